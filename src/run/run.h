@@ -26,6 +26,10 @@ void SetOutputPaths(BulletinJob& job, const BulletinConfig& config);
 BulletinJob JobFromArguments(const Str255& first, const Str255& second,
                              const BulletinConfig& config);
 
+// The job asked for on the screen; may end the run (the user declines, or the
+// text file is missing). Leaves the screen cleared.
+BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config);
+
 // Where the colour rows of the live preview go (the console device).
 using ConsoleDevice = std::function<void(std::string_view bytes)>;
 

@@ -1,0 +1,188 @@
+// The pipeline in-process: every file whole, byte for byte, and the exact
+// bytes sent to the console device.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+#include "run/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFrameAttr = "\x1b[0;44;1;37m";
+const std::string kTextAttr = "\x1b[0;44;37m";
+const std::string kHighAttr = "\x1b[0;44;1;33m";
+
+std::string Bytes(unsigned char c, std::size_t n = 1) { return std::string(n, static_cast<char>(c)); }
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Lines(std::initializer_list<std::string> rows) {
+    std::string all;
+    for (const std::string& row : rows) all += row + "\r\n";
+    return all;
+}
+
+// The configuration of the worked example: blue background, white frame,
+// grey text, yellow highlights, double lines.
+BulletinConfig ExampleConfig() {
+    BulletinConfig config;
+    config.backgroundColor = 1;
+    config.frameColor = 15;
+    config.textColor = 7;
+    config.highlightColor = 14;
+    config.colorSuffix = "G";
+    config.monoSuffix = "M";
+    config.asciiSuffix = "A";
+    config.borderStyle = 1;
+    config.boardName = "Test Board";
+    config.sysopName = "Jane Doe";
+    config.scrollStopText = "Press a key";
+    return config;
+}
+
+class PipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("placard-pipeline-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        previous = fs::current_path();
+        fs::current_path(dir);
+        console.sleep = [](int) {};
+        console.outFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    void TearDown() override {
+        close(console.outFd);
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    void Run(const BulletinJob& job) {
+        RunBulletin(console, config, BuiltInStyle(1), job,
+                    [this](std::string_view bytes) { preview += bytes; });
+    }
+
+    fs::path dir;
+    fs::path previous;
+    Console console;
+    BulletinConfig config = ExampleConfig();
+    std::string preview;
+};
+
+TEST_F(PipelineTest, RoutesEveryRowOfTheExampleToItsStreams) {
+    WriteFile("BLT", "Hello world\r\n");
+    Run(JobFromArguments("BLT", "Y", config));
+
+    const std::string ascii = ReadFile("BLTA");
+    // The date and time are the run's own; take them from the title row.
+    ASSERT_GT(ascii.size(), 200u);
+    const std::size_t title = ascii.find("\r\n") + 2;
+    const std::string date = ascii.substr(title + 3, 10);
+    const std::string time = ascii.substr(title + 73, 8);
+    EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d\d-\d\d-\d{4})"))) << date;
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d:\d\d)"))) << time;
+
+    const std::string V = Bytes(0xBA), H = Bytes(0xCD);
+    const std::string top = " " + Bytes(0xC9) + Bytes(0xCD, 10) + Bytes(0xCB) + Bytes(0xCD, 56) +
+                            Bytes(0xCB) + Bytes(0xCD, 8) + Bytes(0xBB);
+    const std::string titlePlain = " " + V + date + V + Blanks(22) + "Test Board" + Blanks(24) + V +
+                                   time + V;
+    const std::string titleColor = " " + kFrameAttr + V + kHighAttr + date + kFrameAttr + V +
+                                   kHighAttr + Blanks(22) + "Test Board" + Blanks(24) + kFrameAttr +
+                                   V + kHighAttr + time + kFrameAttr + V;
+    const std::string separator = " " + Bytes(0xCC) + Bytes(0xCD, 10) + Bytes(0xCA) +
+                                  Bytes(0xCD, 56) + Bytes(0xCA) + Bytes(0xCD, 8) + Bytes(0xB9);
+    const std::string bodyPlain = " " + V + " Hello world" + Blanks(64) + V;
+    const std::string bodyColor =
+        " " + kFrameAttr + V + kTextAttr + " Hello world" + Blanks(64) + kFrameAttr + V;
+    const std::string sysopPlain = " " + V + Blanks(38) + "Jane Doe, SysOp" + Blanks(23) + V;
+    const std::string sysopColor = " " + kFrameAttr + V + kTextAttr + Blanks(38) +
+                                   "Jane Doe, SysOp" + Blanks(23) + kFrameAttr + V + kTextAttr;
+    const std::string boardPlain = " " + V + Blanks(38) + "Test Board" + Blanks(28) + V;
+    const std::string boardColor = " " + kFrameAttr + V + kTextAttr + Blanks(38) + "Test Board" +
+                                   Blanks(28) + kFrameAttr + V + kTextAttr;
+    const std::string bottom = " " + Bytes(0xC8) + Bytes(0xCD, 29) + Bytes(0xCB) + Bytes(0xCD, 17) +
+                               Bytes(0xCB) + Bytes(0xCD, 28) + Bytes(0xBC);
+    const std::string banner = "Placardsmith" + Bytes(0xFF) + "v1.1";
+    const std::string bannerPlain = Blanks(31) + V + banner + V;
+    const std::string bannerColor = Blanks(31) + V + kHighAttr + banner + kFrameAttr + V;
+    const std::string under = Blanks(31) + Bytes(0xC8) + Bytes(0xCD, 17) + Bytes(0xBC);
+
+    EXPECT_EQ(ascii, Lines({top, titlePlain, separator, bodyPlain, sysopPlain, boardPlain, bottom,
+                            bannerPlain, under, "Press a key"}));
+    EXPECT_EQ(ReadFile("BLTM"),
+              Lines({"\x1b[0;40;1;37m\x1b[2J" + top, titlePlain, separator, bodyPlain, sysopPlain,
+                     boardPlain, bottom, bannerPlain, under, "Press a key"}));
+    const std::string colorRows =
+        Lines({kFrameAttr + "\x1b[2J" + top, titleColor, separator, bodyColor, sysopColor,
+               boardColor, kFrameAttr + bottom, bannerColor, under});
+    EXPECT_EQ(ReadFile("BLTG"), colorRows + Lines({kHighAttr + "Press a key"}));
+    EXPECT_EQ(preview, colorRows + Lines({"\x1b[0;40;1;37m"}));
+    EXPECT_EQ(ReadFile("BLT"), "Hello world\r\n");
+}
+
+TEST_F(PipelineTest, ScrollStopOffEndsWithTheUnderBannerRow) {
+    WriteFile("BLT", "");
+    Run(JobFromArguments("BLT", "", config));
+    const std::string ascii = ReadFile("BLTA");
+    const std::string under = Blanks(31) + Bytes(0xC8) + Bytes(0xCD, 17) + Bytes(0xBC) + "\r\n";
+    ASSERT_GE(ascii.size(), under.size());
+    EXPECT_EQ(ascii.substr(ascii.size() - under.size()), under);
+    // An empty text: header, footer and banner rows only.
+    EXPECT_EQ(std::count(ascii.begin(), ascii.end(), '\n'), 8);
+}
+
+TEST_F(PipelineTest, BodyRowsFollowTheDosLineRules) {
+    // CR LF, CR alone, a lone LF inside a line, Ctrl-Z ending the text early.
+    WriteFile("BLT", "one\r\ntwo\rthree\nfour\r\n\x1alost\r\n");
+    Run(JobFromArguments("BLT", "", config));
+    const std::string ascii = ReadFile("BLTA");
+    const std::string V = Bytes(0xBA);
+    EXPECT_NE(ascii.find(" " + V + " one" + Blanks(72) + V + "\r\n"), std::string::npos);
+    EXPECT_NE(ascii.find(" " + V + " two" + Blanks(72) + V + "\r\n"), std::string::npos);
+    EXPECT_NE(ascii.find(" " + V + " three\nfour" + Blanks(65) + V + "\r\n"), std::string::npos);
+    EXPECT_EQ(ascii.find("lost"), std::string::npos);
+    EXPECT_EQ(std::count(ascii.begin(), ascii.end(), '\r'), 8 + 3);
+}
+
+TEST(JobFromArgumentsTest, ScrollStopOnlyForYAlone) {
+    const BulletinConfig config = ExampleConfig();
+    const struct {
+        const char* argument;
+        bool scrollStop;
+    } cases[] = {{"", false}, {"y", true}, {"Y", true}, {"yes", false}, {"N", false}, {"YY", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(JobFromArguments("BLT", c.argument, config).scrollStop, c.scrollStop) << c.argument;
+}
+
+TEST(JobFromArgumentsTest, PathsAreTheNamePlusEachSuffix) {
+    BulletinConfig config = ExampleConfig();
+    config.colorSuffix = ".ANS";
+    config.monoSuffix = "";
+    config.asciiSuffix = " x ";
+    const BulletinJob job = JobFromArguments("NEWS", "", config);
+    EXPECT_EQ(job.inputPath, Str255("NEWS"));
+    EXPECT_EQ(job.baseName, Str255("NEWS"));
+    EXPECT_EQ(job.colorPath, Str255("NEWS.ANS"));
+    EXPECT_EQ(job.monoPath, Str255("NEWS"));
+    EXPECT_EQ(job.asciiPath, Str255("NEWS x "));
+}
+
+}  // namespace
