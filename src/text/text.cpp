@@ -37,7 +37,9 @@ Str255 operator+(Str255 a, const char* b) { return a += std::string_view(b); }
 Str255 operator+(Str255 a, char c) { return a += c; }
 
 Str255 Repeat(char c, std::size_t count) {
-    return Str255(std::string(std::min(count, Str255::kMaxLength), c));
+    std::array<char, Str255::kMaxLength> run;
+    run.fill(c);
+    return Str255(std::string_view(run.data(), std::min(count, run.size())));
 }
 
 Str255 CenterText(const Str255& s) {

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compose/compose.h"
+
+namespace {
+
+std::string N(std::size_t count, char c) { return std::string(count, c); }
+std::string Blanks(std::size_t count) { return N(count, ' '); }
+Str255 S(const std::string& text) { return Str255(std::string_view(text)); }
+
+// Style 1 bytes.
+const std::string V = "\xBA";
+
+// Attributes on a blue background: white frame, light grey text, yellow highlight.
+const std::string kFrame = "\x1b[0;44;1;37m";
+const std::string kText = "\x1b[0;44;37m";
+const std::string kHigh = "\x1b[0;44;1;33m";
+
+const std::string kDate = "07-04-1993";
+const std::string kTime = "09:05:03";
+const std::string kBanner = "Placardsmith\xFFv1.1";
+
+BulletinConfig ExampleConfig() {
+    BulletinConfig config;
+    config.backgroundColor = 1;
+    config.frameColor = 15;
+    config.textColor = 7;
+    config.highlightColor = 14;
+    config.borderStyle = 1;
+    config.boardName = "Test Board";
+    config.sysopName = "Jane Doe";
+    return config;
+}
+
+const BorderStyle kDouble = BuiltInStyle(1);
+
+RowForms Title(const BulletinConfig& config) {
+    return TitleRow(kDouble, config, S(kDate), S(kTime));
+}
+
+BulletinConfig WithBoard(const std::string& name) {
+    BulletinConfig config = ExampleConfig();
+    config.boardName = S(name);
+    return config;
+}
+
+BulletinConfig WithSysop(const std::string& name) {
+    BulletinConfig config = ExampleConfig();
+    config.sysopName = S(name);
+    return config;
+}
+
+// The worked example, row by row, in every form.
+
+TEST(ComposeExample, TopBorder) {
+    const std::string plain =
+        " \xC9" + N(10, '\xCD') + "\xCB" + N(56, '\xCD') + "\xCB" + N(8, '\xCD') + "\xBB";
+    const RowForms top = TopBorder(kDouble, ExampleConfig());
+    EXPECT_EQ(top.plain.ToString(), plain);
+    // The mono form is white on black whatever the configured background.
+    EXPECT_EQ(top.mono.ToString(), "\x1b[0;40;1;37m\x1b[2J" + plain);
+    EXPECT_EQ(top.color.ToString(), kFrame + "\x1b[2J" + plain);
+}
+
+TEST(ComposeExample, TitleRow) {
+    const RowForms title = Title(ExampleConfig());
+    EXPECT_EQ(title.plain.ToString(),
+              " " + V + kDate + V + Blanks(22) + "Test Board" + Blanks(24) + V + kTime + V);
+    EXPECT_EQ(title.color.ToString(), " " + kFrame + V + kHigh + kDate + kFrame + V + kHigh +
+                                          Blanks(22) + "Test Board" + Blanks(24) + kFrame + V +
+                                          kHigh + kTime + kFrame + V);
+}
+
+TEST(ComposeExample, SeparatorRow) {
+    EXPECT_EQ(SeparatorRow(kDouble).ToString(),
+              " \xCC" + N(10, '\xCD') + "\xCA" + N(56, '\xCD') + "\xCA" + N(8, '\xCD') + "\xB9");
+}
+
+TEST(ComposeExample, BodyRow) {
+    const RowForms body = BodyRow(kDouble, ExampleConfig(), "Hello world");
+    EXPECT_EQ(body.plain.ToString(), " " + V + " Hello world" + Blanks(64) + V);
+    EXPECT_EQ(body.color.ToString(),
+              " " + kFrame + V + kText + " Hello world" + Blanks(64) + kFrame + V);
+}
+
+TEST(ComposeExample, SysopRow) {
+    const RowForms row = SysopRow(kDouble, ExampleConfig());
+    EXPECT_EQ(row.plain.ToString(), " " + V + Blanks(38) + "Jane Doe, SysOp" + Blanks(23) + V);
+    EXPECT_EQ(row.color.ToString(), " " + kFrame + V + kText + Blanks(38) + "Jane Doe, SysOp" +
+                                        Blanks(23) + kFrame + V + kText);
+}
+
+TEST(ComposeExample, BoardRow) {
+    const RowForms row = BoardRow(kDouble, ExampleConfig());
+    EXPECT_EQ(row.plain.ToString(), " " + V + Blanks(38) + "Test Board" + Blanks(28) + V);
+    EXPECT_EQ(row.color.ToString(), " " + kFrame + V + kText + Blanks(38) + "Test Board" +
+                                        Blanks(28) + kFrame + V + kText);
+}
+
+TEST(ComposeExample, BottomBorder) {
+    const std::string plain =
+        " \xC8" + N(29, '\xCD') + "\xCB" + N(17, '\xCD') + "\xCB" + N(28, '\xCD') + "\xBC";
+    const RowForms bottom = BottomBorder(kDouble, ExampleConfig());
+    EXPECT_EQ(bottom.plain.ToString(), plain);
+    EXPECT_EQ(bottom.color.ToString(), kFrame + plain);
+}
+
+TEST(ComposeExample, BannerRow) {
+    const RowForms banner = BannerRow(kDouble, ExampleConfig());
+    EXPECT_EQ(banner.plain.ToString(), Blanks(31) + V + kBanner + V);
+    EXPECT_EQ(banner.color.ToString(), Blanks(31) + V + kHigh + kBanner + kFrame + V);
+}
+
+TEST(ComposeExample, UnderBannerRow) {
+    EXPECT_EQ(UnderBannerRow(kDouble).ToString(), Blanks(31) + "\xC8" + N(17, '\xCD') + "\xBC");
+}
+
+TEST(ComposeExample, ProgramBannerHasHardSpace) { EXPECT_EQ(ProgramBanner().ToString(), kBanner); }
+
+// The four styles, from their table of bytes.
+
+struct StyleCase {
+    int number;
+    std::string bytes;  // Horizontal, Vertical, TopLeft ... BottomRight
+};
+
+class ComposeStyles : public testing::TestWithParam<StyleCase> {};
+
+TEST_P(ComposeStyles, FrameRowsUseTheStyleBytes) {
+    const std::string& b = GetParam().bytes;
+    const char h = b[0], v = b[1], topLeft = b[2], topTee = b[3], topRight = b[4], leftTee = b[5],
+               rightTee = b[7], bottomLeft = b[8], bottomTee = b[9], bottomRight = b[10];
+    const BorderStyle style = BuiltInStyle(GetParam().number);
+    const std::string got = {style.horizontal, style.vertical,  style.topLeft,    style.topTee,
+                             style.topRight,   style.leftTee,   style.cross,      style.rightTee,
+                             style.bottomLeft, style.bottomTee, style.bottomRight};
+    EXPECT_EQ(got, b);
+
+    const BulletinConfig config = ExampleConfig();
+    EXPECT_EQ(
+        TopBorder(style, config).plain.ToString(),
+        std::string(" ") + topLeft + N(10, h) + topTee + N(56, h) + topTee + N(8, h) + topRight);
+    EXPECT_EQ(SeparatorRow(style).ToString(), std::string(" ") + leftTee + N(10, h) + bottomTee +
+                                                  N(56, h) + bottomTee + N(8, h) + rightTee);
+    EXPECT_EQ(BottomBorder(style, config).plain.ToString(), std::string(" ") + bottomLeft +
+                                                                N(29, h) + topTee + N(17, h) +
+                                                                topTee + N(28, h) + bottomRight);
+    EXPECT_EQ(BodyRow(style, config, "").plain.ToString(), std::string(" ") + v + Blanks(76) + v);
+    EXPECT_EQ(BannerRow(style, config).plain.ToString(), Blanks(31) + v + kBanner + v);
+    EXPECT_EQ(UnderBannerRow(style).ToString(), Blanks(31) + bottomLeft + N(17, h) + bottomRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BuiltIn, ComposeStyles,
+    testing::Values(StyleCase{1, "\xCD\xBA\xC9\xCB\xBB\xCC\xCE\xB9\xC8\xCA\xBC"},
+                    StyleCase{2, "\xC4\xB3\xDA\xC2\xBF\xC3\xC5\xB4\xC0\xC1\xD9"},
+                    StyleCase{3, "\xCD\xB3\xD5\xD1\xB8\xC6\xD8\xB5\xD4\xCF\xBE"},
+                    StyleCase{4, "\xC4\xBA\xD6\xD2\xB7\xC7\xD7\xB6\xD3\xD0\xBD"}));
+
+// Title row: board names of every length that matters.
+
+struct TitleCase {
+    std::string name;
+    std::string plain;
+    std::string color;
+};
+
+class ComposeTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(ComposeTitle, NameOverlaysTheRow) {
+    const RowForms title = Title(WithBoard(GetParam().name));
+    EXPECT_EQ(title.plain.ToString(), GetParam().plain);
+    EXPECT_EQ(title.color.ToString(), GetParam().color);
+}
+
+const std::string FV = kFrame + V;
+const std::string FVH = kFrame + V + kHigh;
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ComposeTitle,
+    testing::Values(
+        // Empty: date, time and blanks only.
+        TitleCase{"", " " + V + kDate + V + Blanks(56) + V + kTime + V,
+                  " " + FVH + kDate + FVH + Blanks(56) + FVH + kTime + FV},
+        // 55 characters start at column 14, just clear of the left divider.
+        TitleCase{N(55, 'X'), " " + V + kDate + V + N(55, 'X') + " " + V + kTime + V,
+                  " " + FVH + kDate + FVH + N(55, 'X') + " " + FVH + kTime + FV},
+        // 56 characters cover the left divider: one colour switch fewer.
+        TitleCase{N(56, 'X'), " " + V + kDate + N(56, 'X') + " " + V + kTime + V,
+                  " " + FVH + kDate + N(56, 'X') + " " + FVH + kTime + FV},
+        // 58 characters cover the date's last digit and stop next to the right divider.
+        TitleCase{N(58, 'X'), " " + V + "07-04-199" + N(58, 'X') + V + kTime + V,
+                  " " + FVH + "07-04-199" + N(58, 'X') + FVH + kTime + FV},
+        // 59 characters cover both dividers.
+        TitleCase{N(59, 'X'), " " + V + "07-04-199" + N(59, 'X') + kTime + V,
+                  " " + FVH + "07-04-199" + N(59, 'X') + kTime + FV},
+        // 77 characters leave only the Vertical at column 2; the colour form ends after it.
+        TitleCase{N(77, 'X'), " " + V + N(77, 'X'), " " + FV},
+        // From 78 characters every Vertical is replaced and the colour form is empty.
+        TitleCase{N(78, 'X'), " " + N(78, 'X'), ""}, TitleCase{N(79, 'X'), " " + N(78, 'X'), ""},
+        // 80 characters and more are not centred and cover columns 1 to 79.
+        TitleCase{N(80, 'X'), N(79, 'X'), ""}, TitleCase{N(200, 'X'), N(79, 'X'), ""},
+        // Blanks of the name never overwrite; the colour form stops at the last Vertical left.
+        TitleCase{"A" + Blanks(76) + "B", " A" + kDate + V + Blanks(56) + V + kTime + "B",
+                  " A" + kDate + FVH + Blanks(56) + FV},
+        // A Vertical inside the name is coloured like the frame.
+        TitleCase{"A" + V + "B",
+                  " " + V + kDate + V + Blanks(26) + "A" + V + "B" + Blanks(27) + V + kTime + V,
+                  " " + FVH + kDate + FVH + Blanks(26) + "A" + FVH + "B" + Blanks(27) + FVH +
+                      kTime + FV}));
+
+// Body rows: padding, overlong lines and the 255-character limit.
+
+struct BodyCase {
+    std::string line;
+    std::string plain;
+    std::string color;
+};
+
+class ComposeBody : public testing::TestWithParam<BodyCase> {};
+
+TEST_P(ComposeBody, FramesTheLine) {
+    const RowForms body = BodyRow(kDouble, ExampleConfig(), S(GetParam().line));
+    EXPECT_EQ(body.plain.ToString(), GetParam().plain);
+    EXPECT_EQ(body.color.ToString(), GetParam().color);
+}
+
+const std::string kBodyStart = " " + kFrame + V + kText + " ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ComposeBody,
+    testing::Values(
+        BodyCase{"", " " + V + Blanks(76) + V, kBodyStart + Blanks(75) + FV},
+        // Control and high characters pass through.
+        BodyCase{"\t\x1b[5m\xFF", " " + V + " \t\x1b[5m\xFF" + Blanks(69) + V,
+                 kBodyStart + "\t\x1b[5m\xFF" + Blanks(69) + FV},
+        // 75 characters put the closing Vertical at column 79, 76 push it to 80.
+        BodyCase{N(75, 'a'), " " + V + " " + N(75, 'a') + V, kBodyStart + N(75, 'a') + FV},
+        BodyCase{N(76, 'a'), " " + V + " " + N(76, 'a') + V, kBodyStart + N(76, 'a') + FV},
+        // The colour form keeps its closing Vertical up to 217 characters.
+        BodyCase{N(217, 'a'), " " + V + " " + N(217, 'a') + V, kBodyStart + N(217, 'a') + FV},
+        BodyCase{N(218, 'a'), " " + V + " " + N(218, 'a') + V, kBodyStart + N(218, 'a') + kFrame},
+        // The plain form keeps it up to 251 characters.
+        BodyCase{N(251, 'a'), " " + V + " " + N(251, 'a') + V, kBodyStart + N(230, 'a')},
+        BodyCase{N(252, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')},
+        BodyCase{N(255, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')}));
+
+// SysOp and board rows.
+
+struct FooterCase {
+    bool sysop;  // the SysOp row, otherwise the board row
+    std::string name;
+    std::string plain;
+    std::string color;
+};
+
+class ComposeFooter : public testing::TestWithParam<FooterCase> {};
+
+TEST_P(ComposeFooter, NameFromColumn41) {
+    const FooterCase& c = GetParam();
+    const RowForms row =
+        c.sysop ? SysopRow(kDouble, WithSysop(c.name)) : BoardRow(kDouble, WithBoard(c.name));
+    EXPECT_EQ(row.plain.ToString(), c.plain);
+    EXPECT_EQ(row.color.ToString(), c.color);
+}
+
+const std::string kFooterStart = " " + V + Blanks(38);
+const std::string kFooterColorStart = " " + kFrame + V + kText + Blanks(38);
+const std::string FVT = kFrame + V + kText;
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ComposeFooter,
+    testing::Values(
+        FooterCase{true, "", kFooterStart + ", SysOp" + Blanks(31) + V,
+                   kFooterColorStart + ", SysOp" + Blanks(31) + FVT},
+        // Up to 31 characters the closing Vertical stays at column 79.
+        FooterCase{true, N(31, 'n'), kFooterStart + N(31, 'n') + ", SysOp" + V,
+                   kFooterColorStart + N(31, 'n') + ", SysOp" + FVT},
+        FooterCase{true, N(32, 'n'), kFooterStart + N(32, 'n') + ", SysOp" + V,
+                   kFooterColorStart + N(32, 'n') + ", SysOp" + FVT},
+        // Past 255 characters the suffix and the closing Vertical are cut.
+        FooterCase{true, N(210, 'n'), kFooterStart + N(210, 'n') + ", Sys",
+                   kFooterColorStart + N(193, 'n')},
+        // The colour form loses part of its trailing attribute, then its closing Vertical.
+        FooterCase{true, N(170, 'n'), kFooterStart + N(170, 'n') + ", SysOp" + V,
+                   kFooterColorStart + N(170, 'n') + ", SysOp" + kFrame + V + kText.substr(0, 3)},
+        FooterCase{true, N(180, 'n'), kFooterStart + N(180, 'n') + ", SysOp" + V,
+                   kFooterColorStart + N(180, 'n') + ", SysOp" + kFrame.substr(0, 6)},
+        FooterCase{true, "A" + V + "B", kFooterStart + "A" + V + "B, SysOp" + Blanks(28) + V,
+                   kFooterColorStart + "A" + FVT + "B, SysOp" + Blanks(28) + FVT},
+        FooterCase{false, "", " " + V + Blanks(76) + V, " " + FVT + Blanks(76) + FVT},
+        // For the board row the limit is 38 characters.
+        FooterCase{false, N(38, 'b'), kFooterStart + N(38, 'b') + V,
+                   kFooterColorStart + N(38, 'b') + FVT},
+        FooterCase{false, N(39, 'b'), kFooterStart + N(39, 'b') + V,
+                   kFooterColorStart + N(39, 'b') + FVT},
+        FooterCase{false, "A" + V + "B", kFooterStart + "A" + V + "B" + Blanks(35) + V,
+                   kFooterColorStart + "A" + FVT + "B" + Blanks(35) + FVT}));
+
+// Scroll-stop line.
+
+TEST(ComposeScrollStop, PlainIsTheTextColourAddsTheHighlight) {
+    BulletinConfig config = ExampleConfig();
+    config.scrollStopText = "Press any key";
+    RowForms stop = ScrollStopLine(config);
+    EXPECT_EQ(stop.plain.ToString(), "Press any key");
+    EXPECT_EQ(stop.color.ToString(), kHigh + "Press any key");
+
+    config.scrollStopText = "";
+    stop = ScrollStopLine(config);
+    EXPECT_EQ(stop.plain.ToString(), "");
+    EXPECT_EQ(stop.color.ToString(), kHigh);
+}
+
+}  // namespace
