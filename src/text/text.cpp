@@ -103,8 +103,7 @@ bool FileExists(const Str255& path) {
     if (fd < 0) return false;
     struct stat info{};
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    close(fd);
-    return regular;
+    return close(fd) == 0 && regular;
 }
 
 DosTextReader ReaderForFile(int fd) {

@@ -1,0 +1,205 @@
+// The numeric lines of BULLET.CFG and the reading of the eleven lines.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "config/config.h"
+
+namespace {
+
+struct NumberCase {
+    std::string line;
+    int maximum;
+    std::optional<int> expected;
+};
+
+TEST(ConfigNumber, FollowsTheNumberSyntaxAndRange) {
+    const std::vector<NumberCase> cases = {
+        {" 7", 7, 7},
+        {"   12", 15, 12},
+        {"7 ", 7, std::nullopt},
+        {"\t7", 7, std::nullopt},
+        {"$F", 15, 15},
+        {"$f", 15, 15},
+        {"$a", 15, 10},
+        {"$10", 15, std::nullopt},
+        {"$00000000F", 15, 15},
+        {"+$F", 15, 15},
+        {"$+F", 15, std::nullopt},
+        {"$G", 15, std::nullopt},
+        {"F", 15, std::nullopt},
+        {"-1", 15, std::nullopt},
+        {"-1", 4, std::nullopt},
+        {"-$1", 15, std::nullopt},
+        {"-0", 15, 0},
+        {"0", 7, 0},
+        {"07", 7, 7},
+        {"7", 7, 7},
+        {"8", 7, std::nullopt},
+        {"15", 15, 15},
+        {"16", 15, std::nullopt},
+        {"4", 4, 4},
+        {"5", 4, std::nullopt},
+        {"+3", 15, 3},
+        {"+ 3", 15, std::nullopt},
+        {"--1", 15, std::nullopt},
+        {"", 15, std::nullopt},
+        {"   ", 15, std::nullopt},
+        {"$", 15, std::nullopt},
+        {"+", 15, std::nullopt},
+        {"-", 15, std::nullopt},
+        {"+$", 15, std::nullopt},
+        {"0x1", 15, std::nullopt},
+        {"1$", 15, std::nullopt},
+        {"1 2", 15, std::nullopt},
+        {"4294967303", 15, std::nullopt},  // 2^32 + 7
+        {"$100000007", 15, std::nullopt},
+        {std::string(255, '9'), 15, std::nullopt},
+        {"$" + std::string(254, 'F'), 15, std::nullopt},
+        {"-" + std::string(254, '9'), 15, std::nullopt},
+        {std::string(254, '0') + "7", 7, 7},
+    };
+    for (const NumberCase& c : cases)
+        EXPECT_EQ(ParseConfigNumber(Str255(c.line), c.maximum), c.expected)
+            << "line \"" << c.line << "\" against 0-" << c.maximum;
+}
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    return text;
+}
+
+const std::vector<std::string> kValidLines = {
+    "1", "15", "7", "$E", "G", "M", "A", "2", "The Board", "Jane Doe", "Press a key"};
+
+ConfigParse ParseText(const std::string& text) {
+    DosTextReader reader = ReaderForText(text);
+    return ParseConfig(reader);
+}
+
+TEST(ConfigFile, ElevenValidLinesFillEveryField) {
+    const ConfigParse parse = ParseText(Lines(kValidLines));
+    EXPECT_EQ(parse.badLine, 0);
+    EXPECT_EQ(parse.readError, 0);
+    const BulletinConfig& c = parse.config;
+    EXPECT_EQ(c.backgroundColor, 1);
+    EXPECT_EQ(c.frameColor, 15);
+    EXPECT_EQ(c.textColor, 7);
+    EXPECT_EQ(c.highlightColor, 14);
+    EXPECT_EQ(c.colorSuffix, Str255("G"));
+    EXPECT_EQ(c.monoSuffix, Str255("M"));
+    EXPECT_EQ(c.asciiSuffix, Str255("A"));
+    EXPECT_EQ(c.borderStyle, 2);
+    EXPECT_EQ(c.boardName, Str255("The Board"));
+    EXPECT_EQ(c.sysopName, Str255("Jane Doe"));
+    EXPECT_EQ(c.scrollStopText, Str255("Press a key"));
+}
+
+TEST(ConfigFile, EachNumericLineIsCheckedAgainstItsRange) {
+    const std::vector<std::pair<std::size_t, std::string>> bad = {
+        {0, "8"}, {1, "16"}, {2, "16"}, {3, "16"}, {7, "5"}, {0, "-1"}, {7, "-1"}, {7, "1 "}};
+    for (const auto& [index, value] : bad) {
+        std::vector<std::string> lines = kValidLines;
+        lines[index] = value;
+        EXPECT_EQ(ParseText(Lines(lines)).badLine, static_cast<int>(index) + 1)
+            << "\"" << value << "\" on line " << index + 1;
+    }
+}
+
+TEST(ConfigFile, FirstBadLineEndsTheReading) {
+    std::vector<std::string> lines = kValidLines;
+    lines[1] = "16";
+    lines[3] = "99";
+    DosTextReader reader = ReaderForText(Lines(lines));
+    EXPECT_EQ(ParseConfig(reader).badLine, 2);
+    Str255 next;
+    ASSERT_EQ(NextDosLine(reader, next), ReadStatus::Line);
+    EXPECT_EQ(next, Str255("7"));  // line 3 is still unread
+}
+
+TEST(ConfigFile, SevenLinesFailOnTheMissingStyle) {
+    const std::vector<std::string> seven(kValidLines.begin(), kValidLines.begin() + 7);
+    EXPECT_EQ(ParseText(Lines(seven)).badLine, 8);
+    EXPECT_EQ(ParseText("1\r\n2\r\n3\r\n").badLine, 4);
+    EXPECT_EQ(ParseText("").badLine, 1);
+}
+
+TEST(ConfigFile, EightLinesGiveEmptyNames) {
+    const std::vector<std::string> eight(kValidLines.begin(), kValidLines.begin() + 8);
+    for (const std::string& text : {Lines(eight), Lines(eight) + "\x1aThe Board\r\n"}) {
+        const ConfigParse parse = ParseText(text);
+        EXPECT_EQ(parse.badLine, 0);
+        EXPECT_TRUE(parse.config.boardName.Empty());
+        EXPECT_TRUE(parse.config.sysopName.Empty());
+        EXPECT_TRUE(parse.config.scrollStopText.Empty());
+    }
+}
+
+TEST(ConfigFile, LfOnlyFileIsOneBadFirstLine) {
+    EXPECT_EQ(ParseText(Lines(kValidLines, "\n")).badLine, 1);
+}
+
+TEST(ConfigFile, TextLinesKeepTheirBlanks) {
+    std::vector<std::string> lines = kValidLines;
+    lines[4] = " G ";
+    lines[6] = "  ";
+    lines[8] = "  The Board  ";
+    const ConfigParse parse = ParseText(Lines(lines));
+    EXPECT_EQ(parse.badLine, 0);
+    EXPECT_EQ(parse.config.colorSuffix, Str255(" G "));
+    EXPECT_EQ(parse.config.asciiSuffix, Str255("  "));
+    EXPECT_EQ(parse.config.boardName, Str255("  The Board  "));
+}
+
+TEST(ConfigFile, LinesAfterTheEleventhAreIgnored) {
+    std::vector<std::string> lines = kValidLines;
+    lines.push_back("not a number");
+    lines.push_back("99");
+    const ConfigParse parse = ParseText(Lines(lines));
+    EXPECT_EQ(parse.badLine, 0);
+    EXPECT_EQ(parse.config.scrollStopText, Str255("Press a key"));
+}
+
+TEST(ConfigFile, CrAloneEndsALineAsCrLfDoes) {
+    const ConfigParse crlf = ParseText(Lines(kValidLines));
+    std::string alternating;
+    for (std::size_t i = 0; i < kValidLines.size(); ++i)
+        alternating += kValidLines[i] + (i % 2 == 0 ? "\r" : "\r\n");
+    std::string unended = Lines(kValidLines, "\r");
+    unended.pop_back();  // no line end after the last line
+    for (const std::string& text : {Lines(kValidLines, "\r"), alternating, unended}) {
+        const ConfigParse parse = ParseText(text);
+        EXPECT_EQ(parse.badLine, 0);
+        EXPECT_EQ(parse.config.highlightColor, crlf.config.highlightColor);
+        EXPECT_EQ(parse.config.monoSuffix, crlf.config.monoSuffix);
+        EXPECT_EQ(parse.config.borderStyle, crlf.config.borderStyle);
+        EXPECT_EQ(parse.config.boardName, crlf.config.boardName);
+        EXPECT_EQ(parse.config.scrollStopText, crlf.config.scrollStopText);
+    }
+}
+
+TEST(ConfigFile, StyleZeroIsLeftForTheCaller) {
+    std::vector<std::string> lines = kValidLines;
+    lines[7] = "0";
+    const ConfigParse parse = ParseText(Lines(lines));
+    EXPECT_EQ(parse.badLine, 0);
+    EXPECT_EQ(parse.config.borderStyle, 0);
+}
+
+TEST(ConfigFile, ReadErrorIsReportedWithItsErrno) {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    DosTextReader reader = ReaderForFile(fd);
+    const ConfigParse parse = ParseConfig(reader);
+    EXPECT_EQ(parse.readError, EISDIR);
+    EXPECT_EQ(parse.badLine, 0);
+    ASSERT_EQ(close(fd), 0);
+}
+
+}  // namespace
