@@ -1,0 +1,150 @@
+// The pipeline against the cost of just writing its output: the same three
+// files written with plain buffered writes, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "run/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFolder = fs::temp_directory_path() / ("placard-bench-" + std::to_string(getpid()));
+
+BulletinConfig BenchConfig() {
+    BulletinConfig config;
+    config.backgroundColor = 1;
+    config.frameColor = 15;
+    config.textColor = 7;
+    config.highlightColor = 14;
+    config.colorSuffix = ".ANS";
+    config.monoSuffix = ".MON";
+    config.asciiSuffix = ".ASC";
+    config.borderStyle = 1;
+    config.boardName = "Benchmark Board";
+    config.sysopName = "Jane Doe";
+    config.scrollStopText = "Press a key";
+    return config;
+}
+
+std::string InputName(std::int64_t lines) { return (kFolder / ("IN" + std::to_string(lines))).string(); }
+
+// lines of 60 characters with CR LF, made once per size.
+const std::string& Input(std::int64_t lines) {
+    static std::map<std::int64_t, std::string> made;
+    auto found = made.find(lines);
+    if (found != made.end()) return found->second;
+    fs::create_directories(kFolder);
+    const std::string name = InputName(lines);
+    std::ofstream out(name, std::ios::binary);
+    const std::string text = "The quick brown fox jumps over the lazy dog, 0123456789 ABCD";
+    for (std::int64_t i = 0; i < lines; ++i) out << text << "\r\n";
+    return made.emplace(lines, name).first->second;
+}
+
+std::int64_t InputBytes(std::int64_t lines) { return lines * 62; }
+
+Console QuietConsole() {
+    Console console;
+    console.sleep = [](int) {};
+    console.outFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return console;
+}
+
+void RunOnce(Console& console, std::int64_t lines, bool preview) {
+    const BulletinConfig config = BenchConfig();
+    const BulletinJob job = JobFromArguments(Str255(Input(lines)), Str255(), config);
+    const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
+                                               WriteConsoleDevice(console, bytes);
+                                           })
+                                         : ConsoleDevice([](std::string_view) {});
+    RunBulletin(console, config, BuiltInStyle(1), job, device);
+    if (preview) Present(console);
+}
+
+void PipelineBench(benchmark::State& state, bool preview) {
+    Console console = QuietConsole();
+    for (auto _ : state) RunOnce(console, state.range(0), preview);
+    close(console.outFd);
+    state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+void BM_Pipeline(benchmark::State& state) { PipelineBench(state, false); }
+void BM_PipelineWithPreview(benchmark::State& state) { PipelineBench(state, true); }
+
+std::vector<std::string> LinesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line + "\n");
+    return lines;
+}
+
+// The three files the pipeline writes, written again line by line with stdio.
+void BM_Baseline(benchmark::State& state) {
+    Console console = QuietConsole();
+    RunOnce(console, state.range(0), false);
+    close(console.outFd);
+    const std::string base = Input(state.range(0));
+    std::vector<std::vector<std::string>> files;
+    for (const char* suffix : {".ASC", ".MON", ".ANS"}) files.push_back(LinesOf(base + suffix));
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::FILE* out = std::fopen((base + ".copy" + std::to_string(i)).c_str(), "wb");
+            for (const std::string& line : files[i]) std::fwrite(line.data(), 1, line.size(), out);
+            std::fclose(out);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+}
+
+BENCHMARK(BM_Baseline)->Apply(Sizes);
+BENCHMARK(BM_Pipeline)->Apply(Sizes);
+BENCHMARK(BM_PipelineWithPreview)->Apply(Sizes);
+
+// Collects the times so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-10s %22s %26s %28s\n", "lines", "pipeline / baseline",
+                "preview / baseline", "preview / pipeline");
+    for (const char* size : {"1000", "100000", "1000000"}) {
+        const auto time = [&](const std::string& name) {
+            const auto found = reporter.times.find(name + "/" + size + "/min_time:0.500");
+            return found == reporter.times.end() ? 0.0 : found->second;
+        };
+        const double base = time("BM_Baseline"), plain = time("BM_Pipeline"),
+                     preview = time("BM_PipelineWithPreview");
+        if (base > 0 && plain > 0 && preview > 0)
+            std::printf("%-10s %22.2f %26.2f %28.2f\n", size, plain / base, preview / base, preview / plain);
+    }
+    fs::remove_all(kFolder);
+    benchmark::Shutdown();
+    return 0;
+}

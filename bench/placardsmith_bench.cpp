@@ -1,0 +1,34 @@
+// placardsmith-bench FILE [--preview]: the configuration reading and the
+// pipeline of "placardsmith FILE" with no screens, pauses or keys, so that the
+// work of a run can be timed against other programs.
+#include <cstdio>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "run/run.h"
+
+int main(int argc, char** argv) {
+    const bool usage = argc < 2 || argc > 3 || (argc == 3 && std::string_view(argv[2]) != "--preview");
+    if (usage) {
+        std::fputs("usage: placardsmith-bench FILE [--preview]\n", stderr);
+        return 2;
+    }
+    const bool preview = argc == 3;
+    Console console;
+    console.sleep = [](int) {};
+    console.outFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (console.outFd < 0) {
+        std::perror("placardsmith-bench: /dev/null");
+        return 1;
+    }
+    const BulletinConfig config = ReadConfig(console);
+    const BulletinJob job = JobFromArguments(Str255(argv[1]), Str255(), config);
+    const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
+                                               WriteConsoleDevice(console, bytes);
+                                           })
+                                         : ConsoleDevice([](std::string_view) {});
+    RunBulletin(console, config, BuiltInStyle(config.borderStyle), job, device);
+    if (preview) Present(console);
+    return close(console.outFd) == 0 ? 0 : 1;
+}

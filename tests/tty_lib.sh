@@ -1,0 +1,111 @@
+# Runs placardsmith in a real terminal emulator (tmux, 80x25) for the end-to-end
+# tests: start it in a fresh folder, wait for texts, type keys, read the screen,
+# and learn its exit code and whether it gave the terminal back as it was.
+# Sourced by tests/e2e_tty_*.sh with the binary as $1 and the source folder as $2.
+set -u
+export LC_ALL=C.UTF-8
+
+BIN=$1
+SRC=$2
+TMUX_SOCKET="placard-$$-$RANDOM"
+WORK=$(mktemp -d /tmp/placard-tty.XXXXXX)
+chmod 755 "$WORK"
+FAILED=0
+
+cleanup() {
+    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen:" >&2
+    screen_text >&2
+    FAILED=1
+}
+
+# A BULLET.CFG with the given suffixes (default G M A) in the work folder.
+write_config() {
+    printf '%s\r\n' 1 15 7 14 "${1:-G}" "${2:-M}" "${3:-A}" 1 "Test Board" "Jane Doe" "Press a key" > "$WORK/BULLET.CFG"
+}
+
+# Starts "placardsmith ARGS..." in the work folder inside a new 80x25 terminal.
+# The pane's shell notes the terminal settings before and after, and the exit code.
+start() {
+    local args=""
+    for a in "$@"; do args+=" $(printf '%q' "$a")"; done
+    start_command "$(printf '%q' "$BIN")$args"
+}
+
+# Like start, with a whole shell command line (for redirections).
+start_command() {
+    rm -f "$WORK/.exit" "$WORK/.stty-before" "$WORK/.stty-after"
+    local script="cd $(printf '%q' "$WORK") && stty -g > .stty-before; $1; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit; exec sleep 600"
+    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s main "bash -c $(printf '%q' "$script")"
+}
+
+screen_text() { tmux -L "$TMUX_SOCKET" capture-pane -p -t main; }
+screen_colors() { tmux -L "$TMUX_SOCKET" capture-pane -p -e -t main; }
+# Row N (1-based) of the screen as text.
+screen_row() { screen_text | sed -n "${1}p"; }
+cursor_visible() { tmux -L "$TMUX_SOCKET" display -p -t main '#{cursor_flag}'; }
+keys() { tmux -L "$TMUX_SOCKET" send-keys -t main "$@"; }
+literal() { tmux -L "$TMUX_SOCKET" send-keys -t main -l "$1"; }
+program_pid() { pgrep -f -n -- "^$BIN" ; }
+
+# Waits up to SECONDS (default 20) until the screen shows the text.
+wait_for() {
+    local text=$1 limit=${2:-20} waited=0
+    while ! screen_text | grep -qF -- "$text"; do
+        sleep 0.2
+        waited=$((waited + 1))
+        if [ "$waited" -ge $((limit * 5)) ]; then
+            fail "the screen never showed: $text"
+            return 1
+        fi
+    done
+}
+
+# Waits up to SECONDS (default 30) for the program to end; prints its exit code.
+wait_exit() {
+    local limit=${1:-30} waited=0
+    while [ ! -f "$WORK/.exit" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        if [ "$waited" -ge $((limit * 5)) ]; then
+            echo timeout
+            return
+        fi
+    done
+    cat "$WORK/.exit"
+}
+
+expect_exit() {
+    local want=$1 got
+    got=$(wait_exit "${2:-30}")
+    [ "$got" = "$want" ] || fail "exit code $got, expected $want"
+}
+
+expect_terminal_restored() {
+    [ -f "$WORK/.stty-after" ] || { fail "no terminal settings after the run"; return; }
+    cmp -s "$WORK/.stty-before" "$WORK/.stty-after" || fail "terminal settings changed: $(cat "$WORK/.stty-before") -> $(cat "$WORK/.stty-after")"
+    [ "$(cursor_visible)" = 1 ] || fail "cursor hidden after the run"
+}
+
+expect_row() {
+    local row=$1 text=$2 got
+    got=$(screen_row "$row")
+    [[ "$got" == *"$text"* ]] || fail "row $row is '$got', expected it to hold '$text'"
+}
+
+# Row N's text must begin at column COL (1-based).
+expect_at() {
+    local row=$1 col=$2 text=$3 got
+    got=$(screen_row "$row")
+    [ "${got:$((col - 1)):${#text}}" = "$text" ] || fail "row $row: '$text' not at column $col in '$got'"
+}
+
+stop_session() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; }
+
+finish() { exit "$FAILED"; }
