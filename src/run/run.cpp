@@ -2,6 +2,7 @@
 #include "run/run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -71,6 +72,8 @@ BulletinJob JobFromArguments(const Str255& first, const Str255& second,
 
 int RunProgram(int argc, char** argv) {
     if (const std::string_view* text = InformationRequested(argc, argv)) return ShowInformation(*text);
+    // A file that outgrows the size limit is then a failed write like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
     StartConsole(console);
     CheckOwnExecutable(console);
     SetCursorVisible(console, false);
