@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The self-check as it meets a changed program: copies of the built program,
+# one byte flipped far from the stamp, run in folders of their own, some as an
+# unprivileged user.
+# Usage: e2e_self_check.sh BINARY SOURCE_DIR
+set -uo pipefail
+export LC_ALL=C
+
+binary=$1
+nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+work=$(mktemp -d /tmp/placardsmith-selfcheck.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+[ -f "$binary" ] || { echo "FAIL: no program at $binary" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || { echo "FAIL: must run as root to switch to an unprivileged user" >&2; exit 1; }
+
+# The stamp: its marker, then the 8-byte CRC field.
+stamp=$(grep -obUaP 'Placardsmith\xC3\x5A\x9E\x17' "$binary" | cut -d: -f1)
+size=$(stat -c %s "$binary")
+[ "$(printf '%s\n' "$stamp" | grep -c .)" -eq 1 ] || { echo "FAIL: the program carries no single stamp" >&2; exit 1; }
+# The last byte (in the section headers, which the loader never reads) is the flip.
+[ $((size - 1 - (stamp + 24))) -gt 4096 ] || { echo "FAIL: the stamp lies too near the end" >&2; exit 1; }
+
+# A copy of the program in a new folder with the given mode; "flipped" changes its last byte.
+copy() {
+    local dir=$work/$1 how=$2 mode=$3
+    mkdir "$dir"
+    cp "$binary" "$dir/placardsmith"
+    chmod "$mode" "$dir/placardsmith"
+    if [ "$how" = flipped ]; then
+        local last
+        last=$(tail -c 1 "$dir/placardsmith" | od -An -tu1 | tr -d ' ')
+        printf "\\$(printf '%03o' $((last ^ 0x01)))" |
+            dd of="$dir/placardsmith" bs=1 seek=$((size - 1)) conv=notrunc status=none
+    fi
+    echo "$dir"
+}
+
+# The words the program put on the screen, in the order drawn, escape
+# sequences and runs of blanks turned into single blanks.
+screen_text() {
+    sed -E $'s/\x1b\\[[0-9;?]*[A-Za-z]/ /g' "$work/screen" | tr -s ' \n' '  '
+}
+
+# Runs the copy in its own folder, keys from /dev/null, the screen into a file.
+run() {
+    local dir=$1
+    shift
+    (cd "$dir" && timeout 30 "$@" "$dir/placardsmith" </dev/null >"$work/screen" 2>"$work/err")
+}
+
+# The unchanged program passes and goes on to read BULLET.CFG, which is missing (252).
+dir=$(copy intact unchanged 755)
+run "$dir"
+status=$?
+[ "$status" -eq 252 ] || fail "unchanged copy ended with $status, expected 252 (no BULLET.CFG)"
+[ -f "$dir/placardsmith" ] || fail "unchanged copy removed itself"
+screen_text | grep -qi 'altered' && fail "unchanged copy showed the altered notice"
+
+# A flipped copy in a folder it may write: erased, the notice, 255.
+dir=$(copy erased flipped 755)
+run "$dir"
+status=$?
+[ "$status" -eq 255 ] || fail "flipped copy ended with $status, expected 255"
+[ -e "$dir/placardsmith" ] && fail "flipped copy was not erased"
+screen_text | grep -qi 'altered' || fail "flipped copy: no altered notice"
+screen_text | grep -qi 'has been removed' || fail "flipped copy: notice does not say it was removed"
+screen_text | grep -qi 'not be removed' && fail "flipped copy: notice says it could not be removed"
+
+# A flipped copy in a folder the unprivileged user cannot write: it stays, and
+# the notice says so; still 255.
+dir=$(copy kept flipped 755)
+run "$dir" "${nobody[@]}"
+status=$?
+[ "$status" -eq 255 ] || fail "undeletable flipped copy ended with $status, expected 255"
+[ -f "$dir/placardsmith" ] || fail "undeletable flipped copy is gone"
+screen_text | grep -qi 'not be removed' || fail "undeletable flipped copy: notice does not say it could not be removed"
+screen_text | grep -qi 'has been removed' && fail "undeletable flipped copy: notice claims it was removed"
+
+# A copy the user may run but not read cannot be checked: an input/output
+# failure (EACCES, 13), nothing erased even though the folder is writable.
+dir=$(copy unreadable flipped 711)
+chown 65534:65534 "$dir"
+run "$dir" "${nobody[@]}"
+status=$?
+[ "$status" -eq 13 ] || fail "unreadable copy ended with $status, expected 13"
+[ -f "$dir/placardsmith" ] || fail "unreadable copy was erased"
+[ -s "$work/err" ] || fail "unreadable copy: no report on standard error"
+screen_text | grep -qi 'altered' && fail "unreadable copy showed the altered notice"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "e2e_self_check: all checks passed"
