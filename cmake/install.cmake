@@ -1,0 +1,7 @@
+# The manual page and the example job, installed beside the program.
+include(GNUInstallDirs)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/placardsmith.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/BULLET.CFG ${PROJECT_SOURCE_DIR}/examples/NEWS
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/placardsmith/examples)

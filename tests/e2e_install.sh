@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The installed program as a new SysOp meets it: installed into a temporary
+# prefix, run on the installed example, asked for --help and --version, and
+# its manual page rendered.
+# Usage: e2e_install.sh BINARY SOURCE_DIR
+set -uo pipefail
+export LC_ALL=C
+
+binary=$1
+build=$(dirname "$binary")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The bytes of line n of a file, without its CR LF.
+line_of() {
+    sed -n "${2}p" "$1" | tr -d '\r\n'
+}
+
+prefix=$work/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    echo "FAIL: cmake --install $build" >&2
+    exit 1
+fi
+program=$prefix/bin/placardsmith
+page=$prefix/share/man/man1/placardsmith.1
+examples=$prefix/share/placardsmith/examples
+for installed in "$program" "$page" "$examples/BULLET.CFG" "$examples/NEWS"; do
+    [ -f "$installed" ] || fail "not installed: ${installed#"$prefix"/}"
+done
+[ "$failures" -eq 0 ] || exit 1
+
+# The example, made by the installed copy exactly as a nightly script makes it.
+run=$work/run
+mkdir "$run"
+cp "$examples/BULLET.CFG" "$examples/NEWS" "$run/"
+(cd "$run" && printf '$' | timeout 120 "$program" NEWS Y >"$work/screen" 2>"$work/err")
+status=$?
+[ "$status" -eq 0 ] || { fail "example run ended with $status"; cat "$work/err" >&2; }
+[ -x "$program" ] || fail "the installed program removed itself (self-check)"
+
+esc=$'\e'
+ascii=$run/NEWS.ASC mono=$run/NEWS.MON color=$run/NEWS.ANS
+for made in "$ascii" "$mono" "$color"; do
+    [ -s "$made" ] || { fail "not made: ${made##*/}"; continue; }
+    # 3 header rows, the 14 lines of NEWS, 5 footer rows, the scroll-stop line.
+    lines=$(wc -l <"$made")
+    [ "$lines" -eq 23 ] || fail "${made##*/} has $lines lines, expected 23"
+    crlf=$(grep -c $'\r$' "$made")
+    [ "$crlf" -eq 23 ] && [ "$(tail -c 2 "$made" | od -An -tx1)" = " 0d 0a" ] ||
+        fail "${made##*/}: not every line ends with CR LF"
+    # Under the banner: 31 blanks, then the tab's bottom edge in style 1.
+    under=$(printf '%31s\xc8' '')$(printf '\xcd%.0s' {1..17})$'\xbc'
+    [ "$(line_of "$made" 22)" = "$under" ] || fail "${made##*/}: row under the banner"
+done
+
+if [ -s "$ascii" ]; then
+    grep -q "$esc" "$ascii" && fail "NEWS.ASC holds an escape sequence"
+    body=$' \xba '$(printf '%-75s' 'Welcome aboard, callers!')$'\xba'
+    [ "$(line_of "$ascii" 4)" = "$body" ] || fail "NEWS.ASC: first body row"
+    [ "$(line_of "$ascii" 23)" = "[Press any key to continue]" ] || fail "NEWS.ASC: scroll-stop line"
+fi
+# The mono bulletin is bright white on black; the colour one starts in the
+# frame colour 11 on background 1 and ends with the scroll stop in colour 14.
+[ -s "$mono" ] && { [ "$(head -c 16 "$mono")" = "$esc[0;40;1;37m$esc[2J" ] || fail "NEWS.MON: start"; }
+if [ -s "$color" ]; then
+    [ "$(head -c 16 "$color")" = "$esc[0;44;1;36m$esc[2J" ] || fail "NEWS.ANS: start"
+    [ "$(line_of "$color" 23)" = "$esc[0;44;1;33m[Press any key to continue]" ] ||
+        fail "NEWS.ANS: scroll-stop line"
+fi
+
+# --help and --version answer before BULLET.CFG is read (a broken one here
+# would end a run with 253) and leave the folder as it was.
+quiet=$work/quiet
+mkdir "$quiet"
+printf 'x\r\n' >"$quiet/BULLET.CFG"
+for option in --help --version; do
+    (cd "$quiet" && timeout 20 "$program" "$option" </dev/null >"$work/out" 2>"$work/err")
+    status=$?
+    [ "$status" -eq 0 ] || fail "$option ended with $status"
+    [ -s "$work/out" ] || fail "$option printed nothing"
+    [ -s "$work/err" ] && fail "$option wrote to standard error"
+    [ "$(ls -A "$quiet")" = "BULLET.CFG" ] || fail "$option created files: $(ls -A "$quiet" | tr '\n' ' ')"
+done
+[ "$(cat "$work/out")" = "Placardsmith v1.1" ] || fail "--version printed: $(cat "$work/out")"
+
+if command -v groff >/dev/null 2>&1; then
+    groff -ww -man -Tutf8 "$page" >/dev/null 2>"$work/groff"
+    status=$?
+    [ "$status" -eq 0 ] && [ ! -s "$work/groff" ] || { fail "groff warns on the manual page"; cat "$work/groff" >&2; }
+else
+    echo "groff not installed: the manual page check is skipped"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "e2e_install: all checks passed"
