@@ -94,8 +94,8 @@ TEST_F(PipelineTest, RoutesEveryRowOfTheExampleToItsStreams) {
     // The date and time are the run's own; take them from the title row.
     ASSERT_GT(ascii.size(), 200u);
     const std::size_t title = ascii.find("\r\n") + 2;
-    const std::string date = ascii.substr(title + 3, 10);
-    const std::string time = ascii.substr(title + 73, 8);
+    const std::string date = ascii.substr(title + 2, 10);
+    const std::string time = ascii.substr(title + 70, 8);
     EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d\d-\d\d-\d{4})"))) << date;
     EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d:\d\d)"))) << time;
 
