@@ -1,0 +1,152 @@
+// The title artwork: a bullet in flight on a blue screen, the program's name
+// and its caption on the bullet's dark body. Drawn as text so that it can be
+// read and edited here; the page image is made from it once, on first use.
+#include "screen/screen.h"
+
+namespace {
+
+// Code page 437 glyphs in UTF-8, 80 to a row: the half and full blocks of the
+// bullet and its streaks, double-line box letters, and the caption's box.
+constexpr TitleArt kArt = {
+    {{
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "    ▀▀  ▀▀▀▀▀▀▀  ███████████████████████████████████████████████████▄▄          ",
+        "                 ███████████████████████████████████████████████████▄▄█▄        ",
+        " ▄▄▄ ▄▄▄▄▄▄▄▄▄▄  ███████████████████████████████████████████████████▀▀█▄█▄      ",
+        "                 ███████████████████████████████████████████████████▄▄█▀█▄█▄    ",
+        "                 ██                                                 ▀▀█▄█▀█▄▄   ",
+        "  ▀▀▀▀ ▀▀▀▀▀▀▀▀  ██    ╔═╗ ╦  ╔═╗ ╔═ ╔═╗ ╦═╗ ╦═╗ ╔═╗ ╔╦╗ ╦ ═╦═ ╦ ╦     ▀█▄█▀▄█  ",
+        "                 ██    ╠═╝ ║  ╠═╣ ║  ╠═╣ ╠╦╝ ║ ║ ╚═╗ ║║║ ║  ║  ╠═╣       ▀▀▀▀▀█ ",
+        "                 ██    ╩   ╚═ ╩ ╩ ╚═ ╩ ╩ ╩╚═ ╩═╝ ╚═╝ ╩ ╩ ╩  ╩  ╩ ╩ v1.1     ▄█  ",
+        "                 ██       ╒═════════════════════════════╕                  ▄▀   ",
+        " ▄▄ ▄▄▄▄ ▄▄▄▄▄▄  ██       │ANSI color, ANSI mono & ASCII│                ▄█▀    ",
+        "                 ██       │ BULLETIN FORMATTING UTILITY │              ▄█▀      ",
+        "                 ██       ╘═════════════════════════════╛           ▄▄█▀        ",
+        "     ▄▄▄ ▄▄▄▄▄▄  ███████████████████████████████████████████████████▀▀          ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+    }},
+    // One colour letter per cell, see TitleColour.
+    {{
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbWWbbWWWWWWWbbdlllllllllllllllllllllllllllllllllllllllllllllllgggggbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbdlwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwWWWHHggbbbbbbbw",
+        "bWWWbWWWWWWWWWWbbdlllllllllllllllllllllllllllllllllllllllllllllllgggHHWHggbbbbbw",
+        "bbbbbbbbbbbbbbbbbdlddddddddddddddddddddddddddddddddddddddddddddddGGGDDgHWHggbbbw",
+        "bbbbbbbbbbbbbbbbbdllllllllllllllllllllllllllllllllllllllllllllllllllddGDgHWHgbbw",
+        "bbWWWWbWWWWWWWWbbdlllllRRRlRllRRRlRRlRRRlRRRlRRRlRRRlRRRlRlRRRlRlRllllldGDgHHgbw",
+        "bbbbbbbbbbbbbbbbbddllllRRRlRllRRRlRllRRRlRRRlRlRlRRRlRRRlRllRllRRRlllllllddlwwgw",
+        "bbbbbbbbbbbbbbbbbddllllrlllrrlrlrlrrlrlrlrrrlrrrlrrrlrlrlrllrllrlrlwwwwllllllgbw",
+        "bbbbbbbbbbbbbbbbbddlllllllccccccccccccccccccccccccccccccclllllllllllllllllllgbbw",
+        "bWWbWWWWbWWWWWWbbddlllllllcyyyywwwwwwCCyyyywwwwwRRRyyyyyclllllllllllllllllggbbbw",
+        "bbbbbbbbbbbbbbbbbddlllllllcCwCCCCCCCCwCCCCCCCCCCwCCCCCCCclllllllllllllllggbbbbbw",
+        "bbbbbbbbbbbbbbbbbddlllllllccccccccccccccccccccccccccccccclllllllllllllggbbbbbbbw",
+        "bbbbbWWWbWWWWWWbbddllllllllllllllllllllllllllllllllllllllllllllllgggggbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+        "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
+    }},
+};
+
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+// The code point of the UTF-8 sequence at the front of text, which it leaves
+// out; -1 for a malformed sequence, of which one byte is left out.
+int TakeCodePoint(std::string_view& text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = SequenceLength(lead);
+    if (length == 0 || length > text.size()) {
+        text.remove_prefix(1);
+        return -1;
+    }
+    constexpr unsigned char kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = lead & kLeadBits[length];
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            text.remove_prefix(1);
+            return -1;
+        }
+        point = (point << 6) | (next & 0x3F);
+    }
+    text.remove_prefix(length);
+    return static_cast<int>(point);
+}
+
+ScreenImage MakeTitleImage() {
+    ScreenImage image{};
+    for (std::size_t row = 0; row < kPageRows; ++row) {
+        const std::vector<int> characters = Cp437Row(kArt.glyphs[row]);
+        const std::string_view colours = kArt.colours[row];
+        for (std::size_t column = 0; column < kPageColumns; ++column) {
+            // A cell the drawing lacks shows as a grey "?"; the tests check that there is none.
+            const int character = column < characters.size() ? characters[column] : -1;
+            const int colour = column < colours.size() ? TitleColour(colours[column]) : -1;
+            const std::size_t at = 2 * (row * kPageColumns + column);
+            image[at] = static_cast<std::uint8_t>(character < 0 ? '?' : character);
+            image[at + 1] = static_cast<std::uint8_t>(colour < 0 ? 0x07 : colour);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+int TitleColour(char letter) {
+    switch (letter) {
+    case 'b': return 0x10;  // blue
+    case 'W': return 0x1F;  // white on blue
+    case 'g': return 0x17;  // light grey on blue
+    case 'G': return 0x18;  // dark grey on blue
+    case 'H': return 0x7F;  // white on light grey
+    case 'D': return 0x78;  // dark grey on light grey
+    case 'l': return 0x07;  // light grey on black
+    case 'd': return 0x08;  // dark grey on black
+    case 'w': return 0x0F;  // white on black
+    case 'r': return 0x04;  // red
+    case 'R': return 0x0C;  // light red
+    case 'c': return 0x03;  // cyan
+    case 'C': return 0x0B;  // light cyan
+    case 'y': return 0x0E;  // yellow
+    default: return -1;
+    }
+}
+
+std::vector<int> Cp437Row(std::string_view utf8) {
+    std::vector<int> characters;
+    while (!utf8.empty()) {
+        const int point = TakeCodePoint(utf8);
+        characters.push_back(point < 0 ? -1 : Cp437FromUnicode(static_cast<char32_t>(point)));
+    }
+    return characters;
+}
+
+const TitleArt& TitleArtwork() { return kArt; }
+
+const ScreenImage& TitleImage() {
+    static const ScreenImage image = MakeTitleImage();
+    return image;
+}
