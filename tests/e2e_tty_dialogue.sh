@@ -9,7 +9,7 @@ open_dialogue() {
     start_command "${1:-}$(printf '%q' "$BIN")"
     wait_for '"$" to continue' 10 || finish
     literal '$'
-    wait_for "Please enter text file to convert : " 5 || finish
+    wait_for "Please enter text file to convert :" 5 || finish
 }
 
 # Types a line and Enter at the current prompt.
@@ -17,7 +17,7 @@ type_line() { literal "$1"; keys Enter; }
 
 answer_names() {
     type_line "$1"
-    wait_for "Please enter the bulletin file to create : " 5 || finish
+    wait_for "Please enter the bulletin file to create :" 5 || finish
     type_line "$2"
     wait_for "Do you wish a scroll stop at the end? (Y/N)" 5 || finish
 }
@@ -41,11 +41,11 @@ printf 'Hello world\r\n' > "$WORK/BLT"
 case "$CASE" in
 full_job)
     open_dialogue
-    expect_at 10 23 "Please enter text file to convert : "
+    expect_at 10 23 "Please enter text file to convert :"
     type_line BLT
     expect_at 10 59 "BLT"
-    wait_for "Please enter the bulletin file to create : " 5
-    expect_at 12 20 "Please enter the bulletin file to create : "
+    wait_for "Please enter the bulletin file to create :" 5
+    expect_at 12 20 "Please enter the bulletin file to create :"
     type_line NEWS
     wait_for "Do you wish a scroll stop at the end? (Y/N)" 5
     expect_at 14 20 "Do you wish a scroll stop at the end? (Y/N)"
@@ -56,10 +56,11 @@ full_job)
 editing)
     open_dialogue
     literal "BLX"; keys BSpace; literal "T"; keys Enter
-    wait_for "Please enter the bulletin file to create : " 5
+    wait_for "Please enter the bulletin file to create :" 5
     literal "WRONG"; keys Escape; sleep 0.3; literal "NEWZ"; keys C-h; literal "S"; keys Enter
     wait_for "Do you wish a scroll stop at the end? (Y/N)" 5
-    expect_at 12 63 "NEWS "
+    [ "$(screen_row 12)" = "$(printf '%19s' '')Please enter the bulletin file to create : NEWS" ] ||
+        fail "the edited name is not exactly NEWS on screen"
     confirm n y
     expect_made NEWS
     ;;

@@ -17,7 +17,7 @@ dialogue)
     start
     wait_for '"$" to continue' 10 || finish
     literal '$'
-    wait_for "Please enter text file to convert : " 5 || finish
+    wait_for "Please enter text file to convert :" 5 || finish
     literal "BL"
     ;;
 pause)
