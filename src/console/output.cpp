@@ -1,0 +1,131 @@
+// Presenting the page on the host, the console device, the timer, the bell,
+// the cursor shape and the end of the run.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+
+#include "console/console.h"
+
+namespace {
+
+// The console device presents at most this often; waits and key reads always present.
+constexpr std::int64_t kFrameInterval = 40'000'000;
+
+void WaitUntilWritable(int fd) {
+    pollfd ready{fd, POLLOUT, 0};
+    poll(&ready, 1, -1);
+}
+
+void WriteAll(Console& console, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = write(console.outFd, bytes.data(), bytes.size());
+        if (put > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitUntilWritable(console.outFd);
+            continue;
+        }
+        const int error = put < 0 ? errno : EIO;
+        console.outputFailed = true;
+        EndRunWithIoError(console, "standard output", "write", error);
+    }
+}
+
+// The page's last frame and the cursor left below it, the terminal's mode given back.
+void LeaveHost(Console& console) {
+    if (!console.outputFailed) {
+        Present(console);
+        WriteAll(console, LeaveSequence(LeaveRow(console)));
+    }
+    GiveBackTerminal();
+}
+
+// A name as it may be shown on a terminal: control characters become "?".
+std::string Printable(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
+// Standard error is the last word; if it cannot be written there is no one left to tell.
+void WriteToStandardError(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = write(STDERR_FILENO, text.data(), text.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+}  // namespace
+
+std::int64_t MonotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void Present(Console& console) {
+    if (console.outputFailed) return;
+    TakeHostEvents(console);
+    std::string bytes = RenderFrame(console.host, console.page);
+    if (console.page.pendingBells > 0) bytes += '\a';
+    console.page.pendingBells = 0;
+    NoteLeaveRow(LeaveRow(console));
+    console.lastPresent = MonotonicNow();
+    WriteAll(console, bytes);
+}
+
+void WriteConsoleDevice(Console& console, std::string_view bytes) {
+    FeedAnsi(console.page, console.ansi, bytes);
+    if (MonotonicNow() - console.lastPresent >= kFrameInterval) Present(console);
+}
+
+void Delay(Console& console, int milliseconds) {
+    Present(console);
+    if (milliseconds <= 0) return;
+    if (console.sleep) {
+        console.sleep(milliseconds);
+        return;
+    }
+    const std::int64_t end = MonotonicNow() + static_cast<std::int64_t>(milliseconds) * 1'000'000;
+    const timespec deadline{static_cast<std::time_t>(end / 1'000'000'000),
+                            static_cast<long>(end % 1'000'000'000)};
+    // A signal cuts the sleep short: act on it (a resize, a resume) and sleep on.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) Present(console);
+}
+
+void SoundBell(Console& console) {
+    ++console.page.pendingBells;
+    Present(console);
+}
+
+// The host's cursor has one shape; only whether it shows is taken from the lines.
+void SetCursorShape(Console& console, int startLine, [[maybe_unused]] int endLine) {
+    console.page.cursorVisible = (startLine & 0x20) == 0;
+}
+
+void EndRun(Console& console, int exitCode) {
+    LeaveHost(console);
+    std::exit(exitCode);
+}
+
+void EndRunWithMessage(Console& console, int exitCode, std::string_view message) {
+    LeaveHost(console);
+    WriteToStandardError("placardsmith: " + std::string(message) + "\n");
+    std::exit(exitCode);
+}
+
+void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error) {
+    const int code = error > 0 ? error : EIO;
+    EndRunWithMessage(console, code,
+                      Printable(name) + ": " + std::string(operation) + " failed: error " +
+                          std::to_string(code) + " (" + std::strerror(code) + ")");
+}

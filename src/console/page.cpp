@@ -1,0 +1,119 @@
+// The text page: cells, current attribute and cursor, as on the PC console.
+#include <algorithm>
+
+#include "console/console.h"
+
+namespace {
+
+PageRow& MutableRow(TextPage& page, int row) {
+    return page.rows[static_cast<std::size_t>((page.firstRow + row - 1) % kPageRows)];
+}
+
+bool OnPage(int column, int row) {
+    return column >= 1 && column <= kPageColumns && row >= 1 && row <= kPageRows;
+}
+
+// The page moves up one row: the ring's first row becomes the blank last row.
+void ScrollUp(TextPage& page, ScreenAttribute attribute) {
+    page.firstRow = (page.firstRow + 1) % kPageRows;
+    MutableRow(page, kPageRows).fill(Cell{' ', attribute});
+}
+
+}  // namespace
+
+const PageRow& RowAt(const TextPage& page, int row) {
+    return page.rows[static_cast<std::size_t>((page.firstRow + row - 1) % kPageRows)];
+}
+
+Cell CellAt(const TextPage& page, int column, int row) {
+    if (!OnPage(column, row)) return Cell{};
+    return RowAt(page, row)[static_cast<std::size_t>(column - 1)];
+}
+
+void SetCell(TextPage& page, int column, int row, Cell cell) {
+    if (OnPage(column, row)) MutableRow(page, row)[static_cast<std::size_t>(column - 1)] = cell;
+}
+
+void LineFeed(TextPage& page, ScreenAttribute attribute) {
+    if (page.row < kPageRows) ++page.row;
+    else ScrollUp(page, attribute);
+}
+
+void PutCharacter(TextPage& page, std::uint8_t c, ScreenAttribute attribute) {
+    MutableRow(page, page.row)[static_cast<std::size_t>(page.column - 1)] = Cell{c, attribute};
+    if (page.column < kPageColumns) {
+        ++page.column;
+        return;
+    }
+    page.column = 1;
+    LineFeed(page, attribute);
+}
+
+void PutCharacters(TextPage& page, std::string_view characters, ScreenAttribute attribute) {
+    while (!characters.empty()) {
+        PageRow& row = MutableRow(page, page.row);
+        const std::size_t room = static_cast<std::size_t>(kPageColumns - page.column + 1);
+        const std::size_t count = std::min(room, characters.size());
+        auto cell = row.begin() + (page.column - 1);
+        for (std::size_t i = 0; i < count; ++i)
+            *cell++ = Cell{static_cast<std::uint8_t>(characters[i]), attribute};
+        characters.remove_prefix(count);
+        page.column += static_cast<int>(count);
+        if (page.column > kPageColumns) {
+            page.column = 1;
+            LineFeed(page, attribute);
+        }
+    }
+}
+
+void FillPage(TextPage& page, ScreenAttribute attribute) {
+    for (PageRow& row : page.rows) row.fill(Cell{' ', attribute});
+}
+
+void FillToEndOfLine(TextPage& page, ScreenAttribute attribute) {
+    PageRow& row = MutableRow(page, page.row);
+    std::fill(row.begin() + (page.column - 1), row.end(), Cell{' ', attribute});
+}
+
+void ClearScreen(TextPage& page) {
+    FillPage(page, page.attribute);
+    page.column = 1;
+    page.row = 1;
+}
+
+void ClearToEndOfLine(TextPage& page) { FillToEndOfLine(page, page.attribute); }
+
+void MoveTo(TextPage& page, int column, int row) {
+    if (!OnPage(column, row)) return;
+    page.column = column;
+    page.row = row;
+}
+
+// As the PC console's teletype output: LF goes down in the same column, BS
+// stops at column 1, BEL sounds and draws nothing.
+void WriteText(TextPage& page, std::string_view text) {
+    for (const char byte : text) {
+        switch (byte) {
+        case '\r': page.column = 1; break;
+        case '\n': LineFeed(page, page.attribute); break;
+        case '\b': page.column = std::max(1, page.column - 1); break;
+        case '\a': ++page.pendingBells; break;
+        default: PutCharacter(page, static_cast<std::uint8_t>(byte), page.attribute); break;
+        }
+    }
+}
+
+void WriteLine(TextPage& page, std::string_view text) {
+    WriteText(page, text);
+    WriteText(page, "\r\n");
+}
+
+void CopyImage(TextPage& page, const ScreenImage& image) {
+    for (int row = 1; row <= kPageRows; ++row) {
+        PageRow& cells = MutableRow(page, row);
+        for (int column = 1; column <= kPageColumns; ++column) {
+            const std::size_t at = static_cast<std::size_t>(160 * (row - 1) + 2 * (column - 1));
+            cells[static_cast<std::size_t>(column - 1)] = Cell{image[at], image[at + 1]};
+        }
+    }
+}

@@ -1,0 +1,206 @@
+// The host terminal: the standard descriptors made safe, the keyboard's raw
+// mode, the host's size, and the signal handlers that give the terminal back.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/console.h"
+
+namespace {
+
+// Everything the signal handlers touch lives in this one file-static record.
+// They do only async-signal-safe work with it: write the leave sequence,
+// reset the terminal mode, raise or end the process, and set flags that the
+// program acts on later (TakeHostEvents).
+struct HostTerminal {
+    int inFd = 0;
+    int outFd = 1;
+    termios saved{};  // the keyboard's terminal mode as it was found
+    termios raw{};
+    volatile sig_atomic_t rawMode = 0;  // raw mode was taken and is still to be given back
+    volatile sig_atomic_t leaveRow = 0;  // 0 until a frame is drawn: the cursor is left alone
+    volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t resumed = 0;
+};
+
+HostTerminal host;
+
+// ESC [ row ;1H (for a row from 1 on), ESC [0m ESC [?25h into buffer (at
+// least 32 bytes); async-signal-safe.
+std::size_t FormatLeave(char* buffer, int row) {
+    constexpr std::string_view kReset = "\x1b[0m\x1b[?25h";
+    std::size_t n = 0;
+    if (row > 0) {
+        buffer[n++] = '\x1b';
+        buffer[n++] = '[';
+        char digits[12];
+        std::size_t count = 0;
+        for (unsigned value = static_cast<unsigned>(row); value != 0 && count < sizeof digits; value /= 10)
+            digits[count++] = static_cast<char>('0' + value % 10);
+        while (count > 0) buffer[n++] = digits[--count];
+        for (const char c : std::string_view(";1H")) buffer[n++] = c;
+    }
+    for (const char c : kReset) buffer[n++] = c;
+    return n;
+}
+
+int SetTerminalMode(int fd, const termios& mode) {
+    int result;
+    do result = tcsetattr(fd, TCSANOW, &mode);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// The terminal given back from a signal handler. A failed write cannot be
+// reported from here and changes nothing about what follows.
+void GiveBackFromHandler() {
+    char buffer[32];
+    const std::size_t n = FormatLeave(buffer, host.leaveRow);
+    if (write(host.outFd, buffer, n) < 0) {
+    }
+    if (host.rawMode != 0) SetTerminalMode(host.inFd, host.saved);
+}
+
+void OnTermination(int signal) {
+    GiveBackFromHandler();
+    _exit(128 + signal);
+}
+
+void InstallHandler(int signal, void (*handler)(int)) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+// Suspended (Ctrl-Z): the terminal is given back, the process stops by the
+// default action, and once continued the program takes the terminal again.
+void OnSuspend(int) {
+    const int savedErrno = errno;
+    GiveBackFromHandler();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    raise(SIGTSTP);
+    InstallHandler(SIGTSTP, OnSuspend);
+    host.resumed = 1;
+    errno = savedErrno;
+}
+
+void OnContinue(int) { host.resumed = 1; }
+void OnResize(int) { host.resized = 1; }
+
+// A signal the run was started with ignored (nohup, a background job) stays ignored.
+void InstallUnlessIgnored(int signal, void (*handler)(int)) {
+    struct sigaction previous{};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+    InstallHandler(signal, handler);
+}
+
+void InstallSignalHandlers() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) InstallUnlessIgnored(signal, OnTermination);
+    InstallUnlessIgnored(SIGTSTP, OnSuspend);
+    InstallHandler(SIGCONT, OnContinue);
+    InstallHandler(SIGWINCH, OnResize);
+    // A closed pipe on standard output is reported as a failed write, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A closed standard descriptor is filled with /dev/null, so that no file
+// opened later can take its place: standard output read-only, so that every
+// write to it fails instead of landing in a bulletin file.
+void OccupyStandardDescriptors(Console& console) {
+    constexpr int kModes[3] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", kModes[fd]);
+        if (opened == fd) continue;
+        // Nothing has been drawn yet, and nothing is to be.
+        console.outputFailed = true;
+        EndRunWithIoError(console, "/dev/null", "open", opened < 0 ? errno : EBADF);
+    }
+}
+
+// Raw keyboard input: no echo, no line editing, no flow control, every byte at
+// once. Signal keys stay on, so Ctrl-C, Ctrl-\ and Ctrl-Z act at any moment
+// of the run, not only while a key is read.
+termios RawModeOf(termios mode) {
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | BRKINT);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
+bool TakeKeyboard(Console& console) {
+    if (isatty(console.inFd) == 0 || tcgetattr(console.inFd, &host.saved) != 0) return false;
+    host.raw = RawModeOf(host.saved);
+    host.rawMode = 1;
+    if (SetTerminalMode(console.inFd, host.raw) != 0)
+        EndRunWithIoError(console, "standard input", "terminal setting", errno);
+    return true;
+}
+
+void MeasureHost(Console& console) {
+    winsize size{};
+    const bool known = ioctl(console.outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    console.host.columns = known ? size.ws_col : kPageColumns;
+    console.host.rows = known ? size.ws_row : kPageRows;
+}
+
+void GiveBackAtExit() { GiveBackTerminal(); }
+
+}  // namespace
+
+void StartConsole(Console& console) {
+    OccupyStandardDescriptors(console);
+    host.inFd = console.inFd;
+    host.outFd = console.outFd;
+    InstallSignalHandlers();
+    console.keyboard.isTerminal = TakeKeyboard(console);
+    MeasureHost(console);
+    // Whatever way the process ends, the keyboard's mode goes back with it.
+    static bool registered = false;
+    if (!registered) registered = std::atexit(GiveBackAtExit) == 0;
+}
+
+void TakeHostEvents(Console& console) {
+    if (host.resumed != 0) {
+        host.resumed = 0;
+        if (host.rawMode != 0 && SetTerminalMode(host.inFd, host.raw) != 0)
+            EndRunWithIoError(console, "standard input", "terminal setting", errno);
+        MeasureHost(console);
+        console.host.valid = false;
+    }
+    if (host.resized != 0) {
+        host.resized = 0;
+        MeasureHost(console);
+        console.host.valid = false;
+    }
+}
+
+// On the way out a terminal that refuses its old mode leaves nothing else to try.
+void GiveBackTerminal() {
+    if (host.rawMode == 0) return;
+    host.rawMode = 0;
+    SetTerminalMode(host.inFd, host.saved);
+}
+
+int LeaveRow(const Console& console) {
+    return std::max(1, std::min({console.page.row + 1, kPageRows, console.host.rows}));
+}
+
+void NoteLeaveRow(int row) { host.leaveRow = row; }
+
+std::string LeaveSequence(int row) {
+    char buffer[32];
+    return std::string(buffer, FormatLeave(buffer, row));
+}

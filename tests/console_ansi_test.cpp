@@ -1,0 +1,274 @@
+// The ANSI console driver: the bulletin's colour rows drawn into the page,
+// its colours kept apart from the page's attribute, its clears, moves and
+// cursor memory, and hostile sequences consumed without a trace.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+
+namespace {
+
+const std::string kFrame = "\x1b[0;44;1;37m";      // AnsiAttr(1Fh)
+const std::string kHighlight = "\x1b[0;44;1;33m";  // AnsiAttr(1Eh)
+const std::string kText = "\x1b[0;44;37m";         // AnsiAttr(17h)
+const std::string kVertical = "\xBA";
+const std::string kLineEnd = "\r\n";
+
+std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// The colour rows of the worked example: style 1, background 1, frame 15,
+// text 7, highlight 14, board "Test Board", 07-04-1993 09:05:03, "Hello world".
+std::string ExampleTopBorder() {
+    std::string plain = " \xC9" + std::string(76, '\xCD') + "\xBB";
+    plain[12] = '\xCB';
+    plain[69] = '\xCB';
+    return kFrame + "\x1b[2J" + plain;
+}
+
+std::string ExampleTitleRow() {
+    return " " + kFrame + kVertical + kHighlight + "07-04-1993" + kFrame + kVertical + kHighlight + Blanks(22) +
+           "Test Board" + Blanks(24) + kFrame + kVertical + kHighlight + "09:05:03" + kFrame + kVertical;
+}
+
+std::string ExampleBodyRow() {
+    return " " + kFrame + kVertical + kText + " Hello world" + Blanks(64) + kFrame + kVertical;
+}
+
+std::string ExampleSysopRow() {
+    return " " + kFrame + kVertical + kText + Blanks(38) + "Jane Doe, SysOp" + Blanks(23) + kFrame + kVertical +
+           kText;
+}
+
+struct Driver {
+    TextPage page;
+    AnsiState ansi;
+    void Feed(std::string_view bytes) { FeedAnsi(page, ansi, bytes); }
+};
+
+// The characters of a row's cells from..to as text.
+std::string RowText(const TextPage& page, int row, int from, int to) {
+    std::string text;
+    for (int column = from; column <= to; ++column) text += static_cast<char>(CellAt(page, column, row).character);
+    return text;
+}
+
+void ExpectAttributes(const TextPage& page, int row, int from, int to, ScreenAttribute attribute) {
+    for (int column = from; column <= to; ++column)
+        EXPECT_EQ(CellAt(page, column, row).attribute, attribute) << "column " << column << " row " << row;
+}
+
+TEST(ConsoleAnsi, TheExampleBulletinLandsWithItsCharactersAndColours) {
+    Driver d;
+    d.page.attribute = 0x4F;
+    d.Feed(ExampleTopBorder() + kLineEnd + ExampleTitleRow() + kLineEnd);
+    d.Feed(" \xCC" + std::string(76, '\xCD') + "\xB9" + kLineEnd);
+    d.Feed(ExampleBodyRow() + kLineEnd + ExampleSysopRow() + kLineEnd);
+
+    // The top border clears the page in the frame colour first.
+    EXPECT_EQ(CellAt(d.page, 2, 1), (Cell{0xC9, 0x1F}));
+    EXPECT_EQ(CellAt(d.page, 13, 1), (Cell{0xCB, 0x1F}));
+    EXPECT_EQ(CellAt(d.page, 79, 1), (Cell{0xBB, 0x1F}));
+    ExpectAttributes(d.page, 1, 1, 80, 0x1F);
+    ExpectAttributes(d.page, 25, 1, 80, 0x1F);
+
+    EXPECT_EQ(RowText(d.page, 2, 1, 79), " \xBA" "07-04-1993\xBA" + Blanks(22) + "Test Board" + Blanks(24) +
+                                             "\xBA" "09:05:03\xBA");
+    EXPECT_EQ(CellAt(d.page, 1, 2).attribute, 0x1F);  // the leading blank, before any attribute of its row
+    ExpectAttributes(d.page, 2, 2, 2, 0x1F);
+    ExpectAttributes(d.page, 2, 3, 12, 0x1E);
+    ExpectAttributes(d.page, 2, 13, 13, 0x1F);
+    ExpectAttributes(d.page, 2, 14, 69, 0x1E);
+    ExpectAttributes(d.page, 2, 70, 70, 0x1F);
+    ExpectAttributes(d.page, 2, 71, 78, 0x1E);
+    ExpectAttributes(d.page, 2, 79, 79, 0x1F);
+
+    EXPECT_EQ(RowText(d.page, 4, 1, 79), " \xBA Hello world" + Blanks(64) + "\xBA");
+    ExpectAttributes(d.page, 4, 1, 2, 0x1F);
+    ExpectAttributes(d.page, 4, 3, 78, 0x17);
+    ExpectAttributes(d.page, 4, 79, 79, 0x1F);
+
+    EXPECT_EQ(RowText(d.page, 5, 41, 55), "Jane Doe, SysOp");
+    ExpectAttributes(d.page, 5, 3, 78, 0x17);
+    EXPECT_EQ(d.ansi.attribute, 0x17);  // the SysOp row ends in the text colour
+    EXPECT_EQ(d.page.column, 1);
+    EXPECT_EQ(d.page.row, 6);
+
+    // The driver's colours never touch the page's own attribute.
+    EXPECT_EQ(d.page.attribute, 0x4F);
+    ClearScreen(d.page);
+    EXPECT_EQ(CellAt(d.page, 40, 12), (Cell{' ', 0x4F}));
+}
+
+TEST(ConsoleAnsi, PageWritesDoNotChangeTheDriversColour) {
+    Driver d;
+    d.Feed(kHighlight);
+    d.page.attribute = 0x1F;
+    WriteText(d.page, "page");
+    d.Feed("x");
+    EXPECT_EQ(CellAt(d.page, 1, 1), (Cell{'p', 0x1F}));
+    EXPECT_EQ(CellAt(d.page, 5, 1), (Cell{'x', 0x1E}));
+}
+
+TEST(ConsoleAnsi, GraphicRenditions) {
+    struct Case {
+        const char* sequence;
+        ScreenAttribute before;
+        ScreenAttribute after;
+    };
+    const Case cases[] = {
+        {"\x1b[0m", 0x9E, 0x07},        {"\x1b[m", 0x9E, 0x07},          {"\x1b[1m", 0x07, 0x0F},
+        {"\x1b[5m", 0x07, 0x87},        {"\x1b[31m", 0x0F, 0x0C},        {"\x1b[42m", 0x07, 0x27},
+        {"\x1b[0;44;1;37m", 0x00, 0x1F}, {"\x1b[0;44;37m", 0x00, 0x17}, {"\x1b[5;40;1;33m", 0x00, 0x8E},
+        {"\x1b[0;40;1;37m", 0x1F, 0x0F}, {"\x1b[34;46m", 0x07, 0x31},   {"\x1b[7m", 0x1E, 0x69},
+        {"\x1b[4;22;39m", 0x1E, 0x1E},   {"\x1b[?1m", 0x07, 0x07},       {"\x1b[1:2m", 0x07, 0x07},
+    };
+    for (const Case& c : cases) {
+        Driver d;
+        d.ansi.attribute = c.before;
+        d.Feed(c.sequence);
+        EXPECT_EQ(d.ansi.attribute, c.after) << c.sequence + 1;
+        EXPECT_EQ(d.page.column, 1);
+    }
+}
+
+TEST(ConsoleAnsi, ClearScreenAndLineUseTheDriversColour) {
+    Driver d;
+    d.page.attribute = 0x4F;
+    d.Feed("\x1b[0;44;37m\x1b[5;5Habc\x1b[2J");
+    EXPECT_EQ(CellAt(d.page, 6, 5), (Cell{' ', 0x17}));
+    EXPECT_EQ(CellAt(d.page, 80, 25), (Cell{' ', 0x17}));
+    EXPECT_EQ(d.page.column, 1);
+    EXPECT_EQ(d.page.row, 1);
+
+    d.Feed("\x1b[3;1Habcdef\x1b[3;3H\x1b[0;40;1;33m\x1b[K");
+    EXPECT_EQ(RowText(d.page, 3, 1, 3), "ab ");
+    EXPECT_EQ(CellAt(d.page, 2, 3).attribute, 0x17);
+    ExpectAttributes(d.page, 3, 3, 80, 0x0E);
+    EXPECT_EQ(d.page.column, 3);
+    EXPECT_EQ(d.page.attribute, 0x4F);
+}
+
+TEST(ConsoleAnsi, CursorMovesArePlacedOnThePage) {
+    struct Case {
+        const char* sequence;
+        int column;
+        int row;
+    };
+    // Each case starts at column 10, row 10.
+    const Case cases[] = {
+        {"\x1b[A", 10, 9},      {"\x1b[3B", 10, 13},   {"\x1b[C", 11, 10},     {"\x1b[4D", 6, 10},
+        {"\x1b[0A", 10, 9},     {"\x1b[99A", 10, 1},   {"\x1b[99B", 10, 25},   {"\x1b[99C", 80, 10},
+        {"\x1b[99D", 1, 10},    {"\x1b[H", 1, 1},      {"\x1b[5;20H", 20, 5},  {"\x1b[7;3f", 3, 7},
+        {"\x1b[;9H", 9, 1},     {"\x1b[12H", 1, 12},   {"\x1b[99;99H", 80, 25}, {"\x1b[0;0H", 1, 1},
+        {"\x1b[99999999999999999999;5H", 5, 25},
+    };
+    for (const Case& c : cases) {
+        Driver d;
+        MoveTo(d.page, 10, 10);
+        d.Feed(c.sequence);
+        EXPECT_EQ(d.page.column, c.column) << c.sequence + 1;
+        EXPECT_EQ(d.page.row, c.row) << c.sequence + 1;
+    }
+}
+
+TEST(ConsoleAnsi, SaveAndRestoreTheCursor) {
+    Driver d;
+    d.Feed("\x1b[4;30H\x1b[s\x1b[20;2Hxy\x1b[uz");
+    EXPECT_EQ(CellAt(d.page, 30, 4).character, 'z');
+    EXPECT_EQ(RowText(d.page, 20, 2, 3), "xy");
+    EXPECT_EQ(d.page.column, 31);
+}
+
+TEST(ConsoleAnsi, ConsoleControls) {
+    Driver d;
+    d.Feed("\x1b[0;44;37mab\rc\n");  // CR to column 1; LF down in the same column
+    EXPECT_EQ(RowText(d.page, 1, 1, 2), "cb");
+    EXPECT_EQ(d.page.column, 2);
+    EXPECT_EQ(d.page.row, 2);
+    d.Feed("\b\bd\a");  // BS stops at column 1; BEL only rings
+    EXPECT_EQ(CellAt(d.page, 1, 2).character, 'd');
+    EXPECT_EQ(d.page.pendingBells, 1);
+    d.Feed("\te");  // TAB: blanks in the driver's colour up to column 9
+    ExpectAttributes(d.page, 2, 2, 8, 0x17);
+    EXPECT_EQ(CellAt(d.page, 9, 2).character, 'e');
+    d.Feed("\x1b[3;75H\tf");  // to column 81: the blanks wrap onto the next row
+    EXPECT_EQ(CellAt(d.page, 1, 4).character, 'f');
+    d.Feed("\x01\x7f\x9b\xff");  // every other byte is a character, C1 bytes included
+    EXPECT_EQ(RowText(d.page, 4, 2, 5), "\x01\x7f\x9b\xff");
+}
+
+TEST(ConsoleAnsi, ColumnEightyWrapsAndRowTwentyFiveScrollsInTheDriversColour) {
+    Driver d;
+    d.Feed("\x1b[25;80H\x1b[0;41;37mZ");
+    EXPECT_EQ(CellAt(d.page, 80, 24), (Cell{'Z', 0x47}));
+    ExpectAttributes(d.page, 25, 1, 80, 0x47);
+    EXPECT_EQ(d.page.column, 1);
+    EXPECT_EQ(d.page.row, 25);
+}
+
+// Sequences the driver does not know, each between "A" and "B".
+const char* const kHostile[] = {
+    "\x1b]0;owned title\x07",            // OSC 0: window title, BEL-terminated
+    "\x1b]2;owned title\x1b\\",          // OSC 2, ST-terminated
+    "\x1b]52;c;cm0gLXJmIH4=\x07",        // OSC 52: clipboard write
+    "\x1bP1$qm\x1b\\",                   // DCS: request status string
+    "\x1bP+q544e\x1b\\",                 // DCS: termcap query
+    "\x1b_application\x1b\\",            // APC
+    "\x1b^privacy\x1b\\",                // PM
+    "\x1bXstart of string\x1b\\",        // SOS
+    "\x1b[6n",                           // device status report
+    "\x1b[c",                            // device attributes
+    "\x1b[>c",                           // secondary device attributes
+    "\x1b[?1049h",                       // alternate screen
+    "\x1b[?25l",                         // cursor off
+    "\x1b[?1000h",                       // mouse reports
+    "\x1b[2;3r",                         // scrolling region
+    "\x1b[21t",                          // title report
+    "\x1b[8;50;200t",                    // window resize
+    "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20m",
+    "\x1b" "c",                          // full reset
+    "\x1b(0",                            // line-drawing character set
+    "\x1b#8",                            // screen alignment test
+    "\x1b" "7\x1b" "8",                  // DEC cursor save and restore
+    "\x1b[31\x18",                       // cancelled by CAN
+    "\x1b]0;title\x1a",                  // cancelled by SUB
+};
+
+TEST(ConsoleAnsi, HostileSequencesAreConsumedWithoutATrace) {
+    for (const char* hostile : kHostile) {
+        Driver d;
+        d.Feed(std::string("A") + hostile + "B");
+        EXPECT_EQ(RowText(d.page, 1, 1, 3), "AB ") << hostile + 1;
+        EXPECT_EQ(d.page.column, 3) << hostile + 1;
+        EXPECT_EQ(d.page.row, 1) << hostile + 1;
+        EXPECT_EQ(d.ansi.attribute, 0x07) << hostile + 1;
+        EXPECT_EQ(d.ansi.phase, AnsiPhase::Text) << hostile + 1;
+        EXPECT_TRUE(d.page.cursorVisible);
+    }
+}
+
+TEST(ConsoleAnsi, SequencesSplitAcrossWritesStillWork) {
+    Driver d;
+    const std::string bytes = "\x1b]0;title\x07" + kHighlight + "x\x1b[3;4Hy";
+    for (const char b : bytes) d.Feed(std::string_view(&b, 1));
+    EXPECT_EQ(CellAt(d.page, 1, 1), (Cell{'x', 0x1E}));
+    EXPECT_EQ(CellAt(d.page, 4, 3), (Cell{'y', 0x1E}));
+}
+
+TEST(ConsoleAnsi, AnUnterminatedStringEndsWithItsLine) {
+    Driver d;
+    d.Feed("\x1b]0;a title that never ends\r\nSeen\r\n");
+    EXPECT_EQ(RowText(d.page, 2, 1, 4), "Seen");
+    EXPECT_EQ(RowText(d.page, 1, 1, 4), "    ");
+}
+
+TEST(ConsoleAnsi, ABrokenSequenceDoesNotSwallowTheTextAfterIt) {
+    Driver d;
+    d.Feed("\x1b[1\xBAok");  // a code page 437 character inside the parameters
+    EXPECT_EQ(RowText(d.page, 1, 1, 3), "\xBAok");
+    d.Feed("\x1b\xCDz");
+    EXPECT_EQ(RowText(d.page, 1, 4, 5), "\xCDz");
+}
+
+}  // namespace

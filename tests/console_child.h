@@ -1,0 +1,73 @@
+// The console ends the run by ending the process, so its tests that reach an
+// end, a signal or the real terminal run it in a child process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct Child {
+    pid_t pid = -1;
+    int report = -1;  // what the child writes to its report descriptor
+};
+
+// Forks; the child runs body with the write end of the report pipe, then exits 0.
+inline Child StartChild(const std::function<void(int report)>& body, int closeInChild = -1) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (closeInChild >= 0) close(closeInChild);
+        body(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    return {pid, fds[0]};
+}
+
+inline void Report(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = write(fd, text.data(), text.size());
+        if (put <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+// Up to count bytes of the report (fewer at its end), waiting at most timeoutMs for each.
+inline std::string ReadReport(const Child& child, std::size_t count, int timeoutMs = 10000) {
+    std::string got;
+    while (got.size() < count) {
+        pollfd ready{child.report, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) <= 0) break;
+        char c;
+        if (read(child.report, &c, 1) != 1) break;
+        got += c;
+    }
+    return got;
+}
+
+// The child's exit code, or 128 + the signal that ended it; a child that
+// outstays timeoutMs is killed (and reported as killed).
+inline int WaitForChild(const Child& child, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        int status = 0;
+        const pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) {
+            close(child.report);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        usleep(10000);
+    }
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    close(child.report);
+    ADD_FAILURE() << "the child did not end";
+    return -1;
+}
