@@ -2,6 +2,7 @@
 // files written with plain buffered writes, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -107,8 +108,12 @@ void BM_Baseline(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
 }
 
+// Each size five times; the ratios compare the fastest of each, which is the
+// least disturbed by whatever else the machine is doing.
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 BENCHMARK(BM_Baseline)->Apply(Sizes);
@@ -120,7 +125,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "min") times[run.run_name.str()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
                 "preview / baseline", "preview / pipeline");
     for (const char* size : {"1000", "100000", "1000000"}) {
         const auto time = [&](const std::string& name) {
-            const auto found = reporter.times.find(name + "/" + size + "/min_time:0.500");
+            const auto found = reporter.times.find(name + "/" + size + "/min_time:0.200/repeats:5");
             return found == reporter.times.end() ? 0.0 : found->second;
         };
         const double base = time("BM_Baseline"), plain = time("BM_Pipeline"),

@@ -3,6 +3,7 @@
 // moves, save and restore) act on the page; every other sequence is consumed
 // whole and ignored, so nothing of it ever reaches the host terminal.
 #include <algorithm>
+#include <cstring>
 
 #include "console/console.h"
 
@@ -183,20 +184,79 @@ void InString(TextPage& page, AnsiState& ansi, std::uint8_t b) {
     }
 }
 
+// Whether any of the eight bytes in word is below 20h (the classic test for
+// a byte less than n, exact as a yes or no for n up to 80h).
+bool HasControlByte(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
+}
+
+// The length of the run of ordinary characters at the start of bytes. Text
+// is nearly all of a bulletin, so it is scanned eight bytes at a time.
+std::size_t TextRunLength(std::string_view bytes) {
+    std::size_t n = 0;
+    std::uint64_t word = 0;
+    while (n + sizeof word <= bytes.size()) {
+        std::memcpy(&word, bytes.data() + n, sizeof word);
+        if (HasControlByte(word)) break;
+        n += sizeof word;
+    }
+    while (n < bytes.size() && !IsConsoleControl(static_cast<std::uint8_t>(bytes[n]))) ++n;
+    return n;
+}
+
 // Draws the run of ordinary characters at the start of bytes; returns its length.
 std::size_t DrawText(TextPage& page, const AnsiState& ansi, std::string_view bytes) {
-    std::size_t n = 0;
-    while (n < bytes.size() && !IsConsoleControl(static_cast<std::uint8_t>(bytes[n]))) ++n;
+    const std::size_t n = TextRunLength(bytes);
     PutCharacters(page, bytes.substr(0, n), ansi.attribute);
     return n;
 }
 
 // Takes the run of parameter bytes at the start of bytes; returns its length.
+// Plain digits and semicolons, the whole of a colour sequence, are taken here;
+// anything else goes through AddParameterByte.
 std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
     std::size_t n = 0;
-    while (n < bytes.size() && bytes[n] >= 0x30 && bytes[n] <= 0x3F)
-        AddParameterByte(ansi, static_cast<std::uint8_t>(bytes[n++]));
+    while (n < bytes.size()) {
+        const std::uint8_t b = static_cast<std::uint8_t>(bytes[n]);
+        if (b >= '0' && b <= '9') {
+            if (ansi.parameterCount == 0) ansi.parameterCount = 1;
+            int& value = ansi.parameters[static_cast<std::size_t>(ansi.parameterCount - 1)];
+            if (value < kMaxParameterValue) value = std::min(kMaxParameterValue, value * 10 + (b - '0'));
+        } else if (b >= 0x3A && b <= 0x3F) {
+            AddParameterByte(ansi, b);
+        } else {
+            break;
+        }
+        ++n;
+    }
     return n;
+}
+
+// A colour sequence (ESC [ digits and semicolons m) that lies whole at the
+// start of bytes, read in one pass: the form of nearly every sequence in a
+// bulletin. Returns its length, or 0 when bytes do not start with one, which
+// leaves it to the general path (and so to its limits).
+std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
+    if (bytes.size() < 3 || bytes[1] != '[') return 0;
+    ScreenAttribute attribute = ansi.attribute;
+    int value = 0;
+    int separators = 0;
+    for (std::size_t n = 2; n < bytes.size(); ++n) {
+        const char b = bytes[n];
+        if (b >= '0' && b <= '9') {
+            value = std::min(kMaxParameterValue, value * 10 + (b - '0'));
+        } else if (b == ';' && ++separators < AnsiState::kMaxParameters) {
+            attribute = WithGraphicRendition(attribute, value);
+            value = 0;
+        } else if (b == 'm') {
+            ansi.attribute = WithGraphicRendition(attribute, value);
+            return n + 1;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -208,6 +268,11 @@ void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes) {
         if (ansi.phase == AnsiPhase::Text) i += DrawText(page, ansi, bytes.substr(i));
         else if (ansi.phase == AnsiPhase::Control) i += TakeParameters(ansi, bytes.substr(i));
         if (i == bytes.size()) break;
+        if (ansi.phase == AnsiPhase::Text && bytes[i] == kEsc) {
+            const std::size_t taken = TakeColorSequence(ansi, bytes.substr(i));
+            i += taken;
+            if (taken > 0) continue;
+        }
         const std::uint8_t b = static_cast<std::uint8_t>(bytes[i++]);
         switch (ansi.phase) {
         case AnsiPhase::Text: ActOnControl(page, ansi, b); break;

@@ -1,5 +1,9 @@
 // The text page: cells, current attribute and cursor, as on the PC console.
 #include <algorithm>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/console.h"
 
@@ -17,6 +21,22 @@ bool OnPage(int column, int row) {
 void ScrollUp(TextPage& page, ScreenAttribute attribute) {
     page.firstRow = (page.firstRow + 1) % kPageRows;
     MutableRow(page, kPageRows).fill(Cell{' ', attribute});
+}
+
+// Characters into consecutive cells, all in one attribute. Text is most of
+// what the page takes, so sixteen cells at a time where the processor can.
+void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    for (; i + 16 <= characters.size(); i += 16) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(text, attributes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), _mm_unpackhi_epi8(text, attributes));
+    }
+#endif
+    for (; i < characters.size(); ++i) cell[i] = Cell{static_cast<std::uint8_t>(characters[i]), attribute};
 }
 
 }  // namespace
@@ -54,9 +74,7 @@ void PutCharacters(TextPage& page, std::string_view characters, ScreenAttribute 
         PageRow& row = MutableRow(page, page.row);
         const std::size_t room = static_cast<std::size_t>(kPageColumns - page.column + 1);
         const std::size_t count = std::min(room, characters.size());
-        auto cell = row.begin() + (page.column - 1);
-        for (std::size_t i = 0; i < count; ++i)
-            *cell++ = Cell{static_cast<std::uint8_t>(characters[i]), attribute};
+        StoreCells(row.data() + (page.column - 1), characters.substr(0, count), attribute);
         characters.remove_prefix(count);
         page.column += static_cast<int>(count);
         if (page.column > kPageColumns) {

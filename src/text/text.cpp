@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,17 @@ static bool Refill(DosTextReader& reader) {
     }
 }
 
+// Where the line in text stops: its CR or a Ctrl-Z, whichever comes first.
+// Two memchr scans beat a search for either byte, which tests every byte twice.
+static std::size_t LineStop(std::string_view text) {
+    const void* cr = std::memchr(text.data(), '\r', text.size());
+    const std::size_t end = cr == nullptr ? text.size()
+                                          : static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+    const void* ctrlZ = std::memchr(text.data(), '\x1a', end);
+    if (ctrlZ != nullptr) return static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - text.data());
+    return cr == nullptr ? std::string_view::npos : end;
+}
+
 ReadStatus NextDosLine(DosTextReader& reader, Str255& line) {
     constexpr char kCtrlZ = '\x1a';
     if (!Refill(reader)) return reader.error != 0 ? ReadStatus::Error : ReadStatus::End;
@@ -148,7 +160,7 @@ ReadStatus NextDosLine(DosTextReader& reader, Str255& line) {
     for (;;) {
         if (!Refill(reader)) return reader.error != 0 ? ReadStatus::Error : ReadStatus::Line;
         const std::string_view rest = std::string_view(reader.buffer).substr(reader.pos);
-        const std::size_t stop = rest.find_first_of(std::string_view("\r\x1a", 2));
+        const std::size_t stop = LineStop(rest);
         line += rest.substr(0, stop);
         if (stop == std::string_view::npos) {
             reader.pos = reader.buffer.size();
