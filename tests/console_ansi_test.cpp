@@ -256,6 +256,32 @@ TEST(ConsoleAnsi, SequencesSplitAcrossWritesStillWork) {
     EXPECT_EQ(CellAt(d.page, 4, 3), (Cell{'y', 0x1E}));
 }
 
+// Fed a byte at a time, the driver never sees a whole sequence at once, so
+// it takes the general path for everything; fed whole, the shortcuts for
+// colour sequences (and the colours it remembers) must draw the same page.
+TEST(ConsoleAnsi, WholeAndByteByByteFeedsDrawTheSamePage) {
+    const std::string pieces[] = {kFrame, kText, kHighlight, "\x1b[1m", "\x1b[5;31m", "\x1b[m",
+                                  "\x1b[;44m", "\x1b[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;34m", "\x1b[0;3",
+                                  "\x1b[2A", "\x1b[K", "\x1b[7m", "\x1b[0;44;1;37;5m", "text ", kVertical,
+                                  kLineEnd, "\t", Blanks(30)};
+    std::string stream;
+    unsigned seed = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        stream += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    Driver whole, bytewise;
+    whole.Feed(stream);
+    for (const char b : stream) bytewise.Feed(std::string_view(&b, 1));
+    for (int row = 1; row <= kPageRows; ++row)
+        for (int column = 1; column <= kPageColumns; ++column)
+            ASSERT_EQ(CellAt(whole.page, column, row), CellAt(bytewise.page, column, row))
+                << "column " << column << " row " << row;
+    EXPECT_EQ(whole.ansi.attribute, bytewise.ansi.attribute);
+    EXPECT_EQ(whole.page.column, bytewise.page.column);
+    EXPECT_EQ(whole.page.row, bytewise.page.row);
+}
+
 TEST(ConsoleAnsi, AnUnterminatedStringEndsWithItsLine) {
     Driver d;
     d.Feed("\x1b]0;a title that never ends\r\nSeen\r\n");

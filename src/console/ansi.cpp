@@ -233,24 +233,66 @@ std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
     return n;
 }
 
+constexpr std::size_t kKnownColorBytes = 16;
+
+// The 16 bytes at the start of bytes as two words.
+std::array<std::uint64_t, 2> LeadingWords(std::string_view bytes) {
+    std::array<std::uint64_t, 2> words;
+    std::memcpy(words.data(), bytes.data(), kKnownColorBytes);
+    return words;
+}
+
+// The length of a known colour sequence that bytes start with, setting its
+// colour; 0 when there is none (or too few bytes to compare at once).
+std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
+    if (bytes.size() < kKnownColorBytes) return 0;
+    const std::array<std::uint64_t, 2> words = LeadingWords(bytes);
+    for (const AnsiState::KnownColor& known : ansi.knownColors) {
+        if (known.length == 0) continue;
+        if (((words[0] ^ known.bytes[0]) & known.mask[0]) != 0) continue;
+        if (((words[1] ^ known.bytes[1]) & known.mask[1]) != 0) continue;
+        ansi.attribute = known.attribute;
+        return known.length;
+    }
+    return 0;
+}
+
+void RememberColor(AnsiState& ansi, std::string_view sequence) {
+    if (sequence.size() > kKnownColorBytes) return;
+    char padded[kKnownColorBytes] = {};
+    std::memcpy(padded, sequence.data(), sequence.size());
+    char ones[kKnownColorBytes] = {};
+    std::memset(ones, 0xFF, sequence.size());
+    AnsiState::KnownColor& known = ansi.knownColors[ansi.nextKnownColor];
+    ansi.nextKnownColor = (ansi.nextKnownColor + 1) % ansi.knownColors.size();
+    std::memcpy(known.bytes.data(), padded, kKnownColorBytes);
+    std::memcpy(known.mask.data(), ones, kKnownColorBytes);
+    known.length = sequence.size();
+    known.attribute = ansi.attribute;
+}
+
 // A colour sequence (ESC [ digits and semicolons m) that lies whole at the
 // start of bytes, read in one pass: the form of nearly every sequence in a
 // bulletin. Returns its length, or 0 when bytes do not start with one, which
 // leaves it to the general path (and so to its limits).
 std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < 3 || bytes[1] != '[') return 0;
+    if (const std::size_t known = TakeKnownColor(ansi, bytes)) return known;
     ScreenAttribute attribute = ansi.attribute;
     int value = 0;
     int separators = 0;
+    bool startsWithReset = false;
     for (std::size_t n = 2; n < bytes.size(); ++n) {
         const char b = bytes[n];
         if (b >= '0' && b <= '9') {
             value = std::min(kMaxParameterValue, value * 10 + (b - '0'));
         } else if (b == ';' && ++separators < AnsiState::kMaxParameters) {
+            startsWithReset = startsWithReset || (separators == 1 && value == 0);
             attribute = WithGraphicRendition(attribute, value);
             value = 0;
         } else if (b == 'm') {
             ansi.attribute = WithGraphicRendition(attribute, value);
+            if (startsWithReset || (separators == 0 && value == 0)) RememberColor(ansi, bytes.substr(0, n + 1));
             return n + 1;
         } else {
             return 0;

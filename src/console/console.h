@@ -75,6 +75,17 @@ struct AnsiState {
     bool foreign = false;  // a private marker, sub-parameter or intermediate: not the driver's
     int savedColumn = 1;
     int savedRow = 1;
+    // Colour sequences that start with a reset set the same colour wherever
+    // they stand, and a bulletin repeats a few of them on every row: the last
+    // ones met are kept as 16 bytes (padded with zeros) with their colour.
+    struct KnownColor {
+        std::array<std::uint64_t, 2> bytes{};
+        std::array<std::uint64_t, 2> mask{};
+        std::size_t length = 0;
+        ScreenAttribute attribute = 0;
+    };
+    std::array<KnownColor, 4> knownColors{};
+    std::size_t nextKnownColor = 0;
 };
 
 // Interprets bytes written to the console device into the page.
