@@ -1,0 +1,100 @@
+// The ANSI console driver from arbitrary bytes: the cursor and the driver's
+// state always valid, the same page whether the bytes come at once or in
+// pieces, and the renderer's picture of the host equal to the page. The first
+// three bytes of an input choose the pieces and the host terminal's size.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "require.h"
+
+namespace {
+
+void CheckState(const TextPage& page, const AnsiState& ansi) {
+    Require(page.column >= 1 && page.column <= kPageColumns, "the cursor's column is on the page");
+    Require(page.row >= 1 && page.row <= kPageRows, "the cursor's row is on the page");
+    Require(page.firstRow >= 0 && page.firstRow < kPageRows, "the page's first row is in the ring");
+    Require(ansi.parameterCount >= 0 && ansi.parameterCount <= AnsiState::kMaxParameters,
+            "the parameters fit their array");
+    Require(ansi.savedColumn >= 1 && ansi.savedColumn <= kPageColumns && ansi.savedRow >= 1 &&
+                ansi.savedRow <= kPageRows,
+            "the saved cursor is on the page");
+}
+
+bool SamePage(const TextPage& a, const TextPage& b) {
+    for (int row = 1; row <= kPageRows; ++row) {
+        for (int column = 1; column <= kPageColumns; ++column) {
+            if (!(CellAt(a, column, row) == CellAt(b, column, row))) return false;
+        }
+    }
+    return a.column == b.column && a.row == b.row && a.attribute == b.attribute &&
+           a.cursorVisible == b.cursorVisible && a.pendingBells == b.pendingBells;
+}
+
+// The parameters count only inside a control sequence: the next one starts
+// them afresh.
+bool SameDriverState(const AnsiState& a, const AnsiState& b) {
+    const bool sameParameters = a.parameters == b.parameters &&
+                                a.parameterCount == b.parameterCount && a.foreign == b.foreign;
+    return a.attribute == b.attribute && a.phase == b.phase && a.savedColumn == b.savedColumn &&
+           a.savedRow == b.savedRow && (a.phase != AnsiPhase::Control || sameParameters);
+}
+
+// After the last frame the renderer's record of the host holds the page's
+// cells, as far as the host terminal reaches.
+void CheckShown(const HostFrame& shown, const TextPage& page) {
+    const int rows = std::min(kPageRows, shown.rows);
+    const int columns = std::min(kPageColumns, shown.columns);
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const Cell drawn =
+                shown.cells[static_cast<std::size_t>((row - 1) * kPageColumns + column - 1)];
+            Require(drawn == CellAt(page, column, row), "the host shows the page's cell");
+        }
+    }
+}
+
+// Pieces of 1-128 bytes chosen by the seed.
+std::vector<std::string_view> Pieces(std::string_view bytes, std::uint8_t seed) {
+    std::vector<std::string_view> pieces;
+    std::uint32_t state = seed;
+    while (!bytes.empty()) {
+        state = state * 1103515245u + 12345u;
+        pieces.push_back(bytes.substr(0, 1 + (state >> 16) % 128));
+        bytes.remove_prefix(pieces.back().size());
+    }
+    return pieces;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
+
+    TextPage whole;
+    AnsiState wholeAnsi;
+    FeedAnsi(whole, wholeAnsi, bytes);
+    CheckState(whole, wholeAnsi);
+    const auto bells = std::count(bytes.begin(), bytes.end(), '\a');
+    Require(whole.pendingBells >= 0 && whole.pendingBells <= bells, "a bell comes from a BEL byte");
+
+    TextPage pieces;
+    AnsiState piecesAnsi;
+    HostFrame host;
+    host.columns = 1 + data[1] % 100;
+    host.rows = 1 + data[2] % 30;
+    for (const std::string_view piece : Pieces(bytes, data[0])) {
+        FeedAnsi(pieces, piecesAnsi, piece);
+        CheckState(pieces, piecesAnsi);
+        RenderFrame(host, pieces);
+    }
+    CheckShown(host, pieces);
+    Require(SamePage(whole, pieces), "the page does not depend on how the bytes were split");
+    Require(SameDriverState(wholeAnsi, piecesAnsi),
+            "the driver's state does not depend on the split");
+    return 0;
+}
