@@ -43,14 +43,14 @@ bool NextConfigLine(DosTextReader& reader, Str255& line) {
 }
 
 // Takes one line into the configuration; false when it is an invalid number.
-bool TakeLine(const ConfigLine& spec, const Str255& line, BulletinConfig& config) {
-    if (spec.text != nullptr) {
-        config.*spec.text = line;
+bool TakeLine(const ConfigLine& field, const Str255& line, BulletinConfig& config) {
+    if (field.text != nullptr) {
+        config.*field.text = line;
         return true;
     }
-    const std::optional<int> value = ParseConfigNumber(line, spec.maximum);
+    const std::optional<int> value = ParseConfigNumber(line, field.maximum);
     if (!value) return false;
-    config.*spec.number = *value;
+    config.*field.number = *value;
     return true;
 }
 
@@ -86,13 +86,13 @@ ConfigParse ParseConfig(DosTextReader& reader) {
     ConfigParse parse;
     Str255 line;
     int number = 0;
-    for (const ConfigLine& spec : kLines) {
+    for (const ConfigLine& field : kLines) {
         ++number;
         if (!NextConfigLine(reader, line)) {
             parse.readError = reader.error;
             return parse;
         }
-        if (!TakeLine(spec, line, parse.config)) {
+        if (!TakeLine(field, line, parse.config)) {
             parse.badLine = number;
             return parse;
         }
