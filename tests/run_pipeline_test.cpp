@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -18,6 +17,16 @@ namespace fs = std::filesystem;
 const std::string kFrameAttr = "\x1b[0;44;1;37m";
 const std::string kTextAttr = "\x1b[0;44;37m";
 const std::string kHighAttr = "\x1b[0;44;1;33m";
+
+// Whether text has the shape of pattern, where each '9' stands for a digit.
+bool HasShape(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
 
 std::string Bytes(unsigned char c, std::size_t n = 1) { return std::string(n, static_cast<char>(c)); }
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
@@ -96,8 +105,8 @@ TEST_F(PipelineTest, RoutesEveryRowOfTheExampleToItsStreams) {
     const std::size_t title = ascii.find("\r\n") + 2;
     const std::string date = ascii.substr(title + 2, 10);
     const std::string time = ascii.substr(title + 70, 8);
-    EXPECT_TRUE(std::regex_match(date, std::regex(R"(\d\d-\d\d-\d{4})"))) << date;
-    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d:\d\d:\d\d)"))) << time;
+    EXPECT_TRUE(HasShape(date, "99-99-9999")) << date;
+    EXPECT_TRUE(HasShape(time, "99:99:99")) << time;
 
     const std::string V = Bytes(0xBA), H = Bytes(0xCD);
     const std::string top = " " + Bytes(0xC9) + Bytes(0xCD, 10) + Bytes(0xCB) + Bytes(0xCD, 56) +
