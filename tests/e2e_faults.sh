@@ -123,26 +123,34 @@ assert len(rows) == 3 + 3 + 5 + 1
 PY
     ;;
 ten_million_lines)
-    # The peak memory of a run does not grow with the text.
+    # The peak memory of a run does not grow with the text. The program's own
+    # high-water mark is read from /proc while it runs (its pause after the
+    # files are closed leaves time for a last reading).
     python3 - "$BIN" <<'PY' || fail "memory grew with the input"
-import os, resource, subprocess, sys
+import subprocess, sys, time
 binary = sys.argv[1]
 def peak(lines):
-    with open('T%d' % lines, 'wb') as f:
-        chunk = b'line of text\r\n' * 10000
-        for _ in range(lines // 10000): f.write(chunk)
-    pid = os.fork()
-    if pid == 0:
-        fd = os.open('/dev/null', os.O_WRONLY); os.dup2(fd, 1)
-        r, w = os.pipe(); os.write(w, b'$'); os.close(w); os.dup2(r, 0)
-        os.execv(binary, [binary, 'T%d' % lines])
-    _, status, usage = os.wait4(pid, 0)
-    assert os.waitstatus_to_exitcode(status) == 0, status
-    for suffix in ('', 'G', 'M', 'A'): os.remove('T%d%s' % (lines, suffix))
-    return usage.ru_maxrss
-small, large = peak(10000), peak(10000000)
-print('peak KiB: 10,000 lines %d, 10,000,000 lines %d' % (small, large))
-assert large - small <= 1024, (small, large)
+    name = 'T%d' % lines
+    with open(name, 'wb') as f:
+        chunk = b'line of text\r\n' * 1000
+        for _ in range(lines // 1000): f.write(chunk)
+    run = subprocess.Popen([binary, name], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    run.stdin.write(b'$'); run.stdin.close()
+    high = 0
+    while run.poll() is None:
+        try:
+            with open('/proc/%d/status' % run.pid) as status:
+                for line in status:
+                    if line.startswith('VmHWM:'): high = max(high, int(line.split()[1]))
+        except OSError:
+            pass
+        time.sleep(0.05)
+    assert run.returncode == 0, run.returncode
+    for suffix in ('', 'G', 'M', 'A'): subprocess.run(['rm', '-f', name + suffix])
+    return high
+small, large = peak(1000), peak(10000000)
+print('peak KiB: 1,000 lines %d, 10,000,000 lines %d' % (small, large))
+assert small > 0 and large - small <= 1024, (small, large)
 PY
     ;;
 *)
