@@ -192,7 +192,7 @@ void GiveBackTerminal();
 // Where the host's cursor is left at the end: column 1 of the row below the
 // page's cursor, at most row 25 and the host's last row.
 int LeaveRow(const Console& console);
-// Tells the signal handlers that row, for a run they end.
+// Tells the signal handlers where to leave the cursor when they end the run.
 void NoteLeaveRow(int row);
 // The cursor to column 1 of row, shown, the colours reset.
 std::string LeaveSequence(int row);

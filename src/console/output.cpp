@@ -1,5 +1,6 @@
 // Presenting the page on the host, the console device, the timer, the bell,
 // the cursor shape and the end of the run.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +79,9 @@ void Present(Console& console) {
     std::string bytes = RenderFrame(console.host, console.page);
     if (console.page.pendingBells > 0) bytes += '\a';
     console.page.pendingBells = 0;
-    NoteLeaveRow(LeaveRow(console));
+    // A run that a signal ends may stop anywhere, on the title among others:
+    // the terminal's prompt then goes to the page's last row, not into the picture.
+    NoteLeaveRow(std::max(1, std::min(kPageRows, console.host.rows)));
     console.lastPresent = MonotonicNow();
     WriteAll(console, bytes);
 }
