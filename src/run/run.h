@@ -41,6 +41,10 @@ void RunBulletin(Console& console, const BulletinConfig& config, const BorderSty
 // The self-check: whether the executable file at path carries a stamp that
 // matches its contents.
 bool ExecutableIsIntact(const std::string& path);
+// Writes the stamp into the executable file at path, in place (stamping a
+// stamped file again gives the same stamp); empty when it succeeded,
+// otherwise what failed.
+std::string StampExecutable(const std::string& path);
 // Checks the running executable; on a mismatch erases it and shows the notice (exit 255).
 void CheckOwnExecutable(Console& console);
 

@@ -28,8 +28,8 @@ constexpr std::size_t kStampBytes = kMarkerBytes + kFieldBytes;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr const char* kOwnExecutable = "/proc/self/exe";
 
-// The stamp as the linker lays it down; placardsmith-stamp (tools/stamp.cpp)
-// looks for the same marker. Volatile so that the marker is only ever read
+// The stamp as the linker lays it down; StampExecutable looks for this
+// marker in the file it stamps. Volatile so that the marker is only ever read
 // from this array: a copy of it folded into the code would be a second marker
 // in the file. The all-zero field of a build that was never stamped fails the
 // check, because its complement half does not match.
@@ -122,6 +122,51 @@ FileCrc CrcWithFieldHeld(int fd, off_t fieldOffset) {
     }
 }
 
+bool WriteAt(int fd, const std::uint8_t* bytes, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The field for a CRC: the CRC, then its complement, both little-endian.
+std::array<std::uint8_t, kFieldBytes> FieldFor(std::uint32_t crc) {
+    std::array<std::uint8_t, kFieldBytes> field{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        field[i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        field[4 + i] = static_cast<std::uint8_t>(~crc >> (8 * i));
+    }
+    return field;
+}
+
+std::string Failure(const char* what, int error) {
+    return error == 0 ? std::string(what) : std::string(what) + ": " + std::strerror(error);
+}
+
+std::string StampOpenFile(int fd) {
+    const MarkerSearch search = FindMarker(fd, StampMarker());
+    if (search.error != 0) return Failure("read failed", search.error);
+    if (search.count == 0) return "stamp marker not found";
+    if (search.count > 1) return "stamp marker found more than once";
+    const off_t fieldOffset = search.offset + static_cast<off_t>(kMarkerBytes);
+    std::array<std::uint8_t, kFieldBytes> old{};
+    const ssize_t got = ReadAt(fd, old.data(), old.size(), fieldOffset);
+    if (got < 0) return Failure("read failed", errno);
+    if (got != static_cast<ssize_t>(old.size())) return "stamp field cut off at the end";
+    const FileCrc sum = CrcWithFieldHeld(fd, fieldOffset);
+    if (sum.error != 0) return Failure("read failed", sum.error);
+    const std::array<std::uint8_t, kFieldBytes> field = FieldFor(sum.crc);
+    if (!WriteAt(fd, field.data(), field.size(), fieldOffset)) return Failure("write failed", errno);
+    return {};
+}
+
 std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
@@ -188,4 +233,12 @@ void CheckOwnExecutable(Console& console) {
     if (check.intact) return;
     if (statError != 0) EndRunWithIoError(console, path, "read", statError);
     ShowAlteredNotice(console, EraseExecutable(path, checked));
+}
+
+std::string StampExecutable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return Failure("open failed", errno);
+    const std::string failed = StampOpenFile(fd);
+    if (close(fd) != 0 && failed.empty()) return Failure("close failed", errno);
+    return failed;
 }
