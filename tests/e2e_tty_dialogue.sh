@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The dialogue of a run without arguments, in a real terminal.
-# cases: full_job editing lower_case decline keep_existing replace_existing missing_input empty_name read_only_input read_only_bulletin
+# cases: full_job type_ahead editing lower_case decline keep_existing replace_existing missing_input empty_name read_only_input read_only_bulletin
 source "$(dirname "$0")/tty_lib.sh"
 CASE=$3
 
@@ -52,6 +52,18 @@ full_job)
     confirm Y Y
     expect_made NEWS
     tail -c 13 "$WORK/NEWSA" | cmp -s - <(printf 'Press a key\r\n') || fail "no scroll-stop line"
+    ;;
+type_ahead)
+    # Typed at once: the first Y answers the scroll-stop question; the second,
+    # typed before the confirmation was asked, is thrown away.
+    open_dialogue
+    literal $'BLT\rNEWS\rYY'
+    wait_for "Is this correct? (Y/N)" 5 || finish
+    sleep 1
+    [ -e "$WORK/NEWSA" ] && fail "a key typed ahead answered the confirmation"
+    literal Y
+    expect_made NEWS
+    tail -c 13 "$WORK/NEWSA" | cmp -s - <(printf 'Press a key\r\n') || fail "the typed-ahead Y did not answer the scroll stop"
     ;;
 editing)
     open_dialogue
