@@ -4,11 +4,11 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "run_files.h"
 
 namespace {
 
@@ -20,17 +20,6 @@ struct Outcome {
     std::string err;
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Config(const std::string& colorSuffix = "G", const std::string& monoSuffix = "M",
                    const std::string& asciiSuffix = "A") {
     return "1\r\n15\r\n7\r\n14\r\n" + colorSuffix + "\r\n" + monoSuffix + "\r\n" + asciiSuffix +
@@ -40,10 +29,7 @@ std::string Config(const std::string& colorSuffix = "G", const std::string& mono
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("placard-cli-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshFolder("placard-cli-");
     }
     void TearDown() override { fs::remove_all(dir); }
 

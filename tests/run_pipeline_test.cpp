@@ -4,11 +4,10 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 #include "run/run.h"
+#include "run_files.h"
 
 namespace {
 
@@ -30,17 +29,6 @@ bool HasShape(const std::string& text, const std::string& pattern) {
 
 std::string Bytes(unsigned char c, std::size_t n = 1) { return std::string(n, static_cast<char>(c)); }
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Lines(std::initializer_list<std::string> rows) {
     std::string all;
@@ -69,10 +57,7 @@ BulletinConfig ExampleConfig() {
 class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("placard-pipeline-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = FreshFolder("placard-pipeline-");
         previous = fs::current_path();
         fs::current_path(dir);
         console.sleep = [](int) {};

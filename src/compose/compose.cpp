@@ -21,8 +21,8 @@ Str255 Joined(const Parts&... parts) {
     return out;
 }
 
-// The blanks that PadRight would append to s, taken from a constant run so
-// that a body row needs no allocation.
+// The blanks that PadRight would append to s, as a view of a constant run:
+// a body row, made for every input line, then needs no padded copy of its line.
 std::string_view PaddingTo(const Str255& s, std::size_t width) {
     static constexpr std::string_view kBlanks =
         "                                                                           ";
