@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console_private.h"
 #include "run/run.h"
 
 namespace {
@@ -107,6 +108,37 @@ void BM_Baseline(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
 }
+
+// 1000 body rows in the colour form of the worked example (about 115 bytes each).
+std::string ThousandColorRows() {
+    std::string rows;
+    for (int i = 0; i < 1000; ++i)
+        rows += " \x1b[0;44;1;37m\xBA\x1b[0;44;37m The quick brown fox jumps over the lazy dog, line " +
+                std::to_string(i) + std::string(20, ' ') + "\x1b[0;44;1;37m\xBA\r\n";
+    return rows;
+}
+
+// The ANSI console driver alone, and the console device (the driver and the
+// frames it presents), on a thousand colour rows at a time.
+void BM_AnsiDriver(benchmark::State& state) {
+    const std::string rows = ThousandColorRows();
+    TextPage page;
+    AnsiState ansi;
+    for (auto _ : state) FeedAnsi(page, ansi, rows);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
+}
+
+void BM_ConsoleDevice(benchmark::State& state) {
+    const std::string rows = ThousandColorRows();
+    Console console = QuietConsole();
+    for (auto _ : state) WriteConsoleDevice(console, rows);
+    Present(console);
+    close(console.outFd);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
+}
+
+BENCHMARK(BM_AnsiDriver)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleDevice)->Unit(benchmark::kMicrosecond);
 
 // Each size five times; the ratios compare the fastest of each, which is the
 // least disturbed by whatever else the machine is doing.

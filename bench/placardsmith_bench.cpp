@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
         std::perror("placardsmith-bench: /dev/null");
         return 1;
     }
-    const BulletinConfig config = ReadConfig(console);
+    const ConfigOutcome read = ReadConfig(kBorderStyleCount);
+    if (read.problem != ConfigProblem::None) {
+        std::fputs("placardsmith-bench: BULLET.CFG is missing or not valid\n", stderr);
+        return 1;
+    }
+    const BulletinConfig& config = read.config;
     const BulletinJob job = JobFromArguments(Str255(argv[1]), Str255(), config);
     const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
                                                WriteConsoleDevice(console, bytes);

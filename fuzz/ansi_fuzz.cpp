@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "console_private.h"
 #include "require.h"
 
 namespace {

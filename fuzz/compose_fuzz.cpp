@@ -29,7 +29,6 @@ enum Role : std::size_t {
     kTopTee,
     kTopRight,
     kLeftTee,
-    kCross,
     kRightTee,
     kBottomLeft,
     kBottomTee,
@@ -38,8 +37,8 @@ enum Role : std::size_t {
 
 // The built-in styles 1-4, their characters by role.
 constexpr std::array<std::string_view, 4> kStyles = {
-    "\xCD\xBA\xC9\xCB\xBB\xCC\xCE\xB9\xC8\xCA\xBC", "\xC4\xB3\xDA\xC2\xBF\xC3\xC5\xB4\xC0\xC1\xD9",
-    "\xCD\xB3\xD5\xD1\xB8\xC6\xD8\xB5\xD4\xCF\xBE", "\xC4\xBA\xD6\xD2\xB7\xC7\xD7\xB6\xD3\xD0\xBD"};
+    "\xCD\xBA\xC9\xCB\xBB\xCC\xB9\xC8\xCA\xBC", "\xC4\xB3\xDA\xC2\xBF\xC3\xB4\xC0\xC1\xD9",
+    "\xCD\xB3\xD5\xD1\xB8\xC6\xB5\xD4\xCF\xBE", "\xC4\xBA\xD6\xD2\xB7\xC7\xB6\xD3\xD0\xBD"};
 
 std::string Cut(std::string s) {
     if (s.size() > kMaxText) s.resize(kMaxText);
@@ -122,9 +121,8 @@ Inputs TakeInputs(FuzzedDataProvider& provider) {
 
 void CheckStyle(const Inputs& in) {
     const BorderStyle& s = in.style;
-    const std::array<char, 11> got = {s.horizontal, s.vertical,  s.topLeft,    s.topTee,
-                                      s.topRight,   s.leftTee,   s.cross,      s.rightTee,
-                                      s.bottomLeft, s.bottomTee, s.bottomRight};
+    const std::array<char, 10> got = {s.horizontal, s.vertical, s.topLeft,   s.topTee,    s.topRight,
+                                      s.leftTee,    s.rightTee, s.bottomLeft, s.bottomTee, s.bottomRight};
     Require(std::string_view(got.data(), got.size()) == in.roles,
             "the built-in style's characters");
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "compose/compose.h"
 #include "config/config.h"
 #include "require.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kTextLine = -1;
 // The largest value of each line in file order; kTextLine for a text line.
 constexpr std::array<int, 11> kLineMaximum = {
-    7, 15, 15, 15, kTextLine, kTextLine, kTextLine, 4, kTextLine, kTextLine, kTextLine};
+    7, 15, 15, 15, kTextLine, kTextLine, kTextLine, kBorderStyleCount, kTextLine, kTextLine, kTextLine};
 // Ranges of the file and some the syntax must handle as well.
 constexpr std::array<int, 7> kMaxima = {0, 4, 7, 15, 255, 65535, INT_MAX};
 
@@ -113,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ModelParse model = ModelConfig(text);
     DosTextReader reader = ReaderForText(text);
-    const ConfigParse parse = ParseConfig(reader);
-    Require(parse.readError == 0, "a text in memory never fails to read");
+    const ConfigOutcome parse = ParseConfig(reader, kBorderStyleCount);
+    Require(parse.problem != ConfigProblem::ReadFailed, "a text in memory never fails to read");
     Require(parse.badLine == model.badLine, "the first invalid numeric line is the one reported");
+    Require((parse.problem == ConfigProblem::BadLine) == (model.badLine != 0), "a bad line is reported as one");
     if (parse.badLine == 0) CheckValues(parse.config, model);
     return 0;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "compose/compose.h"
+#include "example_fixture.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ BulletinConfig ExampleConfig() {
     config.borderStyle = 1;
     config.boardName = "Test Board";
     config.sysopName = "Jane Doe";
+    config.scrollStopText = "Press a key";
     return config;
 }
 
@@ -52,69 +55,37 @@ BulletinConfig WithSysop(const std::string& name) {
     return config;
 }
 
-// The worked example, row by row, in every form.
+// The worked example, row by row, in every form, against its hand-checked files.
 
-TEST(ComposeExample, TopBorder) {
-    const std::string plain =
-        " \xC9" + N(10, '\xCD') + "\xCB" + N(56, '\xCD') + "\xCB" + N(8, '\xCD') + "\xBB";
-    const RowForms top = TopBorder(kDouble, ExampleConfig());
-    EXPECT_EQ(top.plain.ToString(), plain);
-    // The mono form is white on black whatever the configured background.
-    EXPECT_EQ(top.mono.ToString(), "\x1b[0;40;1;37m\x1b[2J" + plain);
-    EXPECT_EQ(top.color.ToString(), kFrame + "\x1b[2J" + plain);
-}
+struct ExampleRows {
+    std::vector<std::string> plain = RowsOf(ExampleFile("BLTA"));
+    std::vector<std::string> mono = RowsOf(ExampleFile("BLTM"));
+    std::vector<std::string> color = RowsOf(ExampleFile("BLTG"));
+};
 
-TEST(ComposeExample, TitleRow) {
-    const RowForms title = Title(ExampleConfig());
-    EXPECT_EQ(title.plain.ToString(),
-              " " + V + kDate + V + Blanks(22) + "Test Board" + Blanks(24) + V + kTime + V);
-    EXPECT_EQ(title.color.ToString(), " " + kFrame + V + kHigh + kDate + kFrame + V + kHigh +
-                                          Blanks(22) + "Test Board" + Blanks(24) + kFrame + V +
-                                          kHigh + kTime + kFrame + V);
-}
-
-TEST(ComposeExample, SeparatorRow) {
-    EXPECT_EQ(SeparatorRow(kDouble).ToString(),
-              " \xCC" + N(10, '\xCD') + "\xCA" + N(56, '\xCD') + "\xCA" + N(8, '\xCD') + "\xB9");
-}
-
-TEST(ComposeExample, BodyRow) {
-    const RowForms body = BodyRow(kDouble, ExampleConfig(), "Hello world");
-    EXPECT_EQ(body.plain.ToString(), " " + V + " Hello world" + Blanks(64) + V);
-    EXPECT_EQ(body.color.ToString(),
-              " " + kFrame + V + kText + " Hello world" + Blanks(64) + kFrame + V);
-}
-
-TEST(ComposeExample, SysopRow) {
-    const RowForms row = SysopRow(kDouble, ExampleConfig());
-    EXPECT_EQ(row.plain.ToString(), " " + V + Blanks(38) + "Jane Doe, SysOp" + Blanks(23) + V);
-    EXPECT_EQ(row.color.ToString(), " " + kFrame + V + kText + Blanks(38) + "Jane Doe, SysOp" +
-                                        Blanks(23) + kFrame + V + kText);
-}
-
-TEST(ComposeExample, BoardRow) {
-    const RowForms row = BoardRow(kDouble, ExampleConfig());
-    EXPECT_EQ(row.plain.ToString(), " " + V + Blanks(38) + "Test Board" + Blanks(28) + V);
-    EXPECT_EQ(row.color.ToString(), " " + kFrame + V + kText + Blanks(38) + "Test Board" +
-                                        Blanks(28) + kFrame + V + kText);
-}
-
-TEST(ComposeExample, BottomBorder) {
-    const std::string plain =
-        " \xC8" + N(29, '\xCD') + "\xCB" + N(17, '\xCD') + "\xCB" + N(28, '\xCD') + "\xBC";
-    const RowForms bottom = BottomBorder(kDouble, ExampleConfig());
-    EXPECT_EQ(bottom.plain.ToString(), plain);
-    EXPECT_EQ(bottom.color.ToString(), kFrame + plain);
-}
-
-TEST(ComposeExample, BannerRow) {
-    const RowForms banner = BannerRow(kDouble, ExampleConfig());
-    EXPECT_EQ(banner.plain.ToString(), Blanks(31) + V + kBanner + V);
-    EXPECT_EQ(banner.color.ToString(), Blanks(31) + V + kHigh + kBanner + kFrame + V);
-}
-
-TEST(ComposeExample, UnderBannerRow) {
-    EXPECT_EQ(UnderBannerRow(kDouble).ToString(), Blanks(31) + "\xC8" + N(17, '\xCD') + "\xBC");
+TEST(ComposeExample, EveryRowInEveryFormIsTheExamplesOwn) {
+    const ExampleRows example;
+    const BulletinConfig config = ExampleConfig();
+    const std::vector<RowForms> rows = {
+        TopBorder(kDouble, config),
+        TitleRow(kDouble, config, Str255(kMaskedDate), Str255(kMaskedTime)),
+        RowForms{SeparatorRow(kDouble), Str255(), SeparatorRow(kDouble)},
+        BodyRow(kDouble, config, "Hello world"),
+        SysopRow(kDouble, config),
+        BoardRow(kDouble, config),
+        BottomBorder(kDouble, config),
+        BannerRow(kDouble, config),
+        RowForms{UnderBannerRow(kDouble), Str255(), UnderBannerRow(kDouble)},
+        ScrollStopLine(config),
+    };
+    ASSERT_EQ(example.plain.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].plain.ToString(), example.plain[i]) << "row " << i + 1;
+        EXPECT_EQ(rows[i].color.ToString(), example.color[i]) << "row " << i + 1;
+        // Only the top border has a mono form of its own; every other row is plain there.
+        const std::string mono = i == 0 ? rows[i].mono.ToString() : rows[i].plain.ToString();
+        EXPECT_EQ(mono, example.mono[i]) << "row " << i + 1;
+    }
 }
 
 TEST(ComposeExample, ProgramBannerHasHardSpace) { EXPECT_EQ(ProgramBanner().ToString(), kBanner); }
@@ -133,8 +104,9 @@ TEST_P(ComposeStyles, FrameRowsUseTheStyleBytes) {
     const char h = b[0], v = b[1], topLeft = b[2], topTee = b[3], topRight = b[4], leftTee = b[5],
                rightTee = b[7], bottomLeft = b[8], bottomTee = b[9], bottomRight = b[10];
     const BorderStyle style = BuiltInStyle(GetParam().number);
-    const std::string got = {style.horizontal, style.vertical,  style.topLeft,    style.topTee,
-                             style.topRight,   style.leftTee,   style.cross,      style.rightTee,
+    // The cross (the seventh character) belongs to the style, but no row draws it.
+    const std::string got = {style.horizontal, style.vertical, style.topLeft,    style.topTee,
+                             style.topRight,   style.leftTee,  b[6],             style.rightTee,
                              style.bottomLeft, style.bottomTee, style.bottomRight};
     EXPECT_EQ(got, b);
 
@@ -150,6 +122,10 @@ TEST_P(ComposeStyles, FrameRowsUseTheStyleBytes) {
     EXPECT_EQ(BodyRow(style, config, "").plain.ToString(), std::string(" ") + v + Blanks(76) + v);
     EXPECT_EQ(BannerRow(style, config).plain.ToString(), Blanks(31) + v + kBanner + v);
     EXPECT_EQ(UnderBannerRow(style).ToString(), Blanks(31) + bottomLeft + N(17, h) + bottomRight);
+}
+
+TEST(ComposeStyles, TheTableHoldsTheFourStylesOfTheConfiguration) {
+    EXPECT_EQ(kBorderStyleCount, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "compose/compose.h"
 #include "config/config.h"
+#include "run_files.h"
 
 namespace {
 
@@ -78,15 +80,14 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end 
 const std::vector<std::string> kValidLines = {
     "1", "15", "7", "$E", "G", "M", "A", "2", "The Board", "Jane Doe", "Press a key"};
 
-ConfigParse ParseText(const std::string& text) {
+ConfigOutcome ParseText(const std::string& text) {
     DosTextReader reader = ReaderForText(text);
-    return ParseConfig(reader);
+    return ParseConfig(reader, kBorderStyleCount);
 }
 
 TEST(ConfigFile, ElevenValidLinesFillEveryField) {
-    const ConfigParse parse = ParseText(Lines(kValidLines));
-    EXPECT_EQ(parse.badLine, 0);
-    EXPECT_EQ(parse.readError, 0);
+    const ConfigOutcome parse = ParseText(Lines(kValidLines));
+    EXPECT_EQ(parse.problem, ConfigProblem::None);
     const BulletinConfig& c = parse.config;
     EXPECT_EQ(c.backgroundColor, 1);
     EXPECT_EQ(c.frameColor, 15);
@@ -103,7 +104,8 @@ TEST(ConfigFile, ElevenValidLinesFillEveryField) {
 
 TEST(ConfigFile, EachNumericLineIsCheckedAgainstItsRange) {
     const std::vector<std::pair<std::size_t, std::string>> bad = {
-        {0, "8"}, {1, "16"}, {2, "16"}, {3, "16"}, {7, "5"}, {0, "-1"}, {7, "-1"}, {7, "1 "}};
+        {0, "8"}, {1, "16"}, {2, "16"}, {3, "16"}, {7, std::to_string(kBorderStyleCount + 1)},
+        {0, "-1"}, {7, "-1"}, {7, "1 "}};
     for (const auto& [index, value] : bad) {
         std::vector<std::string> lines = kValidLines;
         lines[index] = value;
@@ -117,7 +119,7 @@ TEST(ConfigFile, FirstBadLineEndsTheReading) {
     lines[1] = "16";
     lines[3] = "99";
     DosTextReader reader = ReaderForText(Lines(lines));
-    EXPECT_EQ(ParseConfig(reader).badLine, 2);
+    EXPECT_EQ(ParseConfig(reader, kBorderStyleCount).badLine, 2);
     Str255 next;
     ASSERT_EQ(NextDosLine(reader, next), ReadStatus::Line);
     EXPECT_EQ(next, Str255("7"));  // line 3 is still unread
@@ -133,7 +135,7 @@ TEST(ConfigFile, SevenLinesFailOnTheMissingStyle) {
 TEST(ConfigFile, EightLinesGiveEmptyNames) {
     const std::vector<std::string> eight(kValidLines.begin(), kValidLines.begin() + 8);
     for (const std::string& text : {Lines(eight), Lines(eight) + "\x1aThe Board\r\n"}) {
-        const ConfigParse parse = ParseText(text);
+        const ConfigOutcome parse = ParseText(text);
         EXPECT_EQ(parse.badLine, 0);
         EXPECT_TRUE(parse.config.boardName.Empty());
         EXPECT_TRUE(parse.config.sysopName.Empty());
@@ -150,7 +152,7 @@ TEST(ConfigFile, TextLinesKeepTheirBlanks) {
     lines[4] = " G ";
     lines[6] = "  ";
     lines[8] = "  The Board  ";
-    const ConfigParse parse = ParseText(Lines(lines));
+    const ConfigOutcome parse = ParseText(Lines(lines));
     EXPECT_EQ(parse.badLine, 0);
     EXPECT_EQ(parse.config.colorSuffix, Str255(" G "));
     EXPECT_EQ(parse.config.asciiSuffix, Str255("  "));
@@ -161,20 +163,20 @@ TEST(ConfigFile, LinesAfterTheEleventhAreIgnored) {
     std::vector<std::string> lines = kValidLines;
     lines.push_back("not a number");
     lines.push_back("99");
-    const ConfigParse parse = ParseText(Lines(lines));
+    const ConfigOutcome parse = ParseText(Lines(lines));
     EXPECT_EQ(parse.badLine, 0);
     EXPECT_EQ(parse.config.scrollStopText, Str255("Press a key"));
 }
 
 TEST(ConfigFile, CrAloneEndsALineAsCrLfDoes) {
-    const ConfigParse crlf = ParseText(Lines(kValidLines));
+    const ConfigOutcome crlf = ParseText(Lines(kValidLines));
     std::string alternating;
     for (std::size_t i = 0; i < kValidLines.size(); ++i)
         alternating += kValidLines[i] + (i % 2 == 0 ? "\r" : "\r\n");
     std::string unended = Lines(kValidLines, "\r");
     unended.pop_back();  // no line end after the last line
     for (const std::string& text : {Lines(kValidLines, "\r"), alternating, unended}) {
-        const ConfigParse parse = ParseText(text);
+        const ConfigOutcome parse = ParseText(text);
         EXPECT_EQ(parse.badLine, 0);
         EXPECT_EQ(parse.config.highlightColor, crlf.config.highlightColor);
         EXPECT_EQ(parse.config.monoSuffix, crlf.config.monoSuffix);
@@ -187,7 +189,7 @@ TEST(ConfigFile, CrAloneEndsALineAsCrLfDoes) {
 TEST(ConfigFile, StyleZeroIsLeftForTheCaller) {
     std::vector<std::string> lines = kValidLines;
     lines[7] = "0";
-    const ConfigParse parse = ParseText(Lines(lines));
+    const ConfigOutcome parse = ParseText(Lines(lines));
     EXPECT_EQ(parse.badLine, 0);
     EXPECT_EQ(parse.config.borderStyle, 0);
 }
@@ -196,10 +198,52 @@ TEST(ConfigFile, ReadErrorIsReportedWithItsErrno) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     DosTextReader reader = ReaderForFile(fd);
-    const ConfigParse parse = ParseConfig(reader);
-    EXPECT_EQ(parse.readError, EISDIR);
+    const ConfigOutcome parse = ParseConfig(reader, kBorderStyleCount);
+    EXPECT_EQ(parse.problem, ConfigProblem::ReadFailed);
+    EXPECT_EQ(parse.error, EISDIR);
     EXPECT_EQ(parse.badLine, 0);
     ASSERT_EQ(close(fd), 0);
+}
+
+// BULLET.CFG from the current directory: what it found, for the run to act on.
+class ConfigFileInFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = FreshFolder("placard-config-");
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::filesystem::path previous;
+};
+
+TEST_F(ConfigFileInFolder, MissingOrNotAFileIsUnusable) {
+    EXPECT_EQ(ReadConfig(kBorderStyleCount).problem, ConfigProblem::Unusable);
+    std::filesystem::create_directory("BULLET.CFG");
+    EXPECT_EQ(ReadConfig(kBorderStyleCount).problem, ConfigProblem::Unusable);
+}
+
+TEST_F(ConfigFileInFolder, TheFirstBadLineIsNamed) {
+    WriteFile("BULLET.CFG", "1\r\n15\r\n7 \r\n14\r\n");
+    const ConfigOutcome read = ReadConfig(kBorderStyleCount);
+    EXPECT_EQ(read.problem, ConfigProblem::BadLine);
+    EXPECT_EQ(read.badLine, 3);
+}
+
+TEST_F(ConfigFileInFolder, StyleZeroDrawsOneOfTheBuiltInStyles) {
+    std::vector<std::string> lines = kValidLines;
+    lines[7] = "0";
+    WriteFile("BULLET.CFG", Lines(lines));
+    for (int run = 0; run < 20; ++run) {
+        const ConfigOutcome read = ReadConfig(kBorderStyleCount);
+        ASSERT_EQ(read.problem, ConfigProblem::None);
+        EXPECT_GE(read.config.borderStyle, 1);
+        EXPECT_LE(read.config.borderStyle, kBorderStyleCount);
+    }
 }
 
 }  // namespace

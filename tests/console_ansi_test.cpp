@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "console/console.h"
+#include "console_private.h"
+#include "example_fixture.h"
 
 namespace {
 
@@ -16,29 +18,6 @@ const std::string kVertical = "\xBA";
 const std::string kLineEnd = "\r\n";
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-// The colour rows of the worked example: style 1, background 1, frame 15,
-// text 7, highlight 14, board "Test Board", 07-04-1993 09:05:03, "Hello world".
-std::string ExampleTopBorder() {
-    std::string plain = " \xC9" + std::string(76, '\xCD') + "\xBB";
-    plain[12] = '\xCB';
-    plain[69] = '\xCB';
-    return kFrame + "\x1b[2J" + plain;
-}
-
-std::string ExampleTitleRow() {
-    return " " + kFrame + kVertical + kHighlight + "07-04-1993" + kFrame + kVertical + kHighlight + Blanks(22) +
-           "Test Board" + Blanks(24) + kFrame + kVertical + kHighlight + "09:05:03" + kFrame + kVertical;
-}
-
-std::string ExampleBodyRow() {
-    return " " + kFrame + kVertical + kText + " Hello world" + Blanks(64) + kFrame + kVertical;
-}
-
-std::string ExampleSysopRow() {
-    return " " + kFrame + kVertical + kText + Blanks(38) + "Jane Doe, SysOp" + Blanks(23) + kFrame + kVertical +
-           kText;
-}
 
 struct Driver {
     TextPage page;
@@ -61,9 +40,9 @@ void ExpectAttributes(const TextPage& page, int row, int from, int to, ScreenAtt
 TEST(ConsoleAnsi, TheExampleBulletinLandsWithItsCharactersAndColours) {
     Driver d;
     d.page.attribute = 0x4F;
-    d.Feed(ExampleTopBorder() + kLineEnd + ExampleTitleRow() + kLineEnd);
-    d.Feed(" \xCC" + std::string(76, '\xCD') + "\xB9" + kLineEnd);
-    d.Feed(ExampleBodyRow() + kLineEnd + ExampleSysopRow() + kLineEnd);
+    // The top border, the title, the separator, the body row and the SysOp row.
+    const std::vector<std::string> rows = RowsOf(ExampleFile("BLTG"));
+    for (std::size_t i = 0; i < 5; ++i) d.Feed(rows[i] + kLineEnd);
 
     // The top border clears the page in the frame colour first.
     EXPECT_EQ(CellAt(d.page, 2, 1), (Cell{0xC9, 0x1F}));
@@ -72,8 +51,8 @@ TEST(ConsoleAnsi, TheExampleBulletinLandsWithItsCharactersAndColours) {
     ExpectAttributes(d.page, 1, 1, 80, 0x1F);
     ExpectAttributes(d.page, 25, 1, 80, 0x1F);
 
-    EXPECT_EQ(RowText(d.page, 2, 1, 79), " \xBA" "07-04-1993\xBA" + Blanks(22) + "Test Board" + Blanks(24) +
-                                             "\xBA" "09:05:03\xBA");
+    EXPECT_EQ(RowText(d.page, 2, 1, 79), " \xBA" + std::string(kMaskedDate) + "\xBA" + Blanks(22) + "Test Board" +
+                                             Blanks(24) + "\xBA" + std::string(kMaskedTime) + "\xBA");
     EXPECT_EQ(CellAt(d.page, 1, 2).attribute, 0x1F);  // the leading blank, before any attribute of its row
     ExpectAttributes(d.page, 2, 2, 2, 0x1F);
     ExpectAttributes(d.page, 2, 3, 12, 0x1E);

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
+#include "console_private.h"
 #include "console_child.h"
 
 namespace {
@@ -49,25 +49,16 @@ TEST(ConsoleKeyboardPipe, EveryByteIsAKeyAsItStands) {
 
 TEST(ConsoleKeyboardPipe, DiscardingWaitingKeysKeepsAScriptsInput) {
     PipeKeys keys("ab", false);
-    EXPECT_TRUE(KeyPressed(keys.console));
     DiscardWaitingKeys(keys.console);
-    EXPECT_TRUE(KeyPressed(keys.console));
     EXPECT_EQ(ReadKey(keys.console), 'a');
     DiscardWaitingKeys(keys.console);
     EXPECT_EQ(ReadKey(keys.console), 'b');
-    EXPECT_FALSE(KeyPressed(keys.console));  // nothing there yet, and no waiting for it
-}
-
-TEST(ConsoleKeyboardPipe, KeyPressedIsFalseAtTheEndOfTheInput) {
-    PipeKeys keys("", true);
-    EXPECT_FALSE(KeyPressed(keys.console));
-    EXPECT_FALSE(KeyPressed(keys.console));
 }
 
 TEST(ConsoleKeyboardPipe, AKeyAwaitedAfterTheEndOfTheInputEndsTheRun) {
     PipeKeys keys("$", true);
     EXPECT_EQ(ReadKey(keys.console), '$');
-    EXPECT_EXIT(ReadKey(keys.console), ::testing::ExitedWithCode(kKeyboardEndedExitCode),
+    EXPECT_EXIT(ReadKey(keys.console), ::testing::ExitedWithCode(kExitKeyboardEnded),
                 "^placardsmith: the keyboard input has ended\n$");
 }
 
@@ -202,14 +193,15 @@ TEST_F(ConsoleKeyboardTerminal, KeysTypedAheadAreDiscardedReadAheadOnesIncluded)
         pollfd typed{keyboard, POLLIN, 0};
         poll(&typed, 1, 5000);
         usleep(200000);  // every typed-ahead key has arrived
-        KeyPressed(console);  // reads them ahead
+        // The first key; the read takes the keys after it ahead.
+        Report(report, std::string(1, static_cast<char>(ReadKey(console))));
         DiscardWaitingKeys(console);
         Report(report, "D");
         Report(report, std::string(1, static_cast<char>(ReadKey(console))));
     });
     ASSERT_EQ(ReadReport(child, 1), "R");
-    Type("abc\x1b[A");
-    ASSERT_EQ(ReadReport(child, 1), "D");
+    Type("xabc\x1b[A");
+    ASSERT_EQ(ReadReport(child, 2), "xD");
     Type("$");
     EXPECT_EQ(ReadReport(child, 1), "$");
     EXPECT_EQ(WaitForChild(child), 0);
@@ -220,7 +212,7 @@ TEST_F(ConsoleKeyboardTerminal, AClosedTerminalEndsTheRunWhenAKeyIsAwaited) {
     ASSERT_EQ(ReadReport(child, 1), "R");
     close(master);
     master = -1;
-    EXPECT_EQ(WaitForChild(child), kKeyboardEndedExitCode);
+    EXPECT_EQ(WaitForChild(child), kExitKeyboardEnded);
 }
 
 TEST_F(ConsoleKeyboardTerminal, CtrlCEndsTheRunWithTheTerminalGivenBack) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console_private.h"
 #include "console_child.h"
 
 namespace {
@@ -125,7 +125,7 @@ TEST(ConsoleOutput, ClosedStandardDescriptorsAreOccupied) {
                 if (fd == 2 && write(2, "x", 1) != 1) _exit(111);
             },
             -1);
-        const int expected[] = {kKeyboardEndedExitCode, EBADF, 0};
+        const int expected[] = {kExitKeyboardEnded, EBADF, 0};
         EXPECT_EQ(WaitForChild(child), expected[fd]) << "descriptor " << fd;
     }
 }
@@ -171,11 +171,11 @@ TEST_F(ConsolePresenting, TheBellSoundsOnTheHostAndNeverEntersThePage) {
 }
 
 TEST_F(ConsolePresenting, TheConsoleDeviceOnlyFeedsThePageBetweenFrames) {
-    console.lastPresent = MonotonicNow() + 3'600'000'000'000;  // the next frame is not due
+    console.state->lastPresent = MonotonicNow() + 3'600'000'000'000;  // the next frame is not due
     WriteConsoleDevice(console, "\x1b[0;44;1;37mpreview");
     EXPECT_EQ(Sent(out[0]), "");
     EXPECT_EQ(CellAt(console.page, 1, 1), (Cell{'p', 0x1F}));
-    console.lastPresent = 0;  // due
+    console.state->lastPresent = 0;  // due
     WriteConsoleDevice(console, "!");
     EXPECT_NE(Sent(out[0]).find("preview!"), std::string::npos);
 }

@@ -2,7 +2,7 @@
 // the PC console's teletype output and the 4000-byte image copy.
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 

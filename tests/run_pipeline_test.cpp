@@ -7,15 +7,12 @@
 #include <unistd.h>
 
 #include "run/run.h"
+#include "example_fixture.h"
 #include "run_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kFrameAttr = "\x1b[0;44;1;37m";
-const std::string kTextAttr = "\x1b[0;44;37m";
-const std::string kHighAttr = "\x1b[0;44;1;33m";
 
 // Whether text has the shape of pattern, where each '9' stands for a digit.
 bool HasShape(const std::string& text, const std::string& pattern) {
@@ -29,12 +26,6 @@ bool HasShape(const std::string& text, const std::string& pattern) {
 
 std::string Bytes(unsigned char c, std::size_t n = 1) { return std::string(n, static_cast<char>(c)); }
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
-
-std::string Lines(std::initializer_list<std::string> rows) {
-    std::string all;
-    for (const std::string& row : rows) all += row + "\r\n";
-    return all;
-}
 
 // The configuration of the worked example: blue background, white frame,
 // grey text, yellow highlights, double lines.
@@ -81,55 +72,23 @@ protected:
 };
 
 TEST_F(PipelineTest, RoutesEveryRowOfTheExampleToItsStreams) {
-    WriteFile("BLT", "Hello world\r\n");
+    WriteFile("BLT", ExampleFile("BLT"));
     Run(JobFromArguments("BLT", "Y", config));
 
-    const std::string ascii = ReadFile("BLTA");
+    const std::string plain = ReadFile("BLTA");
     // The date and time are the run's own; take them from the title row.
-    ASSERT_GT(ascii.size(), 200u);
-    const std::size_t title = ascii.find("\r\n") + 2;
-    const std::string date = ascii.substr(title + 2, 10);
-    const std::string time = ascii.substr(title + 70, 8);
+    ASSERT_GT(plain.size(), 200u);
+    const std::size_t title = plain.find("\r\n") + 2;
+    const std::string date = plain.substr(title + 2, 10);
+    const std::string time = plain.substr(title + 70, 8);
     EXPECT_TRUE(HasShape(date, "99-99-9999")) << date;
     EXPECT_TRUE(HasShape(time, "99:99:99")) << time;
 
-    const std::string V = Bytes(0xBA), H = Bytes(0xCD);
-    const std::string top = " " + Bytes(0xC9) + Bytes(0xCD, 10) + Bytes(0xCB) + Bytes(0xCD, 56) +
-                            Bytes(0xCB) + Bytes(0xCD, 8) + Bytes(0xBB);
-    const std::string titlePlain = " " + V + date + V + Blanks(22) + "Test Board" + Blanks(24) + V +
-                                   time + V;
-    const std::string titleColor = " " + kFrameAttr + V + kHighAttr + date + kFrameAttr + V +
-                                   kHighAttr + Blanks(22) + "Test Board" + Blanks(24) + kFrameAttr +
-                                   V + kHighAttr + time + kFrameAttr + V;
-    const std::string separator = " " + Bytes(0xCC) + Bytes(0xCD, 10) + Bytes(0xCA) +
-                                  Bytes(0xCD, 56) + Bytes(0xCA) + Bytes(0xCD, 8) + Bytes(0xB9);
-    const std::string bodyPlain = " " + V + " Hello world" + Blanks(64) + V;
-    const std::string bodyColor =
-        " " + kFrameAttr + V + kTextAttr + " Hello world" + Blanks(64) + kFrameAttr + V;
-    const std::string sysopPlain = " " + V + Blanks(38) + "Jane Doe, SysOp" + Blanks(23) + V;
-    const std::string sysopColor = " " + kFrameAttr + V + kTextAttr + Blanks(38) +
-                                   "Jane Doe, SysOp" + Blanks(23) + kFrameAttr + V + kTextAttr;
-    const std::string boardPlain = " " + V + Blanks(38) + "Test Board" + Blanks(28) + V;
-    const std::string boardColor = " " + kFrameAttr + V + kTextAttr + Blanks(38) + "Test Board" +
-                                   Blanks(28) + kFrameAttr + V + kTextAttr;
-    const std::string bottom = " " + Bytes(0xC8) + Bytes(0xCD, 29) + Bytes(0xCB) + Bytes(0xCD, 17) +
-                               Bytes(0xCB) + Bytes(0xCD, 28) + Bytes(0xBC);
-    const std::string banner = "Placardsmith" + Bytes(0xFF) + "v1.1";
-    const std::string bannerPlain = Blanks(31) + V + banner + V;
-    const std::string bannerColor = Blanks(31) + V + kHighAttr + banner + kFrameAttr + V;
-    const std::string under = Blanks(31) + Bytes(0xC8) + Bytes(0xCD, 17) + Bytes(0xBC);
-
-    EXPECT_EQ(ascii, Lines({top, titlePlain, separator, bodyPlain, sysopPlain, boardPlain, bottom,
-                            bannerPlain, under, "Press a key"}));
-    EXPECT_EQ(ReadFile("BLTM"),
-              Lines({"\x1b[0;40;1;37m\x1b[2J" + top, titlePlain, separator, bodyPlain, sysopPlain,
-                     boardPlain, bottom, bannerPlain, under, "Press a key"}));
-    const std::string colorRows =
-        Lines({kFrameAttr + "\x1b[2J" + top, titleColor, separator, bodyColor, sysopColor,
-               boardColor, kFrameAttr + bottom, bannerColor, under});
-    EXPECT_EQ(ReadFile("BLTG"), colorRows + Lines({kHighAttr + "Press a key"}));
-    EXPECT_EQ(preview, colorRows + Lines({"\x1b[0;40;1;37m"}));
-    EXPECT_EQ(ReadFile("BLT"), "Hello world\r\n");
+    EXPECT_EQ(Masked(plain, date, time), ExampleFile("BLTA"));
+    EXPECT_EQ(Masked(ReadFile("BLTM"), date, time), ExampleFile("BLTM"));
+    EXPECT_EQ(Masked(ReadFile("BLTG"), date, time), ExampleFile("BLTG"));
+    EXPECT_EQ(Masked(preview, date, time), ExamplePreview());
+    EXPECT_EQ(ReadFile("BLT"), ExampleFile("BLT"));
 }
 
 TEST_F(PipelineTest, ScrollStopOffEndsWithTheUnderBannerRow) {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "run/run.h"
+#include "run/stamp.h"
 
 namespace {
 

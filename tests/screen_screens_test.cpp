@@ -1,18 +1,16 @@
 // The screens and prompts on the page model: the centred message row and its
 // one-column-left start, the error, finish, "$" and self-check screens with
-// their exit codes, and the Yes/No prompt fed from a pipe.
+// what they leave on the page, and the Yes/No prompt fed from a pipe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
 #include "screen/screen.h"
+#include "screen_private.h"
 
 namespace {
 
@@ -54,65 +52,6 @@ std::string Placed(std::string_view text, int at) {
     row.replace(static_cast<std::size_t>(at - 1), text.size(), text);
     return row.substr(0, kPageColumns);
 }
-
-// What a screen that ends the run left behind, taken at the exit itself.
-struct Ending {
-    ScreenImage image{};
-    int column = 0;
-    int row = 0;
-    bool cursorVisible = false;
-};
-
-const Console* endingConsole = nullptr;
-std::string endingPath;
-
-void WriteEnding() {
-    const TextPage& page = endingConsole->page;
-    std::ofstream out(endingPath, std::ios::binary);
-    for (int row = 1; row <= kPageRows; ++row)
-        for (int column = 1; column <= kPageColumns; ++column) {
-            const Cell cell = CellAt(page, column, row);
-            out.put(static_cast<char>(cell.character)).put(static_cast<char>(cell.attribute));
-        }
-    out.put(static_cast<char>(page.column)).put(static_cast<char>(page.row)).put(page.cursorVisible ? 1 : 0);
-}
-
-// In the death test's child: the page is written out when the run ends.
-void RecordEndingOf(const Console& console) {
-    endingConsole = &console;
-    std::atexit(WriteEnding);
-}
-
-Ending ReadEnding() {
-    std::ifstream in(endingPath, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Ending ending;
-    if (bytes.size() != kImageBytes + 3) {
-        ADD_FAILURE() << "no page was recorded at the exit";
-        return ending;
-    }
-    std::copy_n(bytes.begin(), kImageBytes, ending.image.begin());
-    ending.column = bytes[kImageBytes];
-    ending.row = bytes[kImageBytes + 1];
-    ending.cursorVisible = bytes[kImageBytes + 2] != 0;
-    return ending;
-}
-
-TextPage PageOf(const Ending& ending) {
-    TextPage page;
-    CopyImage(page, ending.image);
-    return page;
-}
-
-class ScreenEnding : public ::testing::Test {
-protected:
-    void SetUp() override {
-        endingPath = ::testing::TempDir() + "screen_ending_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::remove(endingPath.c_str());
-    }
-    void TearDown() override { std::remove(endingPath.c_str()); }
-};
 
 struct CenteredCase {
     std::size_t length;
@@ -169,19 +108,13 @@ TEST(WriteCenteredRow, ALongTroubleMessageKeepsItsFirst80CharactersOnRow10) {
     ExpectRowAttribute(page, 11, 0x04);
 }
 
-TEST_F(ScreenEnding, FatalFileErrorShowsTheNameInRedAndEndsWith252) {
+TEST(ShowFatalFileError, ShowsTheNameInRedAndLeavesTheCursorVisible) {
     const std::string name = "BULLETIN.TXT";
-    EXPECT_EXIT(
-        {
-            TestConsole test;
-            test.console.page.attribute = 0x1F;
-            SetCursorVisible(test.console, false);
-            RecordEndingOf(test.console);
-            ShowFatalFileError(test.console, Str255(name));
-        },
-        ::testing::ExitedWithCode(kFileErrorExitCode), "");
-    const Ending ending = ReadEnding();
-    const TextPage page = PageOf(ending);
+    TestConsole test;
+    test.console.page.attribute = 0x1F;
+    SetCursorVisible(test.console, false);
+    ShowFatalFileError(test.console, Str255(name));
+    const TextPage& page = test.console.page;
     EXPECT_EQ(RowText(page, 10), Placed("Trouble with " + name, 28));
     EXPECT_EQ(RowText(page, 11), Placed("Terminating Program", 31));
     ExpectRowAttribute(page, 10, 0x04);
@@ -191,71 +124,48 @@ TEST_F(ScreenEnding, FatalFileErrorShowsTheNameInRedAndEndsWith252) {
         EXPECT_EQ(RowText(page, row), std::string(kPageColumns, ' ')) << row;
         ExpectRowAttribute(page, row, 0x1F);
     }
-    EXPECT_TRUE(ending.cursorVisible);
+    EXPECT_TRUE(page.cursorVisible);
 }
 
-TEST_F(ScreenEnding, FatalFileErrorWithALongNameKeepsItsFirst80Characters) {
+TEST(ShowFatalFileError, ALongNameKeepsItsFirst80Characters) {
     const std::string name(100, 'Q');
-    EXPECT_EXIT(
-        {
-            TestConsole test;
-            RecordEndingOf(test.console);
-            ShowFatalFileError(test.console, Str255(name));
-        },
-        ::testing::ExitedWithCode(kFileErrorExitCode), "");
-    const TextPage page = PageOf(ReadEnding());
+    TestConsole test;
+    ShowFatalFileError(test.console, Str255(name));
+    const TextPage& page = test.console.page;
     EXPECT_EQ(RowText(page, 10), ("Trouble with " + name).substr(0, 80));
     EXPECT_EQ(RowText(page, 11), Placed("Terminating Program", 31));
     EXPECT_EQ(RowText(page, 12), std::string(kPageColumns, ' '));
 }
 
-TEST_F(ScreenEnding, ConfigErrorShowsItsTwoCentredLinesAndEndsWith253) {
-    EXPECT_EXIT(
-        {
-            TestConsole test;
-            test.console.page.attribute = 0x0F;
-            SetCursorVisible(test.console, false);
-            RecordEndingOf(test.console);
-            ShowConfigError(test.console);
-        },
-        ::testing::ExitedWithCode(kConfigErrorExitCode), "");
-    const Ending ending = ReadEnding();
-    const TextPage page = PageOf(ending);
+TEST(ShowConfigError, ShowsItsTwoCentredLinesAndLeavesTheCursorOnRow25) {
+    TestConsole test;
+    test.console.page.attribute = 0x0F;
+    SetCursorVisible(test.console, false);
+    ShowConfigError(test.console);
+    const TextPage& page = test.console.page;
     // 16 characters after 32 blanks, 42 characters after 19 blanks.
     EXPECT_EQ(RowText(page, 10), Placed("BULLET.CFG Error", 33));
     EXPECT_EQ(RowText(page, 11), Placed("Please make sure it is compleated properly", 20));
     for (int row = 1; row <= kPageRows; ++row) ExpectRowAttribute(page, row, 0x0F);
-    EXPECT_EQ(ending.column, 1);
-    EXPECT_EQ(ending.row, 25);
-    EXPECT_TRUE(ending.cursorVisible);
+    EXPECT_EQ(page.column, 1);
+    EXPECT_EQ(page.row, 25);
+    EXPECT_TRUE(page.cursorVisible);
 }
 
-TEST_F(ScreenEnding, AlteredNoticeSaysTheCopyWasRemovedAndEndsWith255) {
-    EXPECT_EXIT(
-        {
-            TestConsole test;
-            RecordEndingOf(test.console);
-            ShowAlteredNotice(test.console, true);
-        },
-        ::testing::ExitedWithCode(kAlteredExitCode), "");
-    const Ending ending = ReadEnding();
-    const TextPage page = PageOf(ending);
+TEST(ShowAlteredNotice, SaysTheCopyWasRemoved) {
+    TestConsole test;
+    ShowAlteredNotice(test.console, true);
+    const TextPage& page = test.console.page;
     EXPECT_NE(RowText(page, 10).find("found altered or infected"), std::string::npos);
     EXPECT_NE(RowText(page, 11).find("has been removed"), std::string::npos);
-    EXPECT_TRUE(ending.cursorVisible);
+    EXPECT_TRUE(page.cursorVisible);
 }
 
-TEST_F(ScreenEnding, AlteredNoticeThatCouldNotRemoveTheCopyDoesNotClaimIt) {
-    EXPECT_EXIT(
-        {
-            TestConsole test;
-            RecordEndingOf(test.console);
-            ShowAlteredNotice(test.console, false);
-        },
-        ::testing::ExitedWithCode(kAlteredExitCode), "");
-    const TextPage page = PageOf(ReadEnding());
+TEST(ShowAlteredNotice, ThatCouldNotRemoveTheCopyDoesNotClaimIt) {
+    TestConsole test;
+    ShowAlteredNotice(test.console, false);
     std::string screen;
-    for (int row = 1; row <= kPageRows; ++row) screen += RowText(page, row);
+    for (int row = 1; row <= kPageRows; ++row) screen += RowText(test.console.page, row);
     EXPECT_NE(screen.find("found altered or infected"), std::string::npos);
     EXPECT_NE(screen.find("could NOT be removed"), std::string::npos);
     EXPECT_EQ(screen.find("has been removed"), std::string::npos);
@@ -301,7 +211,7 @@ TEST(ShowTitleScreen, CopiesTheImageAndKeepsCursorAndAttribute) {
     ShowTitleScreen(test.console);
     for (int row = 1; row <= kPageRows; ++row)
         for (int column = 1; column <= kPageColumns; ++column) {
-            const std::size_t at = static_cast<std::size_t>(160 * (row - 1) + 2 * (column - 1));
+            const std::size_t at = ImageOffset(column, row);
             ASSERT_EQ(CellAt(page, column, row), (Cell{TitleImage()[at], TitleImage()[at + 1]}))
                 << "column " << column << ", row " << row;
         }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "screen/screen.h"
+#include "screen_private.h"
+#include "version.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ constexpr std::uint8_t kLowerHalf = 0xDC;
 constexpr std::uint8_t kFullBlock = 0xDB;
 
 Cell TitleCell(int column, int row) {
-    const std::size_t at = static_cast<std::size_t>(160 * (row - 1) + 2 * (column - 1));
+    const std::size_t at = ImageOffset(column, row);
     return Cell{TitleImage()[at], TitleImage()[at + 1]};
 }
 
@@ -29,17 +31,17 @@ bool IsBlock(std::uint8_t c) { return c == kUpperHalf || c == kLowerHalf || c ==
 int Foreground(ScreenAttribute a) { return a & 0x0F; }
 int Background(ScreenAttribute a) { return a >> 4; }
 
-TEST(TitleArt, EveryRowHas80GlyphsOfCodePage437And80KnownColours) {
+TEST(TitleArt, EveryRowHas80GlyphsOfCodePage437And80KnownColors) {
     const TitleArt& art = TitleArtwork();
     for (int row = 0; row < kPageRows; ++row) {
         const std::vector<int> characters = Cp437Row(art.glyphs[static_cast<std::size_t>(row)]);
         ASSERT_EQ(characters.size(), static_cast<std::size_t>(kPageColumns)) << "row " << row + 1;
         for (int column = 0; column < kPageColumns; ++column)
             EXPECT_GE(characters[static_cast<std::size_t>(column)], 0) << "column " << column + 1 << ", row " << row + 1;
-        const std::string_view colours = art.colours[static_cast<std::size_t>(row)];
-        ASSERT_EQ(colours.size(), static_cast<std::size_t>(kPageColumns)) << "row " << row + 1;
+        const std::string_view colors = art.colors[static_cast<std::size_t>(row)];
+        ASSERT_EQ(colors.size(), static_cast<std::size_t>(kPageColumns)) << "row " << row + 1;
         for (int column = 0; column < kPageColumns; ++column)
-            EXPECT_GE(TitleColour(colours[static_cast<std::size_t>(column)]), 0)
+            EXPECT_GE(TitleColor(colors[static_cast<std::size_t>(column)]), 0)
                 << "column " << column + 1 << ", row " << row + 1;
     }
 }
@@ -110,9 +112,12 @@ TEST(TitleImage, TheNameIsInRedBoxLettersFollowedByTheVersionInWhite) {
         }
     }
     EXPECT_TRUE(first && last);
-    const std::size_t version = TitleText(15, 67, 79).find("v1.1");
-    ASSERT_NE(version, std::string::npos);
-    for (int column = 67 + static_cast<int>(version), end = column + 4; column < end; ++column)
+    // The version drawn into the artwork is the program's version.
+    const std::string drawn = "v" + std::string(kProgramVersion);
+    const std::size_t version = TitleText(15, 67, 79).find(drawn);
+    ASSERT_NE(version, std::string::npos) << drawn;
+    for (int column = 67 + static_cast<int>(version), end = column + static_cast<int>(drawn.size());
+         column < end; ++column)
         EXPECT_EQ(Foreground(TitleCell(column, 15).attribute), 15) << column;
 }
 

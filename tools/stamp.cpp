@@ -2,7 +2,7 @@
 // in place, after every link and install.
 #include <cstdio>
 
-#include "run/run.h"
+#include "run/stamp.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

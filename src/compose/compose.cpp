@@ -1,17 +1,29 @@
 #include "compose/compose.h"
 
-#include <array>
 #include <string_view>
+
+#include "version.h"
 
 namespace {
 
-// Columns of the two inner dividers: after the 10-character date and before
-// the 8-character time.
+// A standard row: a blank, then the frame from position 2 to position 79.
+constexpr std::size_t kRowLength = 79;
+// The frame's last position before its right corner.
+constexpr std::size_t kBeforeRightCorner = kRowLength - 1;
+// Between the two corners of the top border, the separator and a body row.
+constexpr std::size_t kInnerWidth = 76;
+// A body row's text after its leading blank: 76 inner positions less that blank.
+constexpr std::size_t kTextWidth = kInnerWidth - 1;
+// The inner dividers of the frame's edges, after the 10-character date and
+// before the 8-character time of the title row.
 constexpr std::size_t kLeftDivider = 13;
 constexpr std::size_t kRightDivider = 70;
-
-constexpr std::size_t kInnerWidth = 76;
-constexpr std::size_t kTextWidth = 75;
+// The title row starts as this many blanks, enough to be cut before the time.
+constexpr std::size_t kTitleStartBlanks = 77;
+// A footer's text starts at column 41: the frame's blank and Vertical padded to 40.
+constexpr int kFooterTextStart = 40;
+// The bottom border's tee search starts between the corner and the banner.
+constexpr std::size_t kLeftTeeSearchStart = 7;
 
 // The parts written one after another into one text.
 template <typename... Parts>
@@ -23,11 +35,11 @@ Str255 Joined(const Parts&... parts) {
 
 // The blanks that PadRight would append to s, as a view of a constant run:
 // a body row, made for every input line, then needs no padded copy of its line.
-std::string_view PaddingTo(const Str255& s, std::size_t width) {
+std::string_view PaddingTo(const Str255& line, std::size_t width) {
     static constexpr std::string_view kBlanks =
         "                                                                           ";
     static_assert(kBlanks.size() == kTextWidth);
-    return s.Length() < width ? kBlanks.substr(0, width - s.Length()) : std::string_view();
+    return line.Length() < width ? kBlanks.substr(0, width - line.Length()) : std::string_view();
 }
 
 // The frame's edge: a blank, the left corner, the run of Horizontal and the
@@ -58,17 +70,17 @@ Str255 ColorVerticals(const Str255& row, char vertical, const Str255& before, co
 // The non-blank characters of the centred name replace those of the row.
 void OverlayName(Str255& row, const Str255& name) {
     const Str255 centred = CenterText(name);
-    for (std::size_t i = 1; i <= centred.Length(); ++i) {
-        if (centred.At(i) != ' ') row.Set(i, centred.At(i));
+    for (std::size_t pos = 1; pos <= centred.Length(); ++pos) {
+        if (centred.At(pos) != ' ') row.Set(pos, centred.At(pos));
     }
 }
 
 // A footer row: the text from column 41 inside the frame, its Verticals in
 // the frame colour and everything else in the text colour.
 RowForms FooterRow(const BorderStyle& style, const BulletinConfig& config, const Str255& text) {
-    const Str255 r = PadRight(Str255(" ") + style.vertical, 40) + text;
+    const Str255 start = PadRight(Str255(" ") + style.vertical, kFooterTextStart) + text;
     RowForms forms;
-    forms.plain = PadRight(r, 78) + style.vertical;
+    forms.plain = PadRight(start, kBeforeRightCorner) + style.vertical;
     forms.color =
         ColorVerticals(forms.plain, style.vertical, AttributeOf(config, config.frameColor),
                        AttributeOf(config, config.textColor));
@@ -82,24 +94,18 @@ Str255 BannerInFrame(const BorderStyle& style) {
 }  // namespace
 
 BorderStyle BuiltInStyle(int number) {
-    static constexpr std::array<BorderStyle, 4> kStyles = {{
-        {'\xCD', '\xBA', '\xC9', '\xCB', '\xBB', '\xCC', '\xCE', '\xB9', '\xC8', '\xCA', '\xBC'},
-        {'\xC4', '\xB3', '\xDA', '\xC2', '\xBF', '\xC3', '\xC5', '\xB4', '\xC0', '\xC1', '\xD9'},
-        {'\xCD', '\xB3', '\xD5', '\xD1', '\xB8', '\xC6', '\xD8', '\xB5', '\xD4', '\xCF', '\xBE'},
-        {'\xC4', '\xBA', '\xD6', '\xD2', '\xB7', '\xC7', '\xD7', '\xB6', '\xD3', '\xD0', '\xBD'},
-    }};
-    // The configuration only ever holds 1-4; any other number gets the first
-    // style instead of a read outside the table.
-    const bool known = number >= 1 && number <= static_cast<int>(kStyles.size());
-    return kStyles[known ? static_cast<std::size_t>(number - 1) : 0];
+    // The configuration only ever holds 1 to kBorderStyleCount; any other
+    // number gets the first style instead of a read outside the table.
+    const bool known = number >= 1 && number <= kBorderStyleCount;
+    return kBorderStyles[known ? static_cast<std::size_t>(number - 1) : 0];
 }
 
 Str255 AttributeOf(const BulletinConfig& config, int color) {
     // Every body row asks for its attributes again; each sequence is made once.
     static const std::array<Str255, 256> kSequences = [] {
         std::array<Str255, 256> sequences;
-        for (std::size_t a = 0; a < sequences.size(); ++a)
-            sequences[a] = AnsiAttr(static_cast<ScreenAttribute>(a));
+        for (std::size_t attribute = 0; attribute < sequences.size(); ++attribute)
+            sequences[attribute] = AnsiAttr(static_cast<ScreenAttribute>(attribute));
         return sequences;
     }();
     return kSequences[static_cast<ScreenAttribute>(config.backgroundColor * 16 + color)];
@@ -107,23 +113,25 @@ Str255 AttributeOf(const BulletinConfig& config, int color) {
 
 RowForms TopBorder(const BorderStyle& style, const BulletinConfig& config) {
     static constexpr std::string_view kClearScreen = "\x1b[2J";
+    // The mono bulletin is white on black throughout; this is its only colour.
+    static constexpr ScreenAttribute kMonoAttribute = 0x0F;
     RowForms forms;
     forms.plain = EdgeRow(style, style.topLeft, style.topTee, style.topRight);
-    forms.mono = AnsiAttr(15) + kClearScreen + forms.plain;
+    forms.mono = AnsiAttr(kMonoAttribute) + kClearScreen + forms.plain;
     forms.color = AttributeOf(config, config.frameColor) + kClearScreen + forms.plain;
     return forms;
 }
 
 RowForms TitleRow(const BorderStyle& style, const BulletinConfig& config, const Str255& dateText,
                   const Str255& timeText) {
-    const std::size_t p = dateText.Length() + 3;
-    const std::size_t q = 78 - timeText.Length();
-    Str255 row = Repeat(' ', 77);
+    const std::size_t leftDivider = dateText.Length() + 3;
+    const std::size_t rightDivider = kBeforeRightCorner - timeText.Length();
+    Str255 row = Repeat(' ', kTitleStartBlanks);
     row.Set(2, style.vertical);
-    for (std::size_t i = 1; i <= dateText.Length(); ++i) row.Set(i + 2, dateText.At(i));
-    row.Set(p, style.vertical);
-    row = row.Prefix(q);
-    row.Set(q, style.vertical);
+    for (std::size_t pos = 1; pos <= dateText.Length(); ++pos) row.Set(pos + 2, dateText.At(pos));
+    row.Set(leftDivider, style.vertical);
+    row = row.Prefix(rightDivider);
+    row.Set(rightDivider, style.vertical);
     row += timeText;
     row += style.vertical;
     OverlayName(row, config.boardName);
@@ -146,10 +154,10 @@ Str255 SeparatorRow(const BorderStyle& style) {
 RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const Str255& line) {
     const std::string_view padding = PaddingTo(line, kTextWidth);
     const Str255 frame = AttributeOf(config, config.frameColor);
-    const char v = style.vertical;
-    return RowForms{
-        Joined(' ', v, ' ', line, padding, v), Str255(),
-        Joined(' ', frame, v, AttributeOf(config, config.textColor), ' ', line, padding, frame, v)};
+    const char vertical = style.vertical;
+    return RowForms{Joined(' ', vertical, ' ', line, padding, vertical), Str255(),
+                    Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' ', line,
+                           padding, frame, vertical)};
 }
 
 RowForms SysopRow(const BorderStyle& style, const BulletinConfig& config) {
@@ -161,18 +169,18 @@ RowForms BoardRow(const BorderStyle& style, const BulletinConfig& config) {
 }
 
 RowForms BottomBorder(const BorderStyle& style, const BulletinConfig& config) {
-    Str255 row = PadRight(CenterText(ProgramBanner()), 78);
+    Str255 row = PadRight(CenterText(ProgramBanner()), kBeforeRightCorner);
     row.Set(2, style.bottomLeft);
     row += style.bottomRight;
     // The tees stand just outside the banner, where the tab hangs down.
-    std::size_t i = 7;
-    while (row.At(i) == ' ') ++i;
-    row.Set(i - 1, style.topTee);
-    i = 78;
-    while (row.At(i) == ' ') --i;
-    row.Set(i + 1, style.topTee);
-    for (i = 3; i <= 78; ++i) {
-        if (row.At(i) != style.topTee) row.Set(i, style.horizontal);
+    std::size_t pos = kLeftTeeSearchStart;
+    while (row.At(pos) == ' ') ++pos;
+    row.Set(pos - 1, style.topTee);
+    pos = kBeforeRightCorner;
+    while (row.At(pos) == ' ') --pos;
+    row.Set(pos + 1, style.topTee);
+    for (pos = 3; pos <= kBeforeRightCorner; ++pos) {
+        if (row.At(pos) != style.topTee) row.Set(pos, style.horizontal);
     }
 
     RowForms forms;
@@ -194,18 +202,20 @@ RowForms BannerRow(const BorderStyle& style, const BulletinConfig& config) {
 
 Str255 UnderBannerRow(const BorderStyle& style) {
     Str255 row = BannerInFrame(style);
-    for (std::size_t i = 1; i <= row.Length(); ++i) {
-        if (row.At(i) != ' ') row.Set(i, style.horizontal);
+    for (std::size_t pos = 1; pos <= row.Length(); ++pos) {
+        if (row.At(pos) != ' ') row.Set(pos, style.horizontal);
     }
-    std::size_t i = 1;
-    while (i < row.Length() && row.At(i) == ' ') ++i;
-    row.Set(i, style.bottomLeft);
-    i = row.Length();
-    while (i > 0 && row.At(i) != style.horizontal) --i;
-    row.Set(i, style.bottomRight);
+    std::size_t pos = 1;
+    while (pos < row.Length() && row.At(pos) == ' ') ++pos;
+    row.Set(pos, style.bottomLeft);
+    pos = row.Length();
+    while (pos > 0 && row.At(pos) != style.horizontal) --pos;
+    row.Set(pos, style.bottomRight);
     return row;
 }
 
+// The scroll-stop line is the bulletin files' alone: the run never sends it to
+// the preview, as the DOS program did not.
 RowForms ScrollStopLine(const BulletinConfig& config) {
     RowForms forms;
     forms.plain = config.scrollStopText;
@@ -213,4 +223,4 @@ RowForms ScrollStopLine(const BulletinConfig& config) {
     return forms;
 }
 
-Str255 ProgramBanner() { return Str255("Placardsmith") + kHardSpace + "v1.1"; }
+Str255 ProgramBanner() { return Str255(kProgramName) + kHardSpace + "v" + kProgramVersion; }

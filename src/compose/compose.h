@@ -1,10 +1,15 @@
-// Border styles and the composition of every row of a bulletin. Pure: values
-// in, texts out; writing the rows is the run's business.
+// The bulletin composer: the border styles and every row of a bulletin in
+// its plain, mono and colour forms. Pure: values in, texts out; writing the
+// rows is the run's business.
 #pragma once
+
+#include <array>
 
 #include "config/config.h"
 #include "text/text.h"
 
+// The eleven box-drawing characters of a frame, by role. The cross belongs
+// to every DOS style but no row draws it, so it is not kept.
 struct BorderStyle {
     char horizontal;
     char vertical;
@@ -12,14 +17,26 @@ struct BorderStyle {
     char topTee;
     char topRight;
     char leftTee;
-    char cross;
     char rightTee;
     char bottomLeft;
     char bottomTee;
     char bottomRight;
 };
 
-// The built-in styles 1-4 (double, single, double across, single down).
+// The built-in styles, numbered from 1 as BULLET.CFG selects them. A new
+// style is one more row here; the configuration's range, the random choice
+// and the tests follow from the table.
+inline constexpr std::array<BorderStyle, 4> kBorderStyles = {{
+    // horizontal, vertical, top left, top tee, top right, left tee, right tee,
+    // bottom left, bottom tee, bottom right
+    {'\xCD', '\xBA', '\xC9', '\xCB', '\xBB', '\xCC', '\xB9', '\xC8', '\xCA', '\xBC'},  // 1 double
+    {'\xC4', '\xB3', '\xDA', '\xC2', '\xBF', '\xC3', '\xB4', '\xC0', '\xC1', '\xD9'},  // 2 single
+    {'\xCD', '\xB3', '\xD5', '\xD1', '\xB8', '\xC6', '\xB5', '\xD4', '\xCF', '\xBE'},  // 3 double across
+    {'\xC4', '\xBA', '\xD6', '\xD2', '\xB7', '\xC7', '\xB6', '\xD3', '\xD0', '\xBD'},  // 4 double down
+}};
+inline constexpr int kBorderStyleCount = static_cast<int>(kBorderStyles.size());
+
+// The style of a number from 1 to kBorderStyleCount.
 BorderStyle BuiltInStyle(int number);
 
 // A row in its forms. Rows with a single form carry it in plain alone; mono is
@@ -30,7 +47,7 @@ struct RowForms {
     Str255 color;
 };
 
-// AnsiAttr(backgroundColor * 16 + colour): the "attribute of" a colour.
+// AnsiAttr(backgroundColor * 16 + color): the "attribute of" a colour.
 Str255 AttributeOf(const BulletinConfig& config, int color);
 
 RowForms TopBorder(const BorderStyle& style, const BulletinConfig& config);
@@ -45,5 +62,6 @@ RowForms BannerRow(const BorderStyle& style, const BulletinConfig& config);
 Str255 UnderBannerRow(const BorderStyle& style);
 RowForms ScrollStopLine(const BulletinConfig& config);
 
-// "Placardsmith v1.1" with its blank as the hard space (character 255).
+// The program's name and version with its blank as the hard space (character
+// 255), so that the layout counts it as one word.
 Str255 ProgramBanner();

@@ -1,11 +1,15 @@
-// BULLET.CFG: the eleven values that stay the same from job to job.
+// The configuration: BULLET.CFG's eleven values, which stay the same from job
+// to job, read and checked. It reports what it found; the run decides what
+// follows.
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "text/text.h"
 
-struct Console;
+// The configuration file, always looked up in the current directory.
+inline constexpr std::string_view kConfigFileName = "BULLET.CFG";
 
 struct BulletinConfig {
     int backgroundColor = 0;  // 0-7
@@ -14,8 +18,8 @@ struct BulletinConfig {
     int highlightColor = 0;   // 0-15
     Str255 colorSuffix;
     Str255 monoSuffix;
-    Str255 asciiSuffix;
-    int borderStyle = 1;  // 1-4 once read; 0 in the file draws one at random
+    Str255 asciiSuffix;  // the plain bulletin's suffix (the file's DOS name was the ASCII file)
+    int borderStyle = 1;  // a built-in style once read; 0 in the file draws one at random
     Str255 boardName;
     Str255 sysopName;
     Str255 scrollStopText;
@@ -25,18 +29,26 @@ struct BulletinConfig {
 // hexadecimal digits, nothing after them; the value must lie in 0..maximum.
 std::optional<int> ParseConfigNumber(const Str255& line, int maximum);
 
-// The outcome of reading the eleven lines from a reader.
-struct ConfigParse {
+enum class ConfigProblem {
+    None,
+    Unusable,    // missing, not a regular file, read-only, or not openable
+    BadLine,     // the first line that is not a valid number for its place
+    ReadFailed,  // reading failed; error holds the error number
+    CloseFailed,
+};
+
+struct ConfigOutcome {
     BulletinConfig config;
-    int badLine = 0;  // 1-based number of the first invalid line; 0 when all are valid
-    int readError = 0;  // errno of a failed read; 0 when reading succeeded
+    ConfigProblem problem = ConfigProblem::None;
+    int badLine = 0;  // 1-based, for BadLine
+    int error = 0;    // the error number, for ReadFailed and CloseFailed
 };
 
 // Reads and checks the lines in file order, stopping at the first invalid one
-// or at a read error. A border style of 0 is left as 0 here.
-ConfigParse ParseConfig(DosTextReader& reader);
+// or at a read error; the border style line takes 0 to borderStyleCount. A
+// style of 0 is left as 0 here.
+ConfigOutcome ParseConfig(DosTextReader& reader, int borderStyleCount);
 
-// Fills the configuration from BULLET.CFG in the current directory; on any
-// error it shows the error's screen and ends the run. A style of 0 becomes a
-// random choice of 1-4.
-BulletinConfig ReadConfig(Console& console);
+// BULLET.CFG from the current directory, its style 0 replaced by a random
+// choice of 1 to borderStyleCount (the styles the composer has).
+ConfigOutcome ReadConfig(int borderStyleCount);

@@ -6,15 +6,20 @@
 namespace {
 
 // The value of a hexadecimal or decimal digit, or -1 when c is not one in base.
-int DigitValue(char c, int base) {
+int DigitValue(char character, int base) {
     int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (character >= '0' && character <= '9') value = character - '0';
+    else if (character >= 'a' && character <= 'f') value = character - 'a' + 10;
+    else if (character >= 'A' && character <= 'F') value = character - 'A' + 10;
     return value < base ? value : -1;
 }
 
-// One line of the file: a number with its largest value, or a text.
+constexpr int kLargestBackground = 7;  // the PC's eight background colours
+constexpr int kLargestColor = 15;      // the eight colours and their bright forms
+// Stands for the largest style number, which the composer's table decides.
+constexpr int kLargestStyle = -1;
+
+// One line of the file, in file order: a number with its largest value, or a text.
 struct ConfigLine {
     int BulletinConfig::*number;
     Str255 BulletinConfig::*text;
@@ -22,14 +27,14 @@ struct ConfigLine {
 };
 
 constexpr ConfigLine kLines[] = {
-    {&BulletinConfig::backgroundColor, nullptr, 7},
-    {&BulletinConfig::frameColor, nullptr, 15},
-    {&BulletinConfig::textColor, nullptr, 15},
-    {&BulletinConfig::highlightColor, nullptr, 15},
+    {&BulletinConfig::backgroundColor, nullptr, kLargestBackground},
+    {&BulletinConfig::frameColor, nullptr, kLargestColor},
+    {&BulletinConfig::textColor, nullptr, kLargestColor},
+    {&BulletinConfig::highlightColor, nullptr, kLargestColor},
     {nullptr, &BulletinConfig::colorSuffix, 0},
     {nullptr, &BulletinConfig::monoSuffix, 0},
     {nullptr, &BulletinConfig::asciiSuffix, 0},
-    {&BulletinConfig::borderStyle, nullptr, 4},
+    {&BulletinConfig::borderStyle, nullptr, kLargestStyle},
     {nullptr, &BulletinConfig::boardName, 0},
     {nullptr, &BulletinConfig::sysopName, 0},
     {nullptr, &BulletinConfig::scrollStopText, 0},
@@ -43,12 +48,14 @@ bool NextConfigLine(DosTextReader& reader, Str255& line) {
 }
 
 // Takes one line into the configuration; false when it is an invalid number.
-bool TakeLine(const ConfigLine& field, const Str255& line, BulletinConfig& config) {
+bool TakeLine(const ConfigLine& field, const Str255& line, int borderStyleCount,
+              BulletinConfig& config) {
     if (field.text != nullptr) {
         config.*field.text = line;
         return true;
     }
-    const std::optional<int> value = ParseConfigNumber(line, field.maximum);
+    const int maximum = field.maximum == kLargestStyle ? borderStyleCount : field.maximum;
+    const std::optional<int> value = ParseConfigNumber(line, maximum);
     if (!value) return false;
     config.*field.number = *value;
     return true;
@@ -57,23 +64,23 @@ bool TakeLine(const ConfigLine& field, const Str255& line, BulletinConfig& confi
 }  // namespace
 
 std::optional<int> ParseConfigNumber(const Str255& line, int maximum) {
-    const std::string_view s = line.View();
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
+    const std::string_view text = line.View();
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
     int base = 10;
-    if (i < s.size() && s[i] == '$') {
+    if (pos < text.size() && text[pos] == '$') {
         base = 16;
-        ++i;
+        ++pos;
     }
-    if (i == s.size()) return std::nullopt;
+    if (pos == text.size()) return std::nullopt;
     // Digits only ever raise the value, so it is held at maximum + 1 once past
     // the range: long digit runs cannot overflow.
     const std::int64_t tooLarge = static_cast<std::int64_t>(maximum) + 1;
     std::int64_t value = 0;
-    for (; i < s.size(); ++i) {
-        const int digit = DigitValue(s[i], base);
+    for (; pos < text.size(); ++pos) {
+        const int digit = DigitValue(text[pos], base);
         if (digit < 0) return std::nullopt;
         value = value * base + digit;
         if (value > tooLarge) value = tooLarge;
@@ -82,20 +89,22 @@ std::optional<int> ParseConfigNumber(const Str255& line, int maximum) {
     return static_cast<int>(value);
 }
 
-ConfigParse ParseConfig(DosTextReader& reader) {
-    ConfigParse parse;
+ConfigOutcome ParseConfig(DosTextReader& reader, int borderStyleCount) {
+    ConfigOutcome outcome;
     Str255 line;
     int number = 0;
     for (const ConfigLine& field : kLines) {
         ++number;
         if (!NextConfigLine(reader, line)) {
-            parse.readError = reader.error;
-            return parse;
+            outcome.problem = ConfigProblem::ReadFailed;
+            outcome.error = reader.error;
+            return outcome;
         }
-        if (!TakeLine(field, line, parse.config)) {
-            parse.badLine = number;
-            return parse;
+        if (!TakeLine(field, line, borderStyleCount, outcome.config)) {
+            outcome.problem = ConfigProblem::BadLine;
+            outcome.badLine = number;
+            return outcome;
         }
     }
-    return parse;
+    return outcome;
 }

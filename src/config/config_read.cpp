@@ -1,5 +1,4 @@
-// BULLET.CFG read from the current directory; every failure ends the run on
-// its screen.
+// BULLET.CFG read from the current directory.
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -8,37 +7,39 @@
 #include <unistd.h>
 
 #include "config/config.h"
-#include "console/console.h"
-#include "screen/screen.h"
 
 namespace {
 
-constexpr std::string_view kConfigName = "BULLET.CFG";
-
-// One of the built-in styles 1-4, drawn with a generator seeded from the clock.
-int RandomBorderStyle() {
+// One of the styles 1 to count, drawn with a generator seeded from the clock.
+int RandomBorderStyle(int count) {
     const auto ticks = static_cast<std::uint64_t>(
         std::chrono::system_clock::now().time_since_epoch().count());
     std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
     std::mt19937 generator(seed);
-    return std::uniform_int_distribution<int>(1, 4)(generator);
+    return std::uniform_int_distribution<int>(1, count)(generator);
+}
+
+ConfigOutcome Unusable() {
+    ConfigOutcome outcome;
+    outcome.problem = ConfigProblem::Unusable;
+    return outcome;
 }
 
 }  // namespace
 
-BulletinConfig ReadConfig(Console& console) {
-    const Str255 name(kConfigName);
-    if (!FileExists(name)) ShowFatalFileError(console, name);
+ConfigOutcome ReadConfig(int borderStyleCount) {
+    const Str255 name(kConfigFileName);
+    if (!FileExists(name)) return Unusable();
     const int fd = open(FilePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) ShowFatalFileError(console, name);
+    if (fd < 0) return Unusable();
 
     DosTextReader reader = ReaderForFile(fd);
-    const ConfigParse parse = ParseConfig(reader);
-    if (parse.readError != 0) EndRunWithIoError(console, kConfigName, "read", parse.readError);
-    if (close(fd) != 0) EndRunWithIoError(console, kConfigName, "close", errno);
-    if (parse.badLine != 0) ShowConfigError(console);
-
-    BulletinConfig config = parse.config;
-    if (config.borderStyle == 0) config.borderStyle = RandomBorderStyle();
-    return config;
+    ConfigOutcome outcome = ParseConfig(reader, borderStyleCount);
+    if (close(fd) != 0 && outcome.problem != ConfigProblem::ReadFailed) {
+        outcome.problem = ConfigProblem::CloseFailed;
+        outcome.error = errno;
+    }
+    if (outcome.problem == ConfigProblem::None && outcome.config.borderStyle == 0)
+        outcome.config.borderStyle = RandomBorderStyle(borderStyleCount);
+    return outcome;
 }

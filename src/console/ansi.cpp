@@ -1,38 +1,59 @@
 // The ANSI console driver: what is written to the console device drawn into
-// the page, as the DOS driver did. Its own sequences (colours, clears, cursor
-// moves, save and restore) act on the page; every other sequence is consumed
-// whole and ignored, so nothing of it ever reaches the host terminal.
+// the page, as the DOS ANSI driver did. Nothing written here ever reaches the
+// host terminal; the renderer draws the page alone.
+//
+// Honoured, as the DOS driver honoured them:
+//   ESC [ n;...m  colours: 0 reset, 1 bold (bright), 5 blink, 7 reverse,
+//                 30-37 foreground, 40-47 background; others are ignored
+//   ESC [ 2 J     clear the page, cursor home     ESC [ K   clear to the end of the line
+//   ESC [ n A/B/C/D  cursor up, down, right, left, stopping at the page's edge
+//   ESC [ r;c H and ESC [ r;c f  cursor to row r, column c (clamped to the page)
+//   ESC [ s / ESC [ u  save / restore the cursor
+//   BEL sounds, BS steps back (not past column 1), TAB moves to the next
+//   multiple of eight columns with blanks, CR and LF, everything else is drawn.
+// Every other sequence (private modes, device status requests, which are never
+// answered, OSC, DCS, APC, PM, SOS strings, two-byte ESC sequences) is read to
+// its end and dropped.
+//
+// Where it deliberately differs from the standards (ECMA-48) and from xterm:
+//   - A string (OSC, DCS, ...) also ends at CR or LF, which then act: a
+//     bulletin's broken string cannot swallow the rows after it.
+//   - A byte from 7Fh up inside a sequence abandons the sequence and is drawn:
+//     code page 437 text is never eaten by a broken sequence, and C1 controls
+//     (80h-9Fh) are glyphs, as on the PC.
+//   - CAN and SUB abort a sequence; other C0 controls inside one act at once.
+//   - At most 16 parameters, each held at 9999: more parameters make the
+//     sequence foreign and it is ignored whole.
+//   - ':' sub-parameters, the private markers < = > ? and intermediate bytes
+//     make a control sequence foreign: ignored whole.
+//
+// The fast paths (text runs eight bytes at a time, colour sequences read in one
+// pass, the known-colour cache) are measured by bench/pipeline_bench.cpp's
+// preview figures and proven equal to the byte-at-a-time path by the test
+// ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage and the ansi fuzz target.
 #include <algorithm>
 #include <cstring>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 
-constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kTab = 0x09;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kReturn = 0x0D;
-constexpr std::uint8_t kCancel = 0x18;
-constexpr std::uint8_t kSubstitute = 0x1A;
-constexpr std::uint8_t kEsc = 0x1B;
+// A parameter is held at this value: the DOS driver's four digits.
 constexpr int kMaxParameterValue = 9999;
-
-// ANSI colour numbers 0-7 to PC colour numbers (and back: the map is its own inverse).
-constexpr std::array<std::uint8_t, 8> kPcColor = {0, 4, 2, 6, 1, 5, 3, 7};
+// DOS tab stops stand every eight columns.
+constexpr int kTabWidth = 8;
 
 // The controls the DOS console acts on; every other byte is drawn.
 constexpr std::array<bool, 256> kConsoleControls = [] {
     std::array<bool, 256> controls{};
-    for (const std::uint8_t b : {kBell, kBackspace, kTab, kLineFeed, kReturn, kEsc}) controls[b] = true;
+    for (const std::uint8_t byte : {kBell, kBackspace, kTab, kLineFeed, kReturn, kEscape}) controls[byte] = true;
     return controls;
 }();
 
-bool IsConsoleControl(std::uint8_t b) { return kConsoleControls[b]; }
+bool IsConsoleControl(std::uint8_t byte) { return kConsoleControls[byte]; }
 
-void ActOnControl(TextPage& page, AnsiState& ansi, std::uint8_t b) {
-    switch (b) {
+void ActOnControl(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
+    switch (byte) {
     case kBell: ++page.pendingBells; break;
     case kBackspace: page.column = std::max(1, page.column - 1); break;
     case kLineFeed: LineFeed(page, ansi.attribute); break;
@@ -40,9 +61,9 @@ void ActOnControl(TextPage& page, AnsiState& ansi, std::uint8_t b) {
     case kTab:
         // DOS expands a tab into blanks up to the next multiple of eight columns.
         do PutCharacter(page, ' ', ansi.attribute);
-        while ((page.column - 1) % 8 != 0);
+        while ((page.column - 1) % kTabWidth != 0);
         break;
-    case kEsc: ansi.phase = AnsiPhase::Escape; break;
+    case kEscape: ansi.phase = AnsiPhase::Escape; break;
     default: break;
     }
 }
@@ -60,16 +81,17 @@ int CountParameter(const AnsiState& ansi, int index) {
     return std::max(1, value);
 }
 
-ScreenAttribute WithGraphicRendition(ScreenAttribute a, int p) {
-    if (p == 0) return 0x07;
-    if (p == 1) return static_cast<ScreenAttribute>(a | 0x08);
-    if (p == 5) return static_cast<ScreenAttribute>(a | 0x80);
-    if (p == 7) return static_cast<ScreenAttribute>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
-    if (p >= 30 && p <= 37)
-        return static_cast<ScreenAttribute>((a & 0xF8) | kPcColor[static_cast<std::size_t>(p - 30)]);
-    if (p >= 40 && p <= 47)
-        return static_cast<ScreenAttribute>((a & 0x8F) | (kPcColor[static_cast<std::size_t>(p - 40)] << 4));
-    return a;
+ScreenAttribute WithGraphicRendition(ScreenAttribute attribute, int parameter) {
+    if (parameter == 0) return 0x07;
+    if (parameter == 1) return static_cast<ScreenAttribute>(attribute | 0x08);
+    if (parameter == 5) return static_cast<ScreenAttribute>(attribute | 0x80);
+    if (parameter == 7)  // reverse: foreground and background change places
+        return static_cast<ScreenAttribute>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
+    if (parameter >= 30 && parameter <= 37)
+        return static_cast<ScreenAttribute>((attribute & 0xF8) | PcColorOf(parameter - 30));
+    if (parameter >= 40 && parameter <= 47)
+        return static_cast<ScreenAttribute>((attribute & 0x8F) | (PcColorOf(parameter - 40) << 4));
+    return attribute;
 }
 
 void SelectGraphicRendition(AnsiState& ansi) {
@@ -113,17 +135,17 @@ void EndControlSequence(TextPage& page, AnsiState& ansi, std::uint8_t final) {
     }
 }
 
-void AddParameterByte(AnsiState& ansi, std::uint8_t b) {
+void AddParameterByte(AnsiState& ansi, std::uint8_t byte) {
     if (ansi.parameterCount == 0) ansi.parameterCount = 1;
-    if (b == ';') {
+    if (byte == ';') {
         // More than sixteen parameters: no sequence of the driver's, so it is ignored.
         if (ansi.parameterCount < AnsiState::kMaxParameters) ++ansi.parameterCount;
         else ansi.foreign = true;
         return;
     }
-    if (b >= '0' && b <= '9') {
+    if (byte >= '0' && byte <= '9') {
         int& value = ansi.parameters[static_cast<std::size_t>(ansi.parameterCount - 1)];
-        value = std::min(kMaxParameterValue, value * 10 + (b - '0'));
+        value = std::min(kMaxParameterValue, value * 10 + (byte - '0'));
         return;
     }
     ansi.foreign = true;  // ':' sub-parameters and the private markers < = > ?
@@ -132,55 +154,55 @@ void AddParameterByte(AnsiState& ansi, std::uint8_t b) {
 // A byte that may not stand inside a sequence ends it: CAN and SUB abort it,
 // ESC starts a new one, the other C0 controls act as in text; anything from
 // DEL up is drawn, so a broken sequence never swallows the text after it.
-bool InterruptSequence(TextPage& page, AnsiState& ansi, std::uint8_t b) {
-    if (b == kCancel || b == kSubstitute) {
+bool InterruptSequence(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
+    if (byte == kCancel || byte == kCtrlZ) {
         ansi.phase = AnsiPhase::Text;
         return true;
     }
-    if (b == kEsc) {
+    if (byte == kEscape) {
         ansi.phase = AnsiPhase::Escape;
         return true;
     }
-    if (b < 0x20) {
-        ActOnControl(page, ansi, b);
+    if (byte < 0x20) {
+        ActOnControl(page, ansi, byte);
         return true;
     }
-    if (b >= 0x7F) {
+    if (byte >= 0x7F) {
         ansi.phase = AnsiPhase::Text;
-        PutCharacter(page, b, ansi.attribute);
+        PutCharacter(page, byte, ansi.attribute);
         return true;
     }
     return false;
 }
 
-void AfterEscape(TextPage& page, AnsiState& ansi, std::uint8_t b) {
-    if (InterruptSequence(page, ansi, b)) return;
-    if (b == '[') StartControlSequence(ansi);
-    else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') ansi.phase = AnsiPhase::String;
-    else if (b < 0x30) ansi.phase = AnsiPhase::Intermediate;
+void AfterEscape(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
+    if (InterruptSequence(page, ansi, byte)) return;
+    if (byte == '[') StartControlSequence(ansi);
+    else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') ansi.phase = AnsiPhase::String;
+    else if (byte < 0x30) ansi.phase = AnsiPhase::Intermediate;
     else ansi.phase = AnsiPhase::Text;  // a two-byte sequence such as ESC c, consumed
 }
 
-void InIntermediate(TextPage& page, AnsiState& ansi, std::uint8_t b) {
-    if (InterruptSequence(page, ansi, b)) return;
-    if (b >= 0x30) ansi.phase = AnsiPhase::Text;
+void InIntermediate(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
+    if (InterruptSequence(page, ansi, byte)) return;
+    if (byte >= 0x30) ansi.phase = AnsiPhase::Text;
 }
 
-void InControlSequence(TextPage& page, AnsiState& ansi, std::uint8_t b) {
-    if (InterruptSequence(page, ansi, b)) return;
-    if (b >= 0x40) EndControlSequence(page, ansi, b);
-    else if (b >= 0x30) AddParameterByte(ansi, b);
+void InControlSequence(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
+    if (InterruptSequence(page, ansi, byte)) return;
+    if (byte >= 0x40) EndControlSequence(page, ansi, byte);
+    else if (byte >= 0x30) AddParameterByte(ansi, byte);
     else ansi.foreign = true;  // an intermediate byte
 }
 
 // A string ends at BEL or ST (ESC \), is aborted by CAN or SUB, and cannot
 // outlast its line: CR and LF end it and then act as themselves.
-void InString(TextPage& page, AnsiState& ansi, std::uint8_t b) {
-    if (b == kBell || b == kCancel || b == kSubstitute) ansi.phase = AnsiPhase::Text;
-    else if (b == kEsc) ansi.phase = AnsiPhase::Escape;
-    else if (b == kReturn || b == kLineFeed) {
+void InString(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
+    if (byte == kBell || byte == kCancel || byte == kCtrlZ) ansi.phase = AnsiPhase::Text;
+    else if (byte == kEscape) ansi.phase = AnsiPhase::Escape;
+    else if (byte == kReturn || byte == kLineFeed) {
         ansi.phase = AnsiPhase::Text;
-        ActOnControl(page, ansi, b);
+        ActOnControl(page, ansi, byte);
     }
 }
 
@@ -194,43 +216,43 @@ bool HasControlByte(std::uint64_t word) {
 // The length of the run of ordinary characters at the start of bytes. Text
 // is nearly all of a bulletin, so it is scanned eight bytes at a time.
 std::size_t TextRunLength(std::string_view bytes) {
-    std::size_t n = 0;
+    std::size_t length = 0;
     std::uint64_t word = 0;
-    while (n + sizeof word <= bytes.size()) {
-        std::memcpy(&word, bytes.data() + n, sizeof word);
+    while (length + sizeof word <= bytes.size()) {
+        std::memcpy(&word, bytes.data() + length, sizeof word);
         if (HasControlByte(word)) break;
-        n += sizeof word;
+        length += sizeof word;
     }
-    while (n < bytes.size() && !IsConsoleControl(static_cast<std::uint8_t>(bytes[n]))) ++n;
-    return n;
+    while (length < bytes.size() && !IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) ++length;
+    return length;
 }
 
 // Draws the run of ordinary characters at the start of bytes; returns its length.
 std::size_t DrawText(TextPage& page, const AnsiState& ansi, std::string_view bytes) {
-    const std::size_t n = TextRunLength(bytes);
-    PutCharacters(page, bytes.substr(0, n), ansi.attribute);
-    return n;
+    const std::size_t length = TextRunLength(bytes);
+    PutCharacters(page, bytes.substr(0, length), ansi.attribute);
+    return length;
 }
 
 // Takes the run of parameter bytes at the start of bytes; returns its length.
 // Plain digits and semicolons, the whole of a colour sequence, are taken here;
 // anything else goes through AddParameterByte.
 std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
-    std::size_t n = 0;
-    while (n < bytes.size()) {
-        const std::uint8_t b = static_cast<std::uint8_t>(bytes[n]);
-        if (b >= '0' && b <= '9') {
+    std::size_t length = 0;
+    while (length < bytes.size()) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(bytes[length]);
+        if (byte >= '0' && byte <= '9') {
             if (ansi.parameterCount == 0) ansi.parameterCount = 1;
             int& value = ansi.parameters[static_cast<std::size_t>(ansi.parameterCount - 1)];
-            if (value < kMaxParameterValue) value = std::min(kMaxParameterValue, value * 10 + (b - '0'));
-        } else if (b >= 0x3A && b <= 0x3F) {
-            AddParameterByte(ansi, b);
+            if (value < kMaxParameterValue) value = std::min(kMaxParameterValue, value * 10 + (byte - '0'));
+        } else if (byte >= 0x3A && byte <= 0x3F) {
+            AddParameterByte(ansi, byte);
         } else {
             break;
         }
-        ++n;
+        ++length;
     }
-    return n;
+    return length;
 }
 
 constexpr std::size_t kKnownColorBytes = 16;
@@ -247,7 +269,7 @@ std::array<std::uint64_t, 2> LeadingWords(std::string_view bytes) {
 std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < kKnownColorBytes) return 0;
     const std::array<std::uint64_t, 2> words = LeadingWords(bytes);
-    for (const AnsiState::KnownColor& known : ansi.knownColors) {
+    for (const KnownColor& known : ansi.knownColors) {
         if (known.length == 0) continue;
         if (((words[0] ^ known.bytes[0]) & known.mask[0]) != 0) continue;
         if (((words[1] ^ known.bytes[1]) & known.mask[1]) != 0) continue;
@@ -263,7 +285,7 @@ void RememberColor(AnsiState& ansi, std::string_view sequence) {
     std::memcpy(padded, sequence.data(), sequence.size());
     char ones[kKnownColorBytes] = {};
     std::memset(ones, 0xFF, sequence.size());
-    AnsiState::KnownColor& known = ansi.knownColors[ansi.nextKnownColor];
+    KnownColor& known = ansi.knownColors[ansi.nextKnownColor];
     ansi.nextKnownColor = (ansi.nextKnownColor + 1) % ansi.knownColors.size();
     std::memcpy(known.bytes.data(), padded, kKnownColorBytes);
     std::memcpy(known.mask.data(), ones, kKnownColorBytes);
@@ -282,18 +304,18 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     int value = 0;
     int separators = 0;
     bool startsWithReset = false;
-    for (std::size_t n = 2; n < bytes.size(); ++n) {
-        const char b = bytes[n];
-        if (b >= '0' && b <= '9') {
-            value = std::min(kMaxParameterValue, value * 10 + (b - '0'));
-        } else if (b == ';' && ++separators < AnsiState::kMaxParameters) {
+    for (std::size_t pos = 2; pos < bytes.size(); ++pos) {
+        const char byte = bytes[pos];
+        if (byte >= '0' && byte <= '9') {
+            value = std::min(kMaxParameterValue, value * 10 + (byte - '0'));
+        } else if (byte == ';' && ++separators < AnsiState::kMaxParameters) {
             startsWithReset = startsWithReset || (separators == 1 && value == 0);
             attribute = WithGraphicRendition(attribute, value);
             value = 0;
-        } else if (b == 'm') {
+        } else if (byte == 'm') {
             ansi.attribute = WithGraphicRendition(attribute, value);
-            if (startsWithReset || (separators == 0 && value == 0)) RememberColor(ansi, bytes.substr(0, n + 1));
-            return n + 1;
+            if (startsWithReset || (separators == 0 && value == 0)) RememberColor(ansi, bytes.substr(0, pos + 1));
+            return pos + 1;
         } else {
             return 0;
         }
@@ -304,24 +326,24 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
 }  // namespace
 
 void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
         // The two runs that make up nearly all of a bulletin, taken whole.
-        if (ansi.phase == AnsiPhase::Text) i += DrawText(page, ansi, bytes.substr(i));
-        else if (ansi.phase == AnsiPhase::Control) i += TakeParameters(ansi, bytes.substr(i));
-        if (i == bytes.size()) break;
-        if (ansi.phase == AnsiPhase::Text && bytes[i] == kEsc) {
-            const std::size_t taken = TakeColorSequence(ansi, bytes.substr(i));
-            i += taken;
+        if (ansi.phase == AnsiPhase::Text) pos += DrawText(page, ansi, bytes.substr(pos));
+        else if (ansi.phase == AnsiPhase::Control) pos += TakeParameters(ansi, bytes.substr(pos));
+        if (pos == bytes.size()) break;
+        if (ansi.phase == AnsiPhase::Text && bytes[pos] == kEscape) {
+            const std::size_t taken = TakeColorSequence(ansi, bytes.substr(pos));
+            pos += taken;
             if (taken > 0) continue;
         }
-        const std::uint8_t b = static_cast<std::uint8_t>(bytes[i++]);
+        const std::uint8_t byte = static_cast<std::uint8_t>(bytes[pos++]);
         switch (ansi.phase) {
-        case AnsiPhase::Text: ActOnControl(page, ansi, b); break;
-        case AnsiPhase::Escape: AfterEscape(page, ansi, b); break;
-        case AnsiPhase::Intermediate: InIntermediate(page, ansi, b); break;
-        case AnsiPhase::Control: InControlSequence(page, ansi, b); break;
-        case AnsiPhase::String: InString(page, ansi, b); break;
+        case AnsiPhase::Text: ActOnControl(page, ansi, byte); break;
+        case AnsiPhase::Escape: AfterEscape(page, ansi, byte); break;
+        case AnsiPhase::Intermediate: InIntermediate(page, ansi, byte); break;
+        case AnsiPhase::Control: InControlSequence(page, ansi, byte); break;
+        case AnsiPhase::String: InString(page, ansi, byte); break;
         }
     }
 }

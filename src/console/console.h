@@ -1,21 +1,59 @@
-// The console: an 80x25 PC colour text page with its current attribute and
-// cursor, the ANSI console driver that interprets what is written to the
-// console device, a renderer that mirrors the page on the host terminal, the
-// keyboard, the speaker and the timer.
+// The console: the DOS program's 80x25 colour text screen, keyboard, speaker
+// and timer, on a Linux terminal. The page below is the screen the program
+// draws on; the console device runs what is written to it through an ANSI
+// driver onto the page; Present mirrors the page on the host terminal, which
+// sees nothing else of what the program writes.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "text/text.h"
 
 constexpr int kPageColumns = 80;
 constexpr int kPageRows = 25;
+// A screen image: character and attribute per cell, row by row from the top left.
 constexpr int kImageBytes = kPageColumns * kPageRows * 2;
 using ScreenImage = std::array<std::uint8_t, kImageBytes>;
+
+// Where the cell at (column, row), both 1-based, starts in a screen image:
+// its character byte, then its attribute byte.
+constexpr std::size_t ImageOffset(int column, int row) {
+    return static_cast<std::size_t>(2 * (kPageColumns * (row - 1) + (column - 1)));
+}
+
+// How a run ends. A run ended by signal N ends with 128 + N, and a failed
+// read, write, open or close with the error number.
+enum ExitCode : int {
+    kExitNormal = 0,
+    kExitFileError = 252,      // a file that cannot be found, opened or created
+    kExitConfigError = 253,    // a bad line in BULLET.CFG
+    kExitKeyboardEnded = 254,  // a key was awaited and none can ever come
+    kExitAltered = 255,        // the self-check failed
+};
+
+// The PC scan codes of the extended keys the keyboard knows; such a key
+// reads as 0, then its scan code.
+enum ScanCode : std::uint8_t {
+    kScanF1 = 59,
+    kScanF6 = 64,
+    kScanHome = 71,
+    kScanUp = 72,
+    kScanPageUp = 73,
+    kScanLeft = 75,
+    kScanRight = 77,
+    kScanEnd = 79,
+    kScanDown = 80,
+    kScanPageDown = 81,
+    kScanInsert = 82,
+    kScanDelete = 83,
+    kScanF11 = 133,
+    kScanF12 = 134,
+};
 
 struct Cell {
     std::uint8_t character = ' ';
@@ -51,85 +89,22 @@ void MoveTo(TextPage& page, int column, int row);
 void WriteText(TextPage& page, std::string_view text);
 // The text, then a line end (column 1 of the next row, scrolling at the bottom).
 void WriteLine(TextPage& page, std::string_view text);
-// The 4000-byte image, character and attribute per cell, row by row; the
-// cursor and the current attribute do not change.
+// The image copied into the page; the cursor and the current attribute do not change.
 void CopyImage(TextPage& page, const ScreenImage& image);
 
-enum class AnsiPhase : std::uint8_t {
-    Text,          // characters are drawn
-    Escape,        // after ESC
-    Intermediate,  // ESC and intermediate bytes, awaiting the final byte
-    Control,       // ESC [ and its parameters, awaiting the final byte
-    String,        // the body of an OSC, DCS, APC, PM or SOS string, discarded
-};
-
-// The ANSI console driver's own state: its colour is apart from the page's
-// current attribute; only the cursor is shared.
-struct AnsiState {
-    static constexpr int kMaxParameters = 16;
-
-    ScreenAttribute attribute = 0x07;
-    AnsiPhase phase = AnsiPhase::Text;
-    std::array<int, kMaxParameters> parameters{};
-    int parameterCount = 0;
-    bool foreign = false;  // a private marker, sub-parameter or intermediate: not the driver's
-    int savedColumn = 1;
-    int savedRow = 1;
-    // Colour sequences that start with a reset set the same colour wherever
-    // they stand, and a bulletin repeats a few of them on every row: the last
-    // ones met are kept as 16 bytes (padded with zeros) with their colour.
-    struct KnownColor {
-        std::array<std::uint64_t, 2> bytes{};
-        std::array<std::uint64_t, 2> mask{};
-        std::size_t length = 0;
-        ScreenAttribute attribute = 0;
-    };
-    std::array<KnownColor, 4> knownColors{};
-    std::size_t nextKnownColor = 0;
-};
-
-// Interprets bytes written to the console device into the page.
-void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes);
-
-// What the host terminal shows, as far as the renderer has drawn it.
-struct HostFrame {
-    std::array<Cell, kPageColumns * kPageRows> cells{};  // row by row
-    bool valid = false;  // false: the next frame clears the host and draws every cell
-    int columns = kPageColumns;  // the host terminal's size; the page is clipped to it
-    int rows = kPageRows;
-    int cursorColumn = 0;  // where the host's cursor stands; 0 when not known
-    int cursorRow = 0;
-    bool cursorVisible = false;
-    bool attributeKnown = false;
-    ScreenAttribute attribute = 0;  // the colours in force on the host
-};
-
-// The bytes that bring the host from shown to the page; shown becomes what the
-// host then shows.
-std::string RenderFrame(HostFrame& shown, const TextPage& page);
-
-// The keyboard: bytes read ahead from standard input and the keys made of them.
-struct Keyboard {
-    bool isTerminal = false;  // terminal input: escape sequences become extended keys
-    bool ended = false;  // standard input reached its end or failed
-    std::string bytes;  // read, not yet made into keys
-    std::string keys;  // made, not yet delivered
-    std::int64_t lastArrival = 0;  // monotonic nanoseconds of the last read
-    bool lineEndedByReturn = false;  // a script's line ended at CR: an LF right after it is its end too
-};
+// The console layer's own state: the ANSI driver, the host terminal as drawn,
+// the keyboard. Only the console's files see inside it.
+struct ConsoleState;
+ConsoleState* NewConsoleState();
+void DeleteConsoleState(ConsoleState* state);
 
 struct Console {
     TextPage page;
-    AnsiState ansi;
     // How the timer waits; empty means a real blocking sleep. Tests make it instant.
     std::function<void(int milliseconds)> sleep;
-    // Host terminal and keyboard state belongs to the console layer.
-    int inFd = 0;
-    int outFd = 1;
-    HostFrame host;
-    Keyboard keyboard;
-    bool outputFailed = false;  // once a write to outFd failed nothing more is drawn
-    std::int64_t lastPresent = 0;  // monotonic nanoseconds of the last frame
+    int inFd = 0;   // the keyboard
+    int outFd = 1;  // the host terminal
+    std::unique_ptr<ConsoleState, void (*)(ConsoleState*)> state{NewConsoleState(), DeleteConsoleState};
 };
 
 // Takes the host terminal: keyboard in raw mode when standard input is a
@@ -141,20 +116,24 @@ void Present(Console& console);
 void WriteConsoleDevice(Console& console, std::string_view bytes);
 // A blocking wait; the screen is current while it lasts.
 void Delay(Console& console, int milliseconds);
-// Whether a key can be read, without waiting.
-bool KeyPressed(Console& console);
 // The next key, waiting for it; an extended key gives 0, then its scan code.
-// When the keyboard can never deliver another key the run ends (exit 254).
+// When the keyboard can never deliver another key the run ends
+// (kExitKeyboardEnded); Ctrl-C from the terminal ends it as a break.
 std::uint8_t ReadKey(Console& console);
 // Throws away the keys a person typed ahead at the terminal.
 void DiscardWaitingKeys(Console& console);
+// The longest line the DOS console's line input took.
+constexpr std::size_t kMaxTypedLine = 126;
 // A line of at most maximum characters typed at the cursor with echo, ended by Enter.
-Str255 ReadLine(Console& console, std::size_t maximum = 126);
+Str255 ReadLine(Console& console, std::size_t maximum = kMaxTypedLine);
 // The speaker: one bell on the host terminal.
 void SoundBell(Console& console);
 // The cursor shape as set by the video BIOS; bit 5 of the start line hides it.
 void SetCursorShape(Console& console, int startLine, int endLine);
-// Ends the run: the screen brought up to date, the terminal given back as it was.
+
+// The ends of a run, all through the console so that the host terminal is
+// given back first: the screen brought up to date, the cursor left below it,
+// the keyboard's mode restored.
 [[noreturn]] void EndRun(Console& console, int exitCode);
 // Ends the run after a failed read, write, open or close, with a one-line
 // report on standard error; the exit code is the error number.
@@ -162,41 +141,3 @@ void SetCursorShape(Console& console, int startLine, int endLine);
                                     std::string_view operation, int error);
 // Ends the run as EndRun does, then a one-line message on standard error.
 [[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);
-
-constexpr int kKeyboardEndedExitCode = 254;
-
-// The console layer's own parts, shared by its files and used by its tests.
-
-// The page operations in a given attribute (the ANSI driver draws in its own).
-// A character at the cursor; the cursor advances, wrapping after column 80 and
-// scrolling when that was row 25.
-void PutCharacter(TextPage& page, std::uint8_t c, ScreenAttribute attribute);
-// PutCharacter for each of them, a row at a time.
-void PutCharacters(TextPage& page, std::string_view characters, ScreenAttribute attribute);
-// The cursor one row down in its column; at row 25 the page scrolls up and the
-// new bottom row is blank in the attribute.
-void LineFeed(TextPage& page, ScreenAttribute attribute);
-void FillPage(TextPage& page, ScreenAttribute attribute);
-void FillToEndOfLine(TextPage& page, ScreenAttribute attribute);
-// One cell replaced; the cursor does not move. Positions off the page are ignored.
-void SetCell(TextPage& page, int column, int row, Cell cell);
-const PageRow& RowAt(const TextPage& page, int row);
-
-// Monotonic clock in nanoseconds.
-std::int64_t MonotonicNow();
-// Applies what the signal handlers noted: a resized terminal is measured
-// again, a resumed one taken back; either is redrawn in full.
-void TakeHostEvents(Console& console);
-// The keyboard mode and the signal dispositions given back to the host.
-void GiveBackTerminal();
-// Where the host's cursor is left at the end: column 1 of the row below the
-// page's cursor, at most row 25 and the host's last row.
-int LeaveRow(const Console& console);
-// Tells the signal handlers where to leave the cursor when they end the run.
-void NoteLeaveRow(int row);
-// The cursor to column 1 of row, shown, the colours reset.
-std::string LeaveSequence(int row);
-// The next key as ReadKey gives it, for the line editor: unlike ReadKey it
-// keeps the note that a Return ended the last line, so that the LF of a CR LF
-// typed by a script can be skipped.
-std::uint8_t NextKey(Console& console);

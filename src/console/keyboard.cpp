@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 
@@ -14,40 +14,36 @@ namespace {
 constexpr int kIdleWaitMs = 500;
 // An Esc with nothing after it for this long is the Esc key itself.
 constexpr std::int64_t kEscapeWait = 50'000'000;
+// A terminal's key sequence is never longer; a longer run is no key's.
 constexpr std::size_t kMaxSequence = 32;
-constexpr char kEsc = '\x1b';
-constexpr char kCtrlC = '\x03';
 
 // Scan codes of the keys sent as ESC [ n ~ (xterm, VT220, rxvt forms).
-std::uint8_t TildeScanCode(int n) {
-    switch (n) {
-    case 1: case 7: return 71;  // Home
-    case 2: return 82;  // Insert
-    case 3: return 83;  // Delete
-    case 4: case 8: return 79;  // End
-    case 5: return 73;  // PgUp
-    case 6: return 81;  // PgDn
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(59 + n - 11);  // F1-F5
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(64 + n - 17);  // F6-F10
-    case 23: return 133;  // F11
-    case 24: return 134;  // F12
+std::uint8_t TildeScanCode(int number) {
+    switch (number) {
+    case 1: case 7: return kScanHome;
+    case 2: return kScanInsert;
+    case 3: return kScanDelete;
+    case 4: case 8: return kScanEnd;
+    case 5: return kScanPageUp;
+    case 6: return kScanPageDown;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + number - 11);  // F1-F5
+    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF6 + number - 17);  // F6-F10
+    case 23: return kScanF11;
+    case 24: return kScanF12;
     default: return 0;
     }
 }
 
 // Scan codes of the keys sent as ESC [ letter or ESC O letter.
-std::uint8_t LetterScanCode(char c) {
-    switch (c) {
-    case 'A': return 72;  // Up
-    case 'B': return 80;  // Down
-    case 'C': return 77;  // Right
-    case 'D': return 75;  // Left
-    case 'H': return 71;  // Home
-    case 'F': return 79;  // End
-    case 'P': return 59;  // F1-F4
-    case 'Q': return 60;
-    case 'R': return 61;
-    case 'S': return 62;
+std::uint8_t LetterScanCode(char letter) {
+    switch (letter) {
+    case 'A': return kScanUp;
+    case 'B': return kScanDown;
+    case 'C': return kScanRight;
+    case 'D': return kScanLeft;
+    case 'H': return kScanHome;
+    case 'F': return kScanEnd;
+    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + letter - 'P');  // F1-F4
     default: return 0;
     }
 }
@@ -60,39 +56,39 @@ struct Sequence {
     std::uint8_t scanCode = 0;  // 0: a sequence of no key the program knows
 };
 
-int LeadingNumber(std::string_view s) {
-    int n = 0;
-    for (std::size_t i = 0; i < s.size() && s[i] >= '0' && s[i] <= '9' && n < 1000; ++i)
-        n = n * 10 + (s[i] - '0');
-    return n;
+int LeadingNumber(std::string_view bytes) {
+    int number = 0;
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && number < 1000; ++i)
+        number = number * 10 + (bytes[i] - '0');
+    return number;
 }
 
 // ESC [ parameters intermediates final; the Linux console's ESC [ [ A-E for F1-F5.
-Sequence ParseControlSequence(std::string_view s) {
-    if (s.size() < 3) return {Parse::Incomplete};
-    if (s[2] == '[') {
-        if (s.size() < 4) return {Parse::Incomplete};
-        const bool function = s[3] >= 'A' && s[3] <= 'E';
-        return {Parse::Sequence, 4, static_cast<std::uint8_t>(function ? 59 + s[3] - 'A' : 0)};
+Sequence ParseControlSequence(std::string_view bytes) {
+    if (bytes.size() < 3) return {Parse::Incomplete};
+    if (bytes[2] == '[') {
+        if (bytes.size() < 4) return {Parse::Incomplete};
+        const bool function = bytes[3] >= 'A' && bytes[3] <= 'E';
+        return {Parse::Sequence, 4, static_cast<std::uint8_t>(function ? kScanF1 + bytes[3] - 'A' : 0)};
     }
-    for (std::size_t i = 2; i < s.size() && i < kMaxSequence; ++i) {
-        const char c = s[i];
-        if (c >= 0x20 && c <= 0x3F) continue;
-        if (c < 0x40 || c > 0x7E) return {Parse::NotASequence};
-        const std::uint8_t scan = c == '~' ? TildeScanCode(LeadingNumber(s.substr(2))) : LetterScanCode(c);
+    for (std::size_t i = 2; i < bytes.size() && i < kMaxSequence; ++i) {
+        const char byte = bytes[i];
+        if (byte >= 0x20 && byte <= 0x3F) continue;
+        if (byte < 0x40 || byte > 0x7E) return {Parse::NotASequence};
+        const std::uint8_t scan = byte == '~' ? TildeScanCode(LeadingNumber(bytes.substr(2))) : LetterScanCode(byte);
         return {Parse::Sequence, i + 1, scan};
     }
-    return {s.size() < kMaxSequence ? Parse::Incomplete : Parse::NotASequence};
+    return {bytes.size() < kMaxSequence ? Parse::Incomplete : Parse::NotASequence};
 }
 
-// The sequence starting with the ESC at the front of s.
-Sequence ParseEscape(std::string_view s) {
-    if (s.size() < 2) return {Parse::Incomplete};
-    if (s[1] == '[') return ParseControlSequence(s);
-    if (s[1] != 'O') return {Parse::NotASequence};
-    if (s.size() < 3) return {Parse::Incomplete};
-    if (s[2] < 0x40 || s[2] > 0x7E) return {Parse::NotASequence};
-    return {Parse::Sequence, 3, LetterScanCode(s[2])};
+// The sequence starting with the ESC at the front of bytes.
+Sequence ParseEscape(std::string_view bytes) {
+    if (bytes.size() < 2) return {Parse::Incomplete};
+    if (bytes[1] == '[') return ParseControlSequence(bytes);
+    if (bytes[1] != 'O') return {Parse::NotASequence};
+    if (bytes.size() < 3) return {Parse::Incomplete};
+    if (bytes[2] < 0x40 || bytes[2] > 0x7E) return {Parse::NotASequence};
+    return {Parse::Sequence, 3, LetterScanCode(bytes[2])};
 }
 
 enum class Decoded { Keys, Break };
@@ -111,7 +107,7 @@ Decoded DecodeKeys(Keyboard& keyboard, bool complete) {
     while (at < bytes.size()) {
         const char b = bytes[at];
         if (b == kCtrlC) return Decoded::Break;
-        if (b != kEsc) {
+        if (b != kEscape) {
             keyboard.keys += b;
             ++at;
             continue;
@@ -119,7 +115,7 @@ Decoded DecodeKeys(Keyboard& keyboard, bool complete) {
         const Sequence sequence = ParseEscape(bytes.substr(at));
         if (sequence.parse == Parse::Incomplete && !complete) break;
         if (sequence.parse != Parse::Sequence) {
-            keyboard.keys += kEsc;
+            keyboard.keys += static_cast<char>(kEscape);
             ++at;
             continue;
         }
@@ -143,14 +139,14 @@ int RemainingEscapeWaitMs(const Keyboard& keyboard) {
 }
 
 void MakeKeys(Console& console) {
-    if (DecodeKeys(console.keyboard, EscapeWaitOver(console.keyboard)) == Decoded::Break)
+    if (DecodeKeys(console.state->keyboard, EscapeWaitOver(console.state->keyboard)) == Decoded::Break)
         EndRun(console, 128 + SIGINT);
 }
 
 // Reads what standard input holds after waiting at most timeoutMs for it (0:
 // not at all). A signal ends the wait early; the callers act on it and wait again.
 void ReadInput(Console& console, int timeoutMs) {
-    Keyboard& keyboard = console.keyboard;
+    Keyboard& keyboard = console.state->keyboard;
     if (keyboard.ended) return;
     pollfd input{console.inFd, POLLIN, 0};
     const int ready = poll(&input, 1, timeoutMs);
@@ -169,7 +165,7 @@ void ReadInput(Console& console, int timeoutMs) {
 }  // namespace
 
 std::uint8_t NextKey(Console& console) {
-    Keyboard& keyboard = console.keyboard;
+    Keyboard& keyboard = console.state->keyboard;
     for (;;) {
         Present(console);
         MakeKeys(console);
@@ -179,25 +175,18 @@ std::uint8_t NextKey(Console& console) {
             return key;
         }
         if (keyboard.ended)
-            EndRunWithMessage(console, kKeyboardEndedExitCode, "the keyboard input has ended");
+            EndRunWithMessage(console, kExitKeyboardEnded, "the keyboard input has ended");
         ReadInput(console, keyboard.bytes.empty() ? kIdleWaitMs : RemainingEscapeWaitMs(keyboard));
     }
 }
 
 std::uint8_t ReadKey(Console& console) {
-    console.keyboard.lineEndedByReturn = false;
+    console.state->keyboard.lineEndedByReturn = false;
     return NextKey(console);
 }
 
-bool KeyPressed(Console& console) {
-    Present(console);
-    ReadInput(console, 0);
-    MakeKeys(console);
-    return !console.keyboard.keys.empty();
-}
-
 void DiscardWaitingKeys(Console& console) {
-    Keyboard& keyboard = console.keyboard;
+    Keyboard& keyboard = console.state->keyboard;
     if (!keyboard.isTerminal) return;
     // Bounded, so that a key held down cannot keep the program here.
     constexpr int kMaxReads = 64;
@@ -206,7 +195,7 @@ void DiscardWaitingKeys(Console& console) {
         ReadInput(console, 0);
         if (keyboard.bytes.size() == before) break;
     }
-    if (keyboard.bytes.find(kCtrlC) != std::string::npos) EndRun(console, 128 + SIGINT);
+    if (keyboard.bytes.find(static_cast<char>(kCtrlC)) != std::string::npos) EndRun(console, 128 + SIGINT);
     keyboard.bytes.clear();
     keyboard.keys.clear();
 }

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
-
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kDelete = 0x7F;
 
 // Where the line's characters stand: the page offset of the first one,
 // (row - 1) * 80 + column - 1, kept right when the page scrolls under it.
@@ -41,14 +35,14 @@ void TakeBack(TextPage& page, Echo& echo) {
 
 bool EndsLine(const Console& console, std::uint8_t key) {
     // A script's lines may end in LF alone.
-    return key == kReturn || (key == kLineFeed && !console.keyboard.isTerminal);
+    return key == kReturn || (key == kLineFeed && !console.state->keyboard.isTerminal);
 }
 
 }  // namespace
 
 Str255 ReadLine(Console& console, std::size_t maximum) {
     TextPage& page = console.page;
-    Keyboard& keyboard = console.keyboard;
+    Keyboard& keyboard = console.state->keyboard;
     const std::size_t limit = std::min(maximum, Str255::kMaxLength);
     Echo echo{CursorOffset(page), {}};
     for (;;) {
@@ -66,7 +60,7 @@ Str255 ReadLine(Console& console, std::size_t maximum) {
         if (key == 0) NextKey(console);  // an extended key: its scan code follows
         else if (key == kBackspace || key == kDelete) {
             if (!echo.typed.empty()) TakeBack(page, echo);
-        } else if (key == kEsc) {
+        } else if (key == kEscape) {
             while (!echo.typed.empty()) TakeBack(page, echo);
         } else if (key >= 0x20 && echo.typed.size() < limit) {
             Type(page, echo, key);

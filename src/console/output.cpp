@@ -5,44 +5,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
 #include <unistd.h>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 
 // The console device presents at most this often; waits and key reads always present.
 constexpr std::int64_t kFrameInterval = 40'000'000;
 
-void WaitUntilWritable(int fd) {
-    pollfd ready{fd, POLLOUT, 0};
-    poll(&ready, 1, -1);
-}
-
-void WriteAll(Console& console, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = write(console.outFd, bytes.data(), bytes.size());
-        if (put > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(put));
-            continue;
-        }
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            WaitUntilWritable(console.outFd);
-            continue;
-        }
-        const int error = put < 0 ? errno : EIO;
-        console.outputFailed = true;
-        EndRunWithIoError(console, "standard output", "write", error);
-    }
+void WriteToHost(Console& console, std::string_view bytes) {
+    const int error = WriteAll(console.outFd, bytes);
+    if (error == 0) return;
+    console.state->outputFailed = true;
+    EndRunWithIoError(console, "standard output", "write", error);
 }
 
 // The page's last frame and the cursor left below it, the terminal's mode given back.
 void LeaveHost(Console& console) {
-    if (!console.outputFailed) {
+    if (!console.state->outputFailed) {
         Present(console);
-        WriteAll(console, LeaveSequence(LeaveRow(console)));
+        WriteToHost(console, LeaveSequence(LeaveRow(console)));
     }
     GiveBackTerminal();
 }
@@ -56,16 +39,12 @@ std::string Printable(std::string_view name) {
 }
 
 // Standard error is the last word; if it cannot be written there is no one left to tell.
-void WriteToStandardError(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t put = write(STDERR_FILENO, text.data(), text.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(put));
-    }
-}
+void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 }  // namespace
+
+ConsoleState* NewConsoleState() { return new ConsoleState(); }
+void DeleteConsoleState(ConsoleState* state) { delete state; }
 
 std::int64_t MonotonicNow() {
     timespec now{};
@@ -74,21 +53,22 @@ std::int64_t MonotonicNow() {
 }
 
 void Present(Console& console) {
-    if (console.outputFailed) return;
+    ConsoleState& state = *console.state;
+    if (state.outputFailed) return;
     TakeHostEvents(console);
-    std::string bytes = RenderFrame(console.host, console.page);
+    std::string bytes = RenderFrame(state.host, console.page);
     if (console.page.pendingBells > 0) bytes += '\a';
     console.page.pendingBells = 0;
     // A run that a signal ends may stop anywhere, on the title among others:
     // the terminal's prompt then goes to the page's last row, not into the picture.
-    NoteLeaveRow(std::max(1, std::min(kPageRows, console.host.rows)));
-    console.lastPresent = MonotonicNow();
-    WriteAll(console, bytes);
+    NoteLeaveRow(std::max(1, std::min(kPageRows, state.host.rows)));
+    state.lastPresent = MonotonicNow();
+    WriteToHost(console, bytes);
 }
 
 void WriteConsoleDevice(Console& console, std::string_view bytes) {
-    FeedAnsi(console.page, console.ansi, bytes);
-    if (MonotonicNow() - console.lastPresent >= kFrameInterval) Present(console);
+    FeedAnsi(console.page, console.state->ansi, bytes);
+    if (MonotonicNow() - console.state->lastPresent >= kFrameInterval) Present(console);
 }
 
 void Delay(Console& console, int milliseconds) {

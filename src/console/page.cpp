@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 
@@ -111,11 +111,11 @@ void MoveTo(TextPage& page, int column, int row) {
 // stops at column 1, BEL sounds and draws nothing.
 void WriteText(TextPage& page, std::string_view text) {
     for (const char byte : text) {
-        switch (byte) {
-        case '\r': page.column = 1; break;
-        case '\n': LineFeed(page, page.attribute); break;
-        case '\b': page.column = std::max(1, page.column - 1); break;
-        case '\a': ++page.pendingBells; break;
+        switch (static_cast<unsigned char>(byte)) {
+        case kReturn: page.column = 1; break;
+        case kLineFeed: LineFeed(page, page.attribute); break;
+        case kBackspace: page.column = std::max(1, page.column - 1); break;
+        case kBell: ++page.pendingBells; break;
         default: PutCharacter(page, static_cast<std::uint8_t>(byte), page.attribute); break;
         }
     }
@@ -130,7 +130,7 @@ void CopyImage(TextPage& page, const ScreenImage& image) {
     for (int row = 1; row <= kPageRows; ++row) {
         PageRow& cells = MutableRow(page, row);
         for (int column = 1; column <= kPageColumns; ++column) {
-            const std::size_t at = static_cast<std::size_t>(160 * (row - 1) + 2 * (column - 1));
+            const std::size_t at = ImageOffset(column, row);
             cells[static_cast<std::size_t>(column - 1)] = Cell{image[at], image[at + 1]};
         }
     }

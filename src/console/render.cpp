@@ -2,16 +2,13 @@
 // cell by cell, sending only what differs from what the host already shows.
 #include <algorithm>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 
 constexpr std::string_view kFirstFrame = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
-
-// PC colour numbers 0-7 to ANSI colour numbers.
-constexpr std::array<char, 8> kAnsiColor = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -27,18 +24,21 @@ void AppendMove(std::string& out, HostFrame& shown, int column, int row) {
 }
 
 // Reset, then the attribute's blink, brightness, background and foreground.
-void AppendColors(std::string& out, HostFrame& shown, ScreenAttribute a) {
-    if (shown.attributeKnown && shown.attribute == a) return;
+// Unlike the bulletin's fixed bytes (AnsiAttr), these are the program's own
+// to choose: the bold comes before the colours so that one order serves every
+// attribute, and the host never sees anything but this one form.
+void AppendColors(std::string& out, HostFrame& shown, ScreenAttribute attribute) {
+    if (shown.attributeKnown && shown.attribute == attribute) return;
     out += "\x1b[0;";
-    if ((a & 0x80) != 0) out += "5;";
-    if ((a & 0x08) != 0) out += "1;";
+    if ((attribute & 0x80) != 0) out += "5;";
+    if ((attribute & 0x08) != 0) out += "1;";
     out += '4';
-    out += kAnsiColor[(a >> 4) & 0x07];
+    out += kAnsiColorDigit[(attribute >> 4) & 0x07];
     out += ";3";
-    out += kAnsiColor[a & 0x07];
+    out += kAnsiColorDigit[attribute & 0x07];
     out += 'm';
     shown.attributeKnown = true;
-    shown.attribute = a;
+    shown.attribute = attribute;
 }
 
 void SetHostCursorVisible(std::string& out, HostFrame& shown, bool visible) {

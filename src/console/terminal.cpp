@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/console.h"
+#include "console_private.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ void OccupyStandardDescriptors(Console& console) {
         const int opened = open("/dev/null", kModes[fd]);
         if (opened == fd) continue;
         // Nothing has been drawn yet, and nothing is to be.
-        console.outputFailed = true;
+        console.state->outputFailed = true;
         EndRunWithIoError(console, "/dev/null", "open", opened < 0 ? errno : EBADF);
     }
 }
@@ -152,8 +152,8 @@ bool TakeKeyboard(Console& console) {
 void MeasureHost(Console& console) {
     winsize size{};
     const bool known = ioctl(console.outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
-    console.host.columns = known ? size.ws_col : kPageColumns;
-    console.host.rows = known ? size.ws_row : kPageRows;
+    console.state->host.columns = known ? size.ws_col : kPageColumns;
+    console.state->host.rows = known ? size.ws_row : kPageRows;
 }
 
 void GiveBackAtExit() { GiveBackTerminal(); }
@@ -165,7 +165,7 @@ void StartConsole(Console& console) {
     host.inFd = console.inFd;
     host.outFd = console.outFd;
     InstallSignalHandlers();
-    console.keyboard.isTerminal = TakeKeyboard(console);
+    console.state->keyboard.isTerminal = TakeKeyboard(console);
     MeasureHost(console);
     // Whatever way the process ends, the keyboard's mode goes back with it.
     static bool registered = false;
@@ -178,12 +178,12 @@ void TakeHostEvents(Console& console) {
         if (host.rawMode != 0 && SetTerminalMode(host.inFd, host.raw) != 0)
             EndRunWithIoError(console, "standard input", "terminal setting", errno);
         MeasureHost(console);
-        console.host.valid = false;
+        console.state->host.valid = false;
     }
     if (host.resized != 0) {
         host.resized = 0;
         MeasureHost(console);
-        console.host.valid = false;
+        console.state->host.valid = false;
     }
 }
 
@@ -195,7 +195,7 @@ void GiveBackTerminal() {
 }
 
 int LeaveRow(const Console& console) {
-    return std::max(1, std::min({console.page.row + 1, kPageRows, console.host.rows}));
+    return std::max(1, std::min({console.page.row + 1, kPageRows, console.state->host.rows}));
 }
 
 void NoteLeaveRow(int row) { host.leaveRow = row; }

@@ -1,10 +1,16 @@
 // The job set up through the full-screen dialogue of a run without arguments.
 #include "run/run.h"
+#include "run_private.h"
 #include "screen/screen.h"
 
 namespace {
 
 constexpr ScreenAttribute kDialogueAttribute = 0x0F;
+// The rows of the questions.
+constexpr int kTextFileRow = 10;
+constexpr int kBulletinRow = 12;
+constexpr int kScrollStopRow = 14;
+constexpr int kConfirmRow = 18;
 
 Str255 AskLine(Console& console, int row, const Str255& prompt) {
     MoveTo(console.page, 1, row);
@@ -29,22 +35,23 @@ BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config) {
     console.page.attribute = kDialogueAttribute;
     ClearScreen(console.page);
     BulletinJob job;
-    job.inputPath = AskLine(console, 10, "Please enter text file to convert : ");
-    job.baseName = AskLine(console, 12, "Please enter the bulletin file to create : ");
-    job.scrollStop = AskQuestion(console, 14, "Do you wish a scroll stop at the end? (Y/N)") == 'Y';
+    job.inputPath = AskLine(console, kTextFileRow, "Please enter text file to convert : ");
+    job.baseName = AskLine(console, kBulletinRow, "Please enter the bulletin file to create : ");
+    // Keys typed ahead may answer this question, as they did on DOS ...
+    job.scrollStop = AskQuestion(console, kScrollStopRow, "Do you wish a scroll stop at the end? (Y/N)") == 'Y';
+    // ... but never the confirmation: deliberately, it waits for a key typed after it.
     DiscardWaitingKeys(console);
-    if (AskQuestion(console, 18, "Is this correct? (Y/N)") == 'N') EndRun(console, 0);
+    if (AskQuestion(console, kConfirmRow, "Is this correct? (Y/N)") == 'N') EndRun(console, kExitNormal);
 
     ClearScreen(console.page);
     SetOutputPaths(job, config);
-    if (!FileExists(job.inputPath)) ShowFatalFileError(console, job.inputPath);
+    if (!FileExists(job.inputPath)) EndRunOnFileError(console, job.inputPath);
     if (AnyOutputExists(job)) {
-        ClearScreen(console.page);
         WriteLine(console.page, CenterText("Destination bulletin already exists").View());
         WriteText(console.page, CenterText("Overwrite? (Y/N)").View());
         if (AskYesNo(console) == 'N') {
             ClearScreen(console.page);
-            EndRun(console, 0);
+            EndRun(console, kExitNormal);
         }
     }
     return job;

@@ -7,33 +7,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "compose/compose.h"
 #include "run/run.h"
-#include "screen/screen.h"
+#include "run_private.h"
 
 namespace {
 
+// A stream's rows are handed on in writes of at least this much.
 constexpr std::size_t kFlushSize = 64 * 1024;
 constexpr int kPreviewPauseMs = 3000;
+// Bright white on black, the colour the console is left in after the preview.
+constexpr ScreenAttribute kConsoleResetAttribute = 0x0F;
 
-// A bulletin file being written: buffered, every write and close checked.
+// One of the four streams: its rows gathered, every line ended with CR LF,
+// and handed to flush in large pieces.
+struct RowStream {
+    std::string buffer;
+    std::function<void(std::string_view bytes)> flush;
+};
+
+void FlushRows(RowStream& stream) {
+    if (stream.buffer.empty()) return;
+    stream.flush(stream.buffer);
+    stream.buffer.clear();
+}
+
+void PutRow(RowStream& stream, const Str255& row) {
+    stream.buffer += row.View();
+    stream.buffer += "\r\n";
+    if (stream.buffer.size() >= kFlushSize) FlushRows(stream);
+}
+
+// A bulletin file being written.
 struct OutputFile {
     Str255 name;
     int fd = -1;
-    std::string buffer;
-};
-
-// The console device: the colour rows of the live preview.
-struct ConsoleOutput {
-    const ConsoleDevice* device;
-    std::string buffer;
+    RowStream rows;
 };
 
 struct Streams {
-    OutputFile ascii;
+    OutputFile plain;
     OutputFile mono;
     OutputFile color;
-    ConsoleOutput console;
+    RowStream console;
 };
 
 // Where a path leads: the file itself when it exists, otherwise its directory
@@ -82,7 +97,7 @@ FileIdentity IdentityOfOpenFile(int fd) {
 // BULLET.CFG or another output path ends the run before any file is created.
 void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputFd) {
     const FileIdentity input = IdentityOfOpenFile(inputFd);
-    const FileIdentity configFile = IdentityOf("BULLET.CFG");
+    const FileIdentity configFile = IdentityOf(std::string(kConfigFileName));
     const Str255* outputs[] = {&job.colorPath, &job.monoPath, &job.asciiPath};
     FileIdentity seen[3];
     for (int i = 0; i < 3; ++i) {
@@ -91,7 +106,7 @@ void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputF
         bool collides = SameFile(seen[i], input) || SameFile(seen[i], configFile);
         for (int j = 0; j < i; ++j)
             collides = collides || FilePath(*outputs[j]) == path || SameFile(seen[i], seen[j]);
-        if (collides) ShowFatalFileError(console, *outputs[i]);
+        if (collides) EndRunOnFileError(console, *outputs[i]);
     }
 }
 
@@ -101,78 +116,51 @@ int OpenInput(Console& console, const Str255& path) {
     struct stat info{};
     if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) return fd;
     if (fd >= 0) close(fd);
-    ShowFatalFileError(console, path);
+    EndRunOnFileError(console, path);
 }
 
 OutputFile CreateOutput(Console& console, const Str255& path) {
     const std::string name = FilePath(path);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) ShowFatalFileError(console, path);
+    if (fd < 0) EndRunOnFileError(console, path);
     OutputFile file;
     file.name = path;
     file.fd = fd;
-    file.buffer.reserve(kFlushSize + 2 * Str255::kMaxLength);
+    file.rows.buffer.reserve(kFlushSize + 2 * Str255::kMaxLength);
+    file.rows.flush = [&console, path, fd](std::string_view bytes) {
+        if (const int error = WriteAll(fd, bytes); error != 0)
+            EndRunWithIoError(console, path.View(), "write", error);
+    };
     return file;
 }
 
-void Flush(Console& console, OutputFile& file) {
-    std::size_t done = 0;
-    while (done < file.buffer.size()) {
-        const ssize_t put = write(file.fd, file.buffer.data() + done, file.buffer.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) EndRunWithIoError(console, file.name.View(), "write", put < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(put);
-    }
-    file.buffer.clear();
-}
-
-void WriteRow(Console& console, OutputFile& file, const Str255& text) {
-    file.buffer += text.View();
-    file.buffer += "\r\n";
-    if (file.buffer.size() >= kFlushSize) Flush(console, file);
-}
-
 void CloseOutput(Console& console, OutputFile& file) {
-    Flush(console, file);
+    FlushRows(file.rows);
     if (close(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "close", errno);
     file.fd = -1;
 }
 
-void FlushConsole(ConsoleOutput& out) {
-    if (out.buffer.empty()) return;
-    (*out.device)(out.buffer);
-    out.buffer.clear();
+// One row to the four streams, in the order plain, mono, colour, console.
+void Route(Streams& streams, const Str255& plain, const Str255& mono, const Str255& color,
+           const Str255* toConsole) {
+    PutRow(streams.plain.rows, plain);
+    PutRow(streams.mono.rows, mono);
+    PutRow(streams.color.rows, color);
+    if (toConsole != nullptr) PutRow(streams.console, *toConsole);
 }
 
-void WriteConsoleRow(ConsoleOutput& out, const Str255& text) {
-    out.buffer += text.View();
-    out.buffer += "\r\n";
-    if (out.buffer.size() >= kFlushSize) FlushConsole(out);
+void RouteColorRow(Streams& streams, const RowForms& row) {
+    Route(streams, row.plain, row.plain, row.color, &row.color);
 }
 
-// One row to the four streams, in the order ascii, mono, colour, console.
-void Route(Console& console, Streams& streams, const Str255& ascii, const Str255& mono,
-           const Str255& color, const Str255* toConsole) {
-    WriteRow(console, streams.ascii, ascii);
-    WriteRow(console, streams.mono, mono);
-    WriteRow(console, streams.color, color);
-    if (toConsole != nullptr) WriteConsoleRow(streams.console, *toConsole);
-}
+void RoutePlainRow(Streams& streams, const Str255& row) { Route(streams, row, row, row, &row); }
 
-void RouteColorRow(Console& console, Streams& streams, const RowForms& row) {
-    Route(console, streams, row.plain, row.plain, row.color, &row.color);
-}
-
-void RoutePlainRow(Console& console, Streams& streams, const Str255& row) {
-    Route(console, streams, row, row, row, &row);
-}
-
-void WriteHeaderRows(Console& console, Streams& streams, const BulletinConfig& config,
-                     const BorderStyle& style, const Str255& dateText, const Str255& timeText) {
+void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style,
+                     const Str255& dateText, const Str255& timeText) {
     const RowForms top = TopBorder(style, config);
-    Route(console, streams, top.plain, top.mono, top.color, &top.color);
-    RouteColorRow(console, streams, TitleRow(style, config, dateText, timeText));
-    RoutePlainRow(console, streams, SeparatorRow(style));
+    Route(streams, top.plain, top.mono, top.color, &top.color);
+    RouteColorRow(streams, TitleRow(style, config, dateText, timeText));
+    RoutePlainRow(streams, SeparatorRow(style));
 }
 
 void WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config,
@@ -184,20 +172,22 @@ void WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& con
         if (status == ReadStatus::End) return;
         if (status == ReadStatus::Error)
             EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
-        RouteColorRow(console, streams, BodyRow(style, config, line));
+        RouteColorRow(streams, BodyRow(style, config, line));
     }
 }
 
-void WriteFooterRows(Console& console, Streams& streams, const BulletinConfig& config,
-                     const BorderStyle& style, bool scrollStop) {
-    RouteColorRow(console, streams, SysopRow(style, config));
-    RouteColorRow(console, streams, BoardRow(style, config));
-    RouteColorRow(console, streams, BottomBorder(style, config));
-    RouteColorRow(console, streams, BannerRow(style, config));
-    RoutePlainRow(console, streams, UnderBannerRow(style));
+void WriteFooterRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style,
+                     bool scrollStop) {
+    RouteColorRow(streams, SysopRow(style, config));
+    RouteColorRow(streams, BoardRow(style, config));
+    RouteColorRow(streams, BottomBorder(style, config));
+    RouteColorRow(streams, BannerRow(style, config));
+    RoutePlainRow(streams, UnderBannerRow(style));
     if (!scrollStop) return;
+    // Deliberately not on the console: the DOS program's preview never showed
+    // the scroll-stop line, which is for the BBS caller's terminal alone.
     const RowForms stop = ScrollStopLine(config);
-    Route(console, streams, stop.plain, stop.plain, stop.color, nullptr);
+    Route(streams, stop.plain, stop.plain, stop.color, nullptr);
 }
 
 }  // namespace
@@ -207,27 +197,27 @@ void RunBulletin(Console& console, const BulletinConfig& config, const BorderSty
     const int inputFd = OpenInput(console, job.inputPath);
     GuardAgainstCollisions(console, job, inputFd);
     Streams streams;
-    streams.console.device = &consoleDevice;
+    streams.console.flush = consoleDevice;
     streams.color = CreateOutput(console, job.colorPath);
     streams.mono = CreateOutput(console, job.monoPath);
-    streams.ascii = CreateOutput(console, job.asciiPath);
+    streams.plain = CreateOutput(console, job.asciiPath);
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const Str255 dateText = DateTextOf(local);
-    const Str255 timeText = TimeTextOf(local);
-    WriteHeaderRows(console, streams, config, style, dateText, timeText);
+    WriteHeaderRows(streams, config, style, DateTextOf(local), TimeTextOf(local));
     WriteBodyRows(console, streams, config, style, job, inputFd);
-    WriteFooterRows(console, streams, config, style, job.scrollStop);
-    FlushConsole(streams.console);
+    WriteFooterRows(streams, config, style, job.scrollStop);
+    FlushRows(streams.console);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
 
-    CloseOutput(console, streams.ascii);
+    CloseOutput(console, streams.plain);
     CloseOutput(console, streams.mono);
     CloseOutput(console, streams.color);
     Delay(console, kPreviewPauseMs);
-    WriteConsoleRow(streams.console, AnsiAttr(15));
-    FlushConsole(streams.console);
+    // As the DOS program did after its pause: the console's colour set back to
+    // white on black, so that what follows the preview is not in its colours.
+    PutRow(streams.console, AnsiAttr(kConsoleResetAttribute));
+    FlushRows(streams.console);
 }

@@ -1,13 +1,15 @@
 // The run sequence: every phase once, in a fixed order, ended by an exit code.
 #include "run/run.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "run_private.h"
 #include "screen/screen.h"
+#include "version.h"
 
 namespace {
 
@@ -17,7 +19,6 @@ BulletinConfig config;
 BorderStyle style;
 BulletinJob job;
 
-constexpr std::string_view kVersionText = "Placardsmith v1.1\n";
 constexpr std::string_view kUsageText =
     "Usage: placardsmith [TEXTFILE [Y]]\n"
     "\n"
@@ -30,29 +31,43 @@ constexpr std::string_view kUsageText =
     "  --version  show the version\n";
 
 // The text of --help or --version when that is the only argument.
-const std::string_view* InformationRequested(int argc, char** argv) {
-    if (argc != 2) return nullptr;
+std::string InformationRequested(int argc, char** argv) {
+    if (argc != 2) return {};
     const std::string_view arg = argv[1];
-    if (arg == "--help") return &kUsageText;
-    if (arg == "--version") return &kVersionText;
-    return nullptr;
+    if (arg == "--help") return std::string(kUsageText);
+    if (arg == "--version") return std::string(kProgramTitle) + "\n";
+    return {};
 }
 
 int ShowInformation(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
-        return 0;
-    const int error = errno != 0 ? errno : EIO;
+    const int error = WriteAll(STDOUT_FILENO, text);
+    if (error == 0) return kExitNormal;
     std::fprintf(stderr, "placardsmith: standard output: write failed: error %d (%s)\n", error,
                  std::strerror(error));
     return error;
 }
 
-void JobFromCommandLine(int argc, char** argv) {
-    job = JobFromArguments(Str255(argv[1]), Str255(argc > 2 ? argv[2] : ""), config);
-    ClearScreen(console.page);
+// BULLET.CFG into config, or the end of the run on the screen its fault calls for.
+void TakeConfiguration() {
+    const ConfigOutcome read = ReadConfig(kBorderStyleCount);
+    switch (read.problem) {
+    case ConfigProblem::None: break;
+    case ConfigProblem::Unusable: EndRunOnFileError(console, Str255(kConfigFileName));
+    case ConfigProblem::BadLine:
+        ShowConfigError(console);
+        EndRun(console, kExitConfigError);
+    case ConfigProblem::ReadFailed: EndRunWithIoError(console, kConfigFileName, "read", read.error);
+    case ConfigProblem::CloseFailed: EndRunWithIoError(console, kConfigFileName, "close", read.error);
+    }
+    config = read.config;
 }
 
 }  // namespace
+
+void EndRunOnFileError(Console& target, const Str255& name) {
+    ShowFatalFileError(target, name);
+    EndRun(target, kExitFileError);
+}
 
 void SetOutputPaths(BulletinJob& target, const BulletinConfig& values) {
     target.colorPath = target.baseName + values.colorSuffix;
@@ -71,22 +86,23 @@ BulletinJob JobFromArguments(const Str255& first, const Str255& second,
 }
 
 int RunProgram(int argc, char** argv) {
-    if (const std::string_view* text = InformationRequested(argc, argv)) return ShowInformation(*text);
+    if (const std::string text = InformationRequested(argc, argv); !text.empty()) return ShowInformation(text);
     // A file that outgrows the size limit is then a failed write like any other.
     std::signal(SIGXFSZ, SIG_IGN);
     StartConsole(console);
     CheckOwnExecutable(console);
     SetCursorVisible(console, false);
-    config = ReadConfig(console);
+    TakeConfiguration();
     style = BuiltInStyle(config.borderStyle);
     ShowTitleScreen(console);
     WaitForDollar(console);
-    if (argc > 1) JobFromCommandLine(argc, argv);
+    if (argc > 1) job = JobFromArguments(Str255(argv[1]), Str255(argc > 2 ? argv[2] : ""), config);
     else job = JobFromDialogue(console, config);
+    // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
     RunBulletin(console, config, style, job,
                 [](std::string_view bytes) { WriteConsoleDevice(console, bytes); });
     ShowFinishScreen(console, job.baseName);
     SetCursorVisible(console, true);
-    EndRun(console, 0);
+    EndRun(console, kExitNormal);
 }

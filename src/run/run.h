@@ -1,9 +1,8 @@
 // Run control: the run sequence, the job from the command line or the
-// dialogue, the generation pipeline and the self-check of the executable.
+// dialogue, and the generation pipeline.
 #pragma once
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "compose/compose.h"
@@ -11,6 +10,7 @@
 #include "console/console.h"
 #include "text/text.h"
 
+// The job. asciiPath is the plain bulletin's path (the DOS program's ASCII file).
 struct BulletinJob {
     Str255 inputPath;
     Str255 baseName;
@@ -27,7 +27,7 @@ BulletinJob JobFromArguments(const Str255& first, const Str255& second,
                              const BulletinConfig& config);
 
 // The job asked for on the screen; may end the run (the user declines, or the
-// text file is missing). Leaves the screen cleared.
+// text file is missing).
 BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config);
 
 // Where the colour rows of the live preview go (the console device).
@@ -38,15 +38,6 @@ using ConsoleDevice = std::function<void(std::string_view bytes)>;
 void RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
                  const BulletinJob& job, const ConsoleDevice& consoleDevice);
 
-// The self-check: whether the executable file at path carries a stamp that
-// matches its contents.
-bool ExecutableIsIntact(const std::string& path);
-// Writes the stamp into the executable file at path, in place (stamping a
-// stamped file again gives the same stamp); empty when it succeeded,
-// otherwise what failed.
-std::string StampExecutable(const std::string& path);
-// Checks the running executable; on a mismatch erases it and shows the notice (exit 255).
-void CheckOwnExecutable(Console& console);
-
-// The whole run; returns the exit code of a normal end.
+// The whole run, from the self-check to the finish screen; returns the exit
+// code of a run that ends without a screen (--help, --version).
 int RunProgram(int argc, char** argv);

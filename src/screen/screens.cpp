@@ -1,6 +1,9 @@
 // The title, "$" prompt, error, finish and self-check screens, and the small
 // screen operations the dialogue shares.
+#include "config/config.h"
 #include "screen/screen.h"
+#include "screen_private.h"
+#include "version.h"
 
 namespace {
 
@@ -10,11 +13,19 @@ constexpr ScreenAttribute kNoticeAttribute = 0x0C;  // light red on black
 constexpr int kMessagePauseMs = 5000;
 constexpr int kTitlePauseMs = 5000;
 constexpr int kBeepMs = 200;
+// The rows the messages stand on, and the bottom row the cursor is left on.
+constexpr int kMessageRow = 10;
+constexpr int kBottomRow = kPageRows;
+// The cursor's start and end lines as the video BIOS takes them; bit 5 of
+// the start line hides the cursor.
+constexpr int kCursorStartLine = 0x06;
+constexpr int kCursorEndLine = 0x07;
+constexpr int kHiddenCursorStartLine = 0x20;
 
 }  // namespace
 
-// Starts one column left of where CenterText would; the column is a byte, so
-// a text of 80 characters or more gives one off the page and stays at column 1.
+// The column is a byte, so a text of 80 characters or more gives one off the
+// page and stays at column 1.
 void WriteCenteredRow(Console& console, int row, const Str255& s) {
     const auto column = static_cast<std::uint8_t>(40 - static_cast<int>(s.Length()) / 2);
     MoveTo(console.page, 1, row);
@@ -30,8 +41,8 @@ void Beep(Console& console) {
 }
 
 void SetCursorVisible(Console& console, bool on) {
-    if (on) SetCursorShape(console, 0x06, 0x07);
-    else SetCursorShape(console, 0x20, 0x00);
+    if (on) SetCursorShape(console, kCursorStartLine, kCursorEndLine);
+    else SetCursorShape(console, kHiddenCursorStartLine, 0x00);
 }
 
 char AskYesNo(Console& console) {
@@ -44,22 +55,21 @@ char AskYesNo(Console& console) {
 void ShowFatalFileError(Console& console, const Str255& name) {
     ClearScreen(console.page);
     console.page.attribute = kErrorAttribute;
-    WriteCenteredRow(console, 10, "Trouble with " + name);
-    WriteCenteredRow(console, 11, "Terminating Program");
+    WriteCenteredRow(console, kMessageRow, "Trouble with " + name);
+    WriteCenteredRow(console, kMessageRow + 1, "Terminating Program");
     Beep(console);
     Delay(console, kMessagePauseMs);
     SetCursorVisible(console, true);
-    EndRun(console, kFileErrorExitCode);
 }
 
 void ShowConfigError(Console& console) {
     ClearScreen(console.page);
-    MoveTo(console.page, 1, 10);
-    WriteLine(console.page, CenterText("BULLET.CFG Error").View());
+    MoveTo(console.page, 1, kMessageRow);
+    WriteLine(console.page, CenterText(Str255(kConfigFileName) + " Error").View());
+    // "compleated" is the DOS program's own spelling, kept as SysOps knew it.
     WriteLine(console.page, CenterText("Please make sure it is compleated properly").View());
-    MoveTo(console.page, 1, 25);
+    MoveTo(console.page, 1, kBottomRow);
     SetCursorVisible(console, true);
-    EndRun(console, kConfigErrorExitCode);
 }
 
 void ShowTitleScreen(Console& console) {
@@ -69,9 +79,10 @@ void ShowTitleScreen(Console& console) {
 
 void WaitForDollar(Console& console) {
     console.page.attribute = kPromptAttribute;
-    MoveTo(console.page, 1, 25);
+    MoveTo(console.page, 1, kBottomRow);
     WriteText(console.page, CenterText("\"$\" to continue").View());
     Present(console);
+    // Deliberate: keys pressed while the title was on show must not count.
     DiscardWaitingKeys(console);
     while (ReadKey(console) != '$') {
     }
@@ -79,27 +90,27 @@ void WaitForDollar(Console& console) {
 
 void ShowFinishScreen(Console& console, const Str255& baseName) {
     ClearScreen(console.page);
-    MoveTo(console.page, 1, 10);
+    MoveTo(console.page, 1, kMessageRow);
     WriteLine(console.page, CenterText(baseName + " Files made!").View());
     WriteLine(console.page, CenterText("Thank you for using").View());
-    WriteLine(console.page, CenterText("Placardsmith v1.1").View());
-    MoveTo(console.page, 1, 25);
+    WriteLine(console.page, CenterText(Str255(kProgramTitle)).View());
+    MoveTo(console.page, 1, kBottomRow);
 }
 
 void ShowAlteredNotice(Console& console, bool removed) {
     console.page.attribute = kNoticeAttribute;
     ClearScreen(console.page);
-    WriteCenteredRow(console, 10, "This copy of Placardsmith has been found altered or infected");
+    WriteCenteredRow(console, kMessageRow,
+                     Str255("This copy of ") + kProgramName + " has been found altered or infected");
     if (removed) {
-        WriteCenteredRow(console, 11, "and has been removed.");
-        WriteCenteredRow(console, 13, "Please install a clean copy.");
+        WriteCenteredRow(console, kMessageRow + 1, "and has been removed.");
+        WriteCenteredRow(console, kMessageRow + 3, "Please install a clean copy.");
     } else {
-        WriteCenteredRow(console, 11, "and could NOT be removed.");
-        WriteCenteredRow(console, 13, "Do not run it again: delete it and install a clean copy.");
+        WriteCenteredRow(console, kMessageRow + 1, "and could NOT be removed.");
+        WriteCenteredRow(console, kMessageRow + 3, "Do not run it again: delete it and install a clean copy.");
     }
-    MoveTo(console.page, 1, 25);
+    MoveTo(console.page, 1, kBottomRow);
     SetCursorVisible(console, true);
     Beep(console);
     Delay(console, kMessagePauseMs);
-    EndRun(console, kAlteredExitCode);
 }

@@ -1,7 +1,7 @@
 // The title artwork: a bullet in flight on a blue screen, the program's name
 // and its caption on the bullet's dark body. Drawn as text so that it can be
 // read and edited here; the page image is made from it once, on first use.
-#include "screen/screen.h"
+#include "screen_private.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr TitleArt kArt = {
         "                                                                                ",
         "                                                                                ",
     }},
-    // One colour letter per cell, see TitleColour.
+    // One color letter per cell, see TitleColor.
     {{
         "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
         "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbw",
@@ -65,49 +65,18 @@ constexpr TitleArt kArt = {
     }},
 };
 
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 0;
-}
-
-// The code point of the UTF-8 sequence at the front of text, which it leaves
-// out; -1 for a malformed sequence, of which one byte is left out.
-int TakeCodePoint(std::string_view& text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    const std::size_t length = SequenceLength(lead);
-    if (length == 0 || length > text.size()) {
-        text.remove_prefix(1);
-        return -1;
-    }
-    constexpr unsigned char kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t point = lead & kLeadBits[length];
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            text.remove_prefix(1);
-            return -1;
-        }
-        point = (point << 6) | (next & 0x3F);
-    }
-    text.remove_prefix(length);
-    return static_cast<int>(point);
-}
-
 ScreenImage MakeTitleImage() {
     ScreenImage image{};
     for (std::size_t row = 0; row < kPageRows; ++row) {
         const std::vector<int> characters = Cp437Row(kArt.glyphs[row]);
-        const std::string_view colours = kArt.colours[row];
+        const std::string_view colors = kArt.colors[row];
         for (std::size_t column = 0; column < kPageColumns; ++column) {
             // A cell the drawing lacks shows as a grey "?"; the tests check that there is none.
             const int character = column < characters.size() ? characters[column] : -1;
-            const int colour = column < colours.size() ? TitleColour(colours[column]) : -1;
-            const std::size_t at = 2 * (row * kPageColumns + column);
+            const int color = column < colors.size() ? TitleColor(colors[column]) : -1;
+            const std::size_t at = ImageOffset(static_cast<int>(column) + 1, static_cast<int>(row) + 1);
             image[at] = static_cast<std::uint8_t>(character < 0 ? '?' : character);
-            image[at + 1] = static_cast<std::uint8_t>(colour < 0 ? 0x07 : colour);
+            image[at + 1] = static_cast<std::uint8_t>(color < 0 ? 0x07 : color);
         }
     }
     return image;
@@ -115,7 +84,7 @@ ScreenImage MakeTitleImage() {
 
 }  // namespace
 
-int TitleColour(char letter) {
+int TitleColor(char letter) {
     switch (letter) {
     case 'b': return 0x10;  // blue
     case 'W': return 0x1F;  // white on blue
@@ -138,8 +107,9 @@ int TitleColour(char letter) {
 std::vector<int> Cp437Row(std::string_view utf8) {
     std::vector<int> characters;
     while (!utf8.empty()) {
-        const int point = TakeCodePoint(utf8);
-        characters.push_back(point < 0 ? -1 : Cp437FromUnicode(static_cast<char32_t>(point)));
+        const Utf8Char next = NextUtf8(utf8);
+        characters.push_back(next.codePoint < 0 ? -1 : Cp437FromUnicode(static_cast<char32_t>(next.codePoint)));
+        utf8.remove_prefix(next.length);
     }
     return characters;
 }

@@ -1,3 +1,5 @@
+// Code page 437: the glyph of every character, as UTF-8 for the host
+// terminal, and the UTF-8 decoder the program reads its own texts with.
 #include <array>
 
 #include "text/text.h"
@@ -45,12 +47,12 @@ struct Utf8Glyph {
     std::uint8_t size;
 };
 
-constexpr Utf8Glyph EncodeUtf8(char32_t c) {
-    if (c < 0x80) return {{static_cast<char>(c), 0, 0, 0}, 1};
-    if (c < 0x800)
-        return {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 0}, 2};
-    return {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-             static_cast<char>(0x80 | (c & 0x3F)), 0},
+constexpr Utf8Glyph EncodeUtf8(char32_t point) {
+    if (point < 0x80) return {{static_cast<char>(point), 0, 0, 0}, 1};
+    if (point < 0x800)
+        return {{static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0, 0}, 2};
+    return {{static_cast<char>(0xE0 | (point >> 12)), static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (point & 0x3F)), 0},
             3};
 }
 
@@ -62,12 +64,46 @@ constexpr std::array<Utf8Glyph, 256> MakeUtf8Table() {
 
 constexpr std::array<Utf8Glyph, 256> kUtf8 = MakeUtf8Table();
 
+// What the lead byte of a multi-byte UTF-8 sequence says: the sequence's
+// length (0: no lead byte), its own bits of the code point, and the smallest
+// code point a sequence of that length may carry (below it: an overlong form).
+struct Utf8Lead {
+    std::size_t length;
+    std::int32_t payload;
+    std::int32_t smallest;
+};
+
+Utf8Lead LeadOf(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return {2, lead & 0x1F, 0x80};
+    if ((lead & 0xF0) == 0xE0) return {3, lead & 0x0F, 0x800};
+    if ((lead & 0xF8) == 0xF0) return {4, lead & 0x07, 0x10000};
+    return {0, 0, 0};
+}
+
 }  // namespace
 
-std::string_view GlyphUtf8(std::uint8_t c) { return {kUtf8[c].bytes, kUtf8[c].size}; }
+std::string_view GlyphUtf8(std::uint8_t character) { return {kUtf8[character].bytes, kUtf8[character].size}; }
 
 int Cp437FromUnicode(char32_t codePoint) {
-    for (int i = 1; i < 255; ++i)
-        if (kGlyphs[static_cast<std::size_t>(i)] == codePoint) return i;
+    // 0 and 255 draw as blanks; the blank itself is 32.
+    for (int character = 1; character < 255; ++character)
+        if (kGlyphs[static_cast<std::size_t>(character)] == codePoint) return character;
     return -1;
+}
+
+Utf8Char NextUtf8(std::string_view text) {
+    if (text.empty()) return {};
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead < 0x80) return {lead, 1};
+    const Utf8Lead form = LeadOf(lead);
+    if (form.length == 0 || text.size() < form.length) return {};
+    std::int32_t point = form.payload;
+    for (std::size_t i = 1; i < form.length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) return {};
+        point = (point << 6) | (next & 0x3F);
+    }
+    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+    if (point < form.smallest || surrogate || point > 0x10FFFF) return {};
+    return {point, form.length};
 }

@@ -1,5 +1,7 @@
-// Bounded texts, centring and padding, date and time texts, ANSI attribute
-// sequences, file probing and the DOS text-line reader.
+// Text: the bounded text type of the whole program, centring and padding, the
+// date and time texts, the ANSI attribute sequences of the bulletin, the code
+// page 437 glyphs, the control bytes by name, file probing, the one loop that
+// writes a buffer whole, and the line reader of the text file and BULLET.CFG.
 #pragma once
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 // The text type of the whole program: at most 255 single-byte (code page 437)
 // characters, positions numbered from 1. Whatever would make a text longer
@@ -27,8 +28,8 @@ public:
     char At(std::size_t pos) const;
     // Replaces the character at 1-based position pos; outside 1..Length() nothing changes.
     void Set(std::size_t pos, char c);
-    // The first min(n, Length()) characters.
-    Str255 Prefix(std::size_t n) const;
+    // The first min(count, Length()) characters.
+    Str255 Prefix(std::size_t count) const;
     Str255& operator+=(std::string_view tail);
     Str255& operator+=(const Str255& tail) { return *this += tail.View(); }
     Str255& operator+=(char c) { return *this += std::string_view(&c, 1); }
@@ -42,51 +43,81 @@ private:
     std::uint8_t length = 0;
 };
 
-Str255 operator+(Str255 a, const Str255& b);
-Str255 operator+(Str255 a, std::string_view b);
-Str255 operator+(Str255 a, const char* b);
-Str255 operator+(Str255 a, char c);
-// count copies of c.
-Str255 Repeat(char c, std::size_t count);
+Str255 operator+(Str255 head, const Str255& tail);
+Str255 operator+(Str255 head, std::string_view tail);
+Str255 operator+(Str255 head, const char* tail);
+Str255 operator+(Str255 head, char c);
+// count copies of character.
+Str255 Repeat(char character, std::size_t count);
+
+// The control bytes the program acts on or looks for, by their DOS names:
+// the line reader, the ANSI console driver, the keyboard and the line editor
+// all take them from here.
+enum ControlByte : unsigned char {
+    kNul = 0x00,
+    kCtrlC = 0x03,  // the break key
+    kBell = 0x07,
+    kBackspace = 0x08,
+    kTab = 0x09,
+    kLineFeed = 0x0A,
+    kReturn = 0x0D,
+    kCancel = 0x18,  // CAN: aborts an escape sequence
+    kCtrlZ = 0x1A,   // SUB: the DOS end of a text file
+    kEscape = 0x1B,
+    kDelete = 0x7F,
+};
+
+// Character 255, the blank that does not count as one in the bulletin's layout.
+constexpr char kHardSpace = '\xff';
 
 // A PC text-mode attribute: background * 16 + foreground, bit 7 blink.
 using ScreenAttribute = std::uint8_t;
 
-constexpr char kEscape = '\x1b';
-constexpr char kHardSpace = '\xff';
+// The ANSI colour number (as the digit of an SGR parameter) of each PC
+// colour number 0-7: the PC counts blue, green, red; ANSI red, green, blue.
+// The permutation is its own inverse, so it also maps ANSI colours to PC ones.
+constexpr std::array<char, 8> kAnsiColorDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};
+constexpr int AnsiColorOf(int pcColor) { return kAnsiColorDigit[static_cast<std::size_t>(pcColor & 7)] - '0'; }
+constexpr int PcColorOf(int ansiColor) { return AnsiColorOf(ansiColor); }
 
 // Blanks in front so that the text centres on an 80-column line.
-Str255 CenterText(const Str255& s);
+Str255 CenterText(const Str255& text);
 // Blanks appended up to width; a longer text comes back unchanged.
-Str255 PadRight(const Str255& s, int width);
+Str255 PadRight(const Str255& text, int width);
 // Decimal digits of n with "0" in front up to width.
 Str255 ZeroPad(std::uint16_t n, int width);
-// MM-DD-YYYY and HH:MM:SS of the given local time, and of now.
+// MM-DD-YYYY and HH:MM:SS of a local time; the run reads its clock once for both.
 Str255 DateTextOf(const std::tm& when);
 Str255 TimeTextOf(const std::tm& when);
-Str255 DateText();
-Str255 TimeText();
 // "a"-"z" to "A"-"Z", everything else unchanged.
-char UpperCase(char c);
-// ESC [ 0|5 ; background ; foreground m for a PC attribute.
-Str255 AnsiAttr(ScreenAttribute a);
+char UpperCase(char character);
+// ESC [ 0|5 ; background ; foreground m: the bulletin's sequence for a PC attribute.
+Str255 AnsiAttr(ScreenAttribute attribute);
 
 // The name a path stands for when a file is opened or created: its first 79 characters.
 std::string FilePath(const Str255& path);
-// True when the path names an existing regular file that may be opened for
-// reading and writing; it is opened and closed again, nothing is read or written.
+// The DOS program's test before it opens a file, named as it was: true only
+// when the path names a regular file that may be opened for reading AND
+// writing, so a read-only file counts as missing. It is opened and closed
+// again; nothing is read or written.
 bool FileExists(const Str255& path);
+
+// Writes all of bytes to fd, retrying short writes, interruptions and a
+// descriptor that is not ready (a non-blocking terminal); 0 when it was all
+// written, otherwise the error number.
+int WriteAll(int fd, std::string_view bytes);
 
 // Reads DOS text lines from a file descriptor, or from a text held in memory
 // when fd is -1: a line ends at CR, one LF after it is skipped, a lone LF is
 // an ordinary character, Ctrl-Z or the end of the file ends the text, and a
-// line keeps its first 255 characters (the rest of it is skipped).
+// line keeps its first 255 characters (the rest of it is skipped). The fields
+// are the reader's own; after a failed read, error holds the error number.
 struct DosTextReader {
     int fd = -1;
     std::string buffer;
     std::size_t pos = 0;
     bool physicalEnd = false;
-    int error = 0;  // errno of a failed read
+    int error = 0;
 };
 
 enum class ReadStatus { Line, End, Error };
@@ -98,6 +129,16 @@ DosTextReader ReaderForText(std::string_view text);
 ReadStatus NextDosLine(DosTextReader& reader, Str255& line);
 
 // The UTF-8 form of a code page 437 character's glyph; 0 and 255 show as blanks.
-std::string_view GlyphUtf8(std::uint8_t c);
-// The code page 437 character whose glyph is the Unicode code point, if any.
+std::string_view GlyphUtf8(std::uint8_t character);
+// The code page 437 character whose glyph is the Unicode code point, if any; -1 otherwise.
 int Cp437FromUnicode(char32_t codePoint);
+
+// One character of well-formed UTF-8 at the front of a text: its code point
+// and how many bytes it takes; codePoint -1 (and length 1) for a byte that
+// does not start a well-formed sequence (overlong forms, surrogates and
+// anything above U+10FFFF are not well-formed).
+struct Utf8Char {
+    std::int32_t codePoint = -1;
+    std::size_t length = 1;
+};
+Utf8Char NextUtf8(std::string_view text);

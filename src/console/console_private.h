@@ -1,0 +1,119 @@
+// The console layer's own parts, shared by its files and used by its tests:
+// the page in a given attribute, the ANSI driver, the renderer, the keyboard
+// and the host terminal's state.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+// The page operations in a given attribute (the ANSI driver draws in its own).
+// A character at the cursor; the cursor advances, wrapping after column 80 and
+// scrolling when that was row 25.
+void PutCharacter(TextPage& page, std::uint8_t c, ScreenAttribute attribute);
+// PutCharacter for each of them, a row at a time.
+void PutCharacters(TextPage& page, std::string_view characters, ScreenAttribute attribute);
+// The cursor one row down in its column; at row 25 the page scrolls up and the
+// new bottom row is blank in the attribute.
+void LineFeed(TextPage& page, ScreenAttribute attribute);
+void FillPage(TextPage& page, ScreenAttribute attribute);
+void FillToEndOfLine(TextPage& page, ScreenAttribute attribute);
+// One cell replaced; the cursor does not move. Positions off the page are ignored.
+void SetCell(TextPage& page, int column, int row, Cell cell);
+const PageRow& RowAt(const TextPage& page, int row);
+
+enum class AnsiPhase : std::uint8_t {
+    Text,          // characters are drawn
+    Escape,        // after ESC
+    Intermediate,  // ESC and intermediate bytes, awaiting the final byte
+    Control,       // ESC [ and its parameters, awaiting the final byte
+    String,        // the body of an OSC, DCS, APC, PM or SOS string, discarded
+};
+
+// The colour sequences that start with a reset set the same colour wherever
+// they stand, and a bulletin repeats a few of them on every row: the driver
+// keeps the last ones it met as 16 bytes (padded with zeros) with their colour.
+struct KnownColor {
+    std::array<std::uint64_t, 2> bytes{};
+    std::array<std::uint64_t, 2> mask{};
+    std::size_t length = 0;
+    ScreenAttribute attribute = 0;
+};
+
+// The ANSI console driver's own state: its colour is apart from the page's
+// current attribute; only the cursor is shared.
+struct AnsiState {
+    // More parameters than the DOS driver kept make a sequence not the driver's.
+    static constexpr int kMaxParameters = 16;
+
+    ScreenAttribute attribute = 0x07;
+    AnsiPhase phase = AnsiPhase::Text;
+    std::array<int, kMaxParameters> parameters{};
+    int parameterCount = 0;
+    bool foreign = false;  // a private marker, sub-parameter or intermediate: not the driver's
+    int savedColumn = 1;
+    int savedRow = 1;
+    std::array<KnownColor, 4> knownColors{};
+    std::size_t nextKnownColor = 0;
+};
+
+// Interprets bytes written to the console device into the page.
+void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes);
+
+// What the host terminal shows, as far as the renderer has drawn it.
+struct HostFrame {
+    std::array<Cell, kPageColumns * kPageRows> cells{};  // row by row
+    bool valid = false;  // false: the next frame clears the host and draws every cell
+    int columns = kPageColumns;  // the host terminal's size; the page is clipped to it
+    int rows = kPageRows;
+    int cursorColumn = 0;  // where the host's cursor stands; 0 when not known
+    int cursorRow = 0;
+    bool cursorVisible = false;
+    bool attributeKnown = false;
+    ScreenAttribute attribute = 0;  // the colours in force on the host
+};
+
+// The bytes that bring the host from shown to the page; shown becomes what the
+// host then shows.
+std::string RenderFrame(HostFrame& shown, const TextPage& page);
+
+// The keyboard: bytes read ahead from standard input and the keys made of them.
+struct Keyboard {
+    bool isTerminal = false;  // terminal input: escape sequences become extended keys
+    bool ended = false;  // standard input reached its end or failed
+    std::string bytes;  // read, not yet made into keys
+    std::string keys;  // made, not yet delivered
+    std::int64_t lastArrival = 0;  // monotonic nanoseconds of the last read
+    bool lineEndedByReturn = false;  // a script's line ended at CR: an LF right after it is its end too
+};
+
+struct ConsoleState {
+    AnsiState ansi;
+    HostFrame host;
+    Keyboard keyboard;
+    bool outputFailed = false;  // once a write to outFd failed nothing more is drawn
+    std::int64_t lastPresent = 0;  // monotonic nanoseconds of the last frame
+};
+
+// Monotonic clock in nanoseconds.
+std::int64_t MonotonicNow();
+// Applies what the signal handlers noted: a resized terminal is measured
+// again, a resumed one taken back; either is redrawn in full.
+void TakeHostEvents(Console& console);
+// The keyboard mode and the signal dispositions given back to the host.
+void GiveBackTerminal();
+// Where the host's cursor is left at the end: column 1 of the row below the
+// page's cursor, at most row 25 and the host's last row.
+int LeaveRow(const Console& console);
+// Tells the signal handlers where to leave the cursor when they end the run.
+void NoteLeaveRow(int row);
+// The cursor to column 1 of row, shown, the colours reset.
+std::string LeaveSequence(int row);
+// The next key as ReadKey gives it, for the line editor: unlike ReadKey it
+// keeps the note that a Return ended the last line, so that the LF of a CR LF
+// typed by a script can be skipped.
+std::uint8_t NextKey(Console& console);

@@ -1,0 +1,45 @@
+// The worked example bulletin as hand-checked files in tests/data/example/:
+// its text BLT, its BULLET.CFG, and the plain (BLTA), mono (BLTM) and colour
+// (BLTG) bulletins, CR LF and code page 437, with the date and time of the
+// title row masked. The compose, console and run tests share them.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view kMaskedDate = "MM-DD-YYYY";
+inline constexpr std::string_view kMaskedTime = "HH:MM:SS";
+
+inline std::string ExampleFile(const std::string& name) {
+    std::ifstream in(std::string(PLACARDSMITH_SOURCE_DIR) + "/tests/data/example/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The rows of a bulletin, each without its CR LF.
+inline std::vector<std::string> RowsOf(const std::string& bulletin) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bulletin.find("\r\n", start)) != std::string::npos; start = end + 2)
+        rows.push_back(bulletin.substr(start, end - start));
+    if (start < bulletin.size()) rows.push_back(bulletin.substr(start));
+    return rows;
+}
+
+// The example's colour rows as the preview receives them: every row but the
+// scroll-stop line, then the colour reset.
+inline std::string ExamplePreview() {
+    const std::string color = ExampleFile("BLTG");
+    const std::size_t lastRow = color.rfind("\r\n", color.size() - 3) + 2;
+    return color.substr(0, lastRow) + "\x1b[0;40;1;37m\r\n";
+}
+
+// A bulletin of a real run with its date and time replaced by the masks.
+inline std::string Masked(std::string bulletin, const std::string& date, const std::string& time) {
+    for (const auto& [text, mask] : {std::pair{date, kMaskedDate}, std::pair{time, kMaskedTime}})
+        for (std::size_t at; (at = bulletin.find(text)) != std::string::npos;)
+            bulletin.replace(at, text.size(), mask);
+    return bulletin;
+}
