@@ -139,5 +139,7 @@ void SetCursorShape(Console& console, int startLine, int endLine);
 // report on standard error; the exit code is the error number.
 [[noreturn]] void EndRunWithIoError(Console& console, std::string_view name,
                                     std::string_view operation, int error);
+// A name as it may be shown on a terminal: control characters become "?".
+std::string PrintableName(std::string_view name);
 // Ends the run as EndRun does, then a one-line message on standard error.
 [[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);

@@ -30,13 +30,6 @@ void LeaveHost(Console& console) {
     GiveBackTerminal();
 }
 
-// A name as it may be shown on a terminal: control characters become "?".
-std::string Printable(std::string_view name) {
-    std::string shown(name);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return shown;
-}
 
 // Standard error is the last word; if it cannot be written there is no one left to tell.
 void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
@@ -100,6 +93,13 @@ void EndRun(Console& console, int exitCode) {
     std::exit(exitCode);
 }
 
+std::string PrintableName(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
 void EndRunWithMessage(Console& console, int exitCode, std::string_view message) {
     LeaveHost(console);
     WriteToStandardError("placardsmith: " + std::string(message) + "\n");
@@ -109,6 +109,6 @@ void EndRunWithMessage(Console& console, int exitCode, std::string_view message)
 void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error) {
     const int code = error > 0 ? error : EIO;
     EndRunWithMessage(console, code,
-                      Printable(name) + ": " + std::string(operation) + " failed: error " +
+                      PrintableName(name) + ": " + std::string(operation) + " failed: error " +
                           std::to_string(code) + " (" + std::strerror(code) + ")");
 }

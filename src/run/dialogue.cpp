@@ -45,7 +45,8 @@ BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config) {
 
     ClearScreen(console.page);
     SetOutputPaths(job, config);
-    if (!FileExists(job.inputPath)) EndRunOnFileError(console, job.inputPath);
+    if (!FileExists(job.inputPath))
+        EndRunOnFileError(console, job.inputPath, "cannot be opened for reading and writing");
     if (AnyOutputExists(job)) {
         WriteLine(console.page, CenterText("Destination bulletin already exists").View());
         WriteText(console.page, CenterText("Overwrite? (Y/N)").View());

@@ -1,6 +1,7 @@
 // The generation pipeline: the input opened, the three bulletin files created,
 // every row composed and routed to its streams, everything closed.
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -100,29 +101,41 @@ void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputF
     const FileIdentity configFile = IdentityOf(std::string(kConfigFileName));
     const Str255* outputs[] = {&job.colorPath, &job.monoPath, &job.asciiPath};
     FileIdentity seen[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::string path = FilePath(*outputs[i]);
-        seen[i] = IdentityOf(path);
-        bool collides = SameFile(seen[i], input) || SameFile(seen[i], configFile);
-        for (int j = 0; j < i; ++j)
-            collides = collides || FilePath(*outputs[j]) == path || SameFile(seen[i], seen[j]);
-        if (collides) EndRunOnFileError(console, *outputs[i]);
+    for (int index = 0; index < 3; ++index) {
+        const Str255& output = *outputs[index];
+        const std::string path = FilePath(output);
+        seen[index] = IdentityOf(path);
+        if (SameFile(seen[index], input))
+            EndRunOnFileError(console, output, "would overwrite the text file " + PrintableName(job.inputPath.View()));
+        if (SameFile(seen[index], configFile))
+            EndRunOnFileError(console, output, "would overwrite " + std::string(kConfigFileName));
+        for (int earlier = 0; earlier < index; ++earlier)
+            if (FilePath(*outputs[earlier]) == path || SameFile(seen[index], seen[earlier]))
+                EndRunOnFileError(console, output,
+                                  "would overwrite the bulletin file " + PrintableName(outputs[earlier]->View()));
     }
+}
+
+// The operating system's reason for the last failure, in its words.
+std::string Reason(std::string_view doing, int error) {
+    return std::string(doing) + ": " + std::strerror(error);
 }
 
 int OpenInput(Console& console, const Str255& path) {
     const std::string name = FilePath(path);
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) EndRunOnFileError(console, path, Reason("cannot be opened", errno));
     struct stat info{};
-    if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) return fd;
-    if (fd >= 0) close(fd);
-    EndRunOnFileError(console, path);
+    if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
+    if (!S_ISDIR(info.st_mode)) return fd;
+    close(fd);
+    EndRunOnFileError(console, path, Reason("cannot be opened", EISDIR));
 }
 
 OutputFile CreateOutput(Console& console, const Str255& path) {
     const std::string name = FilePath(path);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) EndRunOnFileError(console, path);
+    if (fd < 0) EndRunOnFileError(console, path, Reason("cannot be created", errno));
     OutputFile file;
     file.name = path;
     file.fd = fd;

@@ -52,7 +52,8 @@ void TakeConfiguration() {
     const ConfigOutcome read = ReadConfig(kBorderStyleCount);
     switch (read.problem) {
     case ConfigProblem::None: break;
-    case ConfigProblem::Unusable: EndRunOnFileError(console, Str255(kConfigFileName));
+    case ConfigProblem::Unusable:
+        EndRunOnFileError(console, Str255(kConfigFileName), "cannot be opened for reading and writing");
     case ConfigProblem::BadLine:
         ShowConfigError(console);
         EndRun(console, kExitConfigError);
@@ -64,9 +65,9 @@ void TakeConfiguration() {
 
 }  // namespace
 
-void EndRunOnFileError(Console& target, const Str255& name) {
+void EndRunOnFileError(Console& target, const Str255& name, std::string_view reason) {
     ShowFatalFileError(target, name);
-    EndRun(target, kExitFileError);
+    EndRunWithMessage(target, kExitFileError, PrintableName(name.View()) + ": " + std::string(reason));
 }
 
 void SetOutputPaths(BulletinJob& target, const BulletinConfig& values) {
