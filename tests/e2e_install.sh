@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed program as a new SysOp meets it: installed into a temporary
 # prefix, run on the installed example, asked for --help and --version, and
-# its manual page rendered.
+# its manual page (compressed) rendered.
 # Usage: e2e_install.sh BINARY SOURCE_DIR
 set -uo pipefail
 export LC_ALL=C
@@ -29,9 +29,10 @@ if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     exit 1
 fi
 program=$prefix/bin/placardsmith
-page=$prefix/share/man/man1/placardsmith.1
+page=$prefix/share/man/man1/placardsmith.1.gz
+completion=$prefix/share/bash-completion/completions/placardsmith
 examples=$prefix/share/placardsmith/examples
-for installed in "$program" "$page" "$examples/BULLET.CFG" "$examples/NEWS"; do
+for installed in "$program" "$page" "$completion" "$examples/BULLET.CFG" "$examples/NEWS"; do
     [ -f "$installed" ] || fail "not installed: ${installed#"$prefix"/}"
 done
 [ "$failures" -eq 0 ] || exit 1
@@ -91,7 +92,7 @@ done
 [ "$(cat "$work/out")" = "Placardsmith v1.1" ] || fail "--version printed: $(cat "$work/out")"
 
 if command -v groff >/dev/null 2>&1; then
-    groff -ww -man -Tutf8 "$page" >/dev/null 2>"$work/groff"
+    gzip -dc "$page" | groff -ww -man -Tutf8 >/dev/null 2>"$work/groff"
     status=$?
     [ "$status" -eq 0 ] && [ ! -s "$work/groff" ] || { fail "groff warns on the manual page"; cat "$work/groff" >&2; }
 else

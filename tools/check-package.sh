@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a build folder and checks it as a SysOp's
+# machine would meet it, without installing it: its metadata and contents,
+# the extracted program run on the packaged example (it must pass its own
+# self-check after the packaging's strip), and lintian, which may warn (the
+# warnings that stay are named in CONTRIBUTING.md) but must find no error.
+# Usage: tools/check-package.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
+deb=$(ls "$build"/placardsmith_*-1_*.deb)
+dpkg-deb --info "$deb" >"$work/info"
+grep -q '^ Package: placardsmith$' "$work/info" || fail "no package name in $deb"
+grep -q '^ Depends: .*libc6' "$work/info" || fail "no library dependencies (dpkg-shlibdeps) in $deb"
+dpkg-deb --contents "$deb" >"$work/contents"
+for path in usr/bin/placardsmith usr/share/man/man1/placardsmith.1.gz usr/share/doc/placardsmith/copyright \
+    usr/share/doc/placardsmith/changelog.Debian.gz usr/share/bash-completion/completions/placardsmith \
+    usr/share/placardsmith/examples/BULLET.CFG usr/share/placardsmith/examples/NEWS; do
+    grep -q " \./$path\$" "$work/contents" || fail "$deb lacks /$path"
+done
+
+dpkg -x "$deb" "$work/root"
+mkdir "$work/run"
+cp "$work/root/usr/share/placardsmith/examples/"* "$work/run/"
+(cd "$work/run" && printf '$' | "$work/root/usr/bin/placardsmith" NEWS Y >/dev/null) ||
+    fail "the packaged program ended with $? on the example"
+for made in NEWS.ANS NEWS.MON NEWS.ASC; do [ -s "$work/run/$made" ] || fail "the packaged program made no $made"; done
+[ -x "$work/root/usr/bin/placardsmith" ] || fail "the packaged program removed itself"
+
+lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+cat "$work/lintian"
+! grep -q '^E: ' "$work/lintian" || fail "lintian reports errors on $deb"
+echo "package ok: $(basename "$deb")"
