@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the tests use beyond a fresh build machine:
+# libvterm (the independent terminal the bulletins are checked in), ansilove
+# (the BBS art renderer), lintian (the package check). Installs only what is
+# missing, so a machine that has them all needs no network. Needs root.
+set -euo pipefail
+wanted=(libvterm-dev ansilove lintian tmux groff-base)
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1 ||
+    { apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null; }
