@@ -269,7 +269,7 @@ TEST_F(ConsoleKeyboardTerminal, ASuspendedRunGivesTheTerminalBackAndTakesItAgain
     EXPECT_EQ(WaitForChild(child), 0);
 }
 
-TEST_F(ConsoleKeyboardTerminal, AResizedTerminalIsRedrawnInFullAndClipped) {
+TEST_F(ConsoleKeyboardTerminal, AResizedTerminalIsRedrawnInFullAroundTheCursor) {
     winsize size{};
     size.ws_col = 80;
     size.ws_row = 25;
@@ -316,7 +316,11 @@ TEST_F(ConsoleKeyboardTerminal, AResizedTerminalIsRedrawnInFullAndClipped) {
         EXPECT_LE(row, 10);
         EXPECT_LE(column, 40);
     }
-    EXPECT_EQ(std::count(redraw.begin(), redraw.end(), 'x'), 10 * 40);
+    // The 9 page rows above the notice that end at the cursor's row 25: rows
+    // 17-24 of x and the blank row the last line end scrolled in; then the
+    // notice, whose "80x25" holds one x more.
+    EXPECT_EQ(std::count(redraw.begin(), redraw.end(), 'x'), 8 * 40 + 1);
+    EXPECT_NE(redraw.find("wants an 80x25 window"), std::string::npos);
     Type("q");
     EXPECT_EQ(WaitForChild(child), 0);
 }

@@ -121,12 +121,13 @@ struct HostModel {
         }
     }
 
-    // The first cell of the clipped page that the host shows differently.
-    std::string Difference(const TextPage& page) const {
-        for (int r = 1; r <= std::min(rows, kPageRows); ++r)
+    // The first cell of the view (viewRows rows from page cell left+1, top+1)
+    // that the host shows differently.
+    std::string Difference(const TextPage& page, int left, int top, int viewRows) const {
+        for (int r = 1; r <= viewRows; ++r)
             for (int c = 1; c <= std::min(columns, kPageColumns); ++c) {
                 const std::size_t at = static_cast<std::size_t>((r - 1) * columns + c - 1);
-                const Cell cell = CellAt(page, c, r);
+                const Cell cell = CellAt(page, c + left, r + top);
                 if (glyphs[at] != GlyphUtf8(cell.character) || attributes[at] != cell.attribute)
                     return "cell " + std::to_string(c) + "," + std::to_string(r);
             }
@@ -134,15 +135,26 @@ struct HostModel {
     }
 };
 
-void ExpectShows(const HostModel& host, const TextPage& page) {
+// The host shows the page through the view that shown describes, with the
+// cursor in it.
+void ExpectShows(const HostModel& host, const TextPage& page, const HostFrame& shown = {}) {
+    const bool notice = host.columns < kPageColumns || host.rows < kPageRows - 1;
+    const int viewRows = std::min(kPageRows, notice ? host.rows - 1 : host.rows);
     EXPECT_EQ(host.problem, "");
-    EXPECT_EQ(host.Difference(page), "");
-    const bool onHost = page.column <= host.columns && page.row <= host.rows;
-    EXPECT_EQ(host.cursorVisible, page.cursorVisible && onHost);
+    EXPECT_EQ(host.Difference(page, shown.viewLeft, shown.viewTop, viewRows), "");
+    EXPECT_EQ(host.cursorVisible, page.cursorVisible);
     if (host.cursorVisible) {
-        EXPECT_EQ(host.column, page.column);
-        EXPECT_EQ(host.row, page.row);
+        EXPECT_EQ(host.column, page.column - shown.viewLeft);
+        EXPECT_EQ(host.row, page.row - shown.viewTop);
     }
+}
+
+// The text of a host row.
+std::string HostRow(const HostModel& host, int row) {
+    std::string text;
+    for (int column = 1; column <= host.columns; ++column)
+        text += host.glyphs[static_cast<std::size_t>((row - 1) * host.columns + column - 1)];
+    return text;
 }
 
 TextPage PatternPage() {
@@ -270,19 +282,59 @@ TEST(ConsoleRender, All256CharactersAreValidUtf8Glyphs) {
     EXPECT_EQ(host.glyphs[0x1B], "\u2190");  // ESC is drawn as its glyph, never sent
 }
 
-TEST(ConsoleRender, ASmallerHostGetsThePageClipped) {
-    const TextPage page = PatternPage();
+// A host smaller than the page shows the part that holds the cursor, moved
+// by as few rows and columns as it takes; below 80x24 its last row asks for
+// a bigger window.
+TEST(ConsoleRender, ASmallerHostShowsTheViewThatHoldsTheCursor) {
+    struct Case {
+        int columns, rows;
+        int cursorColumn, cursorRow;
+        int left, top;  // the view's offset expected
+        bool notice;
+    };
+    const Case cases[] = {
+        {80, 24, 34, 25, 0, 1, false},   // the "$" prompt on row 25 of an 80x24 terminal
+        {80, 24, 12, 7, 0, 0, false},    // the cursor in sight: the view stays at the top
+        {60, 20, 70, 25, 10, 6, true},   // right and bottom: 19 page rows over the notice
+        {40, 10, 50, 5, 10, 0, true},
+        {40, 10, 1, 1, 0, 0, true},
+        {100, 30, 80, 25, 0, 0, false},  // a bigger host shows the whole page
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.columns) + "x" + std::to_string(test.rows));
+        TextPage page = PatternPage();
+        MoveTo(page, test.cursorColumn, test.cursorRow);
+        HostFrame shown;
+        shown.columns = test.columns;
+        shown.rows = test.rows;
+        HostModel host(test.columns, test.rows);
+        host.Take(RenderFrame(shown, page));
+        EXPECT_EQ(shown.viewLeft, test.left);
+        EXPECT_EQ(shown.viewTop, test.top);
+        ExpectShows(host, page, shown);
+        const bool notice = HostRow(host, test.rows).find("wants an 80x25 window") != std::string::npos;
+        EXPECT_EQ(notice, test.notice);
+    }
+}
+
+TEST(ConsoleRender, TheViewFollowsTheCursorAsLittleAsItCan) {
+    TextPage page = PatternPage();
     HostFrame shown;
-    shown.columns = 40;
-    shown.rows = 10;
-    HostModel host(40, 10);
+    shown.columns = 80;
+    shown.rows = 24;
+    HostModel host(80, 24);
+    MoveTo(page, 1, 25);
     host.Take(RenderFrame(shown, page));
-    ExpectShows(host, page);
-    TextPage moved = page;
-    MoveTo(moved, 50, 5);  // the cursor off the host's screen: hidden
-    host.Take(RenderFrame(shown, moved));
-    ExpectShows(host, moved);
-    EXPECT_FALSE(host.cursorVisible);
+    EXPECT_EQ(shown.viewTop, 1);
+    MoveTo(page, 1, 10);  // still in view: nothing moves
+    host.Take(RenderFrame(shown, page));
+    EXPECT_EQ(shown.viewTop, 1);
+    ExpectShows(host, page, shown);
+    MoveTo(page, 1, 1);
+    SetCell(page, 5, 1, Cell{'#', 0x4E});
+    host.Take(RenderFrame(shown, page));
+    EXPECT_EQ(shown.viewTop, 0);
+    ExpectShows(host, page, shown);
 }
 
 TEST(ConsoleRender, AnInvalidatedFrameIsRedrawnInFull) {

@@ -1,4 +1,5 @@
-# Runs placardsmith in a real terminal emulator (tmux, 80x25) for the end-to-end
+# Runs placardsmith in a real terminal emulator (tmux, 80x25 unless TTY_SIZE
+# says another COLUMNSxROWS) for the end-to-end
 # tests: start it in a fresh folder, wait for texts, type keys, read the screen,
 # and learn its exit code and whether it gave the terminal back as it was.
 # Sourced by tests/e2e_tty_*.sh with the binary as $1 and the source folder as $2.
@@ -8,6 +9,7 @@ export LC_ALL=C.UTF-8
 BIN=$1
 SRC=$2
 TMUX_SOCKET="placard-$$-$RANDOM"
+TTY_SIZE=${TTY_SIZE:-80x25}
 WORK=$(mktemp -d /tmp/placard-tty.XXXXXX)
 chmod 755 "$WORK"
 FAILED=0
@@ -30,7 +32,7 @@ write_config() {
     printf '%s\r\n' 1 15 7 14 "${1:-G}" "${2:-M}" "${3:-A}" 1 "Test Board" "Jane Doe" "Press a key" > "$WORK/BULLET.CFG"
 }
 
-# Starts "placardsmith ARGS..." in the work folder inside a new 80x25 terminal.
+# Starts "placardsmith ARGS..." in the work folder inside a new terminal.
 # The pane's shell notes the terminal settings before and after, and the exit code.
 start() {
     local args=""
@@ -42,7 +44,7 @@ start() {
 start_command() {
     rm -f "$WORK/.exit" "$WORK/.stty-before" "$WORK/.stty-after"
     local script="cd $(printf '%q' "$WORK") && stty -g > .stty-before; $1; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit; exec sleep 600"
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s main "bash -c $(printf '%q' "$script")"
+    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "${TTY_SIZE#*x}" -s main "bash -c $(printf '%q' "$script")"
 }
 
 screen_text() { tmux -L "$TMUX_SOCKET" capture-pane -p -t main; }

@@ -68,8 +68,12 @@ void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes);
 struct HostFrame {
     std::array<Cell, kPageColumns * kPageRows> cells{};  // row by row
     bool valid = false;  // false: the next frame clears the host and draws every cell
-    int columns = kPageColumns;  // the host terminal's size; the page is clipped to it
+    int columns = kPageColumns;  // the host terminal's size
     int rows = kPageRows;
+    // The page cell shown at the host's top left, less one: a host smaller
+    // than the page shows the part of it that holds the cursor.
+    int viewLeft = 0;
+    int viewTop = 0;
     int cursorColumn = 0;  // where the host's cursor stands; 0 when not known
     int cursorRow = 0;
     bool cursorVisible = false;
@@ -106,8 +110,8 @@ std::int64_t MonotonicNow();
 void TakeHostEvents(Console& console);
 // The keyboard mode and the signal dispositions given back to the host.
 void GiveBackTerminal();
-// Where the host's cursor is left at the end: column 1 of the row below the
-// page's cursor, at most row 25 and the host's last row.
+// Where the host's cursor is left at the end: column 1 of the host row below
+// the page's cursor as the view shows it, at most row 25 and the host's last row.
 int LeaveRow(const Console& console);
 // Tells the signal handlers where to leave the cursor when they end the run.
 void NoteLeaveRow(int row);

@@ -1,5 +1,8 @@
 // The renderer: the page drawn into the top-left 80x25 of the host terminal,
 // cell by cell, sending only what differs from what the host already shows.
+// A host smaller than the page shows a view of it the host's size that
+// follows the cursor, so that every prompt is in sight while it waits; one
+// smaller than 80x24 also says on its last row that it wants 80x25.
 #include <algorithm>
 
 #include "console_private.h"
@@ -9,6 +12,10 @@ namespace {
 constexpr std::string_view kFirstFrame = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
+// Most terminals open at 80x24: one row short is served by the view alone.
+constexpr int kNoticeBelowRows = kPageRows - 1;
+constexpr std::string_view kSizeNotice = " Placardsmith wants an 80x25 window ";
+constexpr ScreenAttribute kNoticeAttribute = 0x70;  // black on light grey
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -55,13 +62,40 @@ void DrawCell(std::string& out, HostFrame& shown, int column, int row, Cell cell
     shown.cursorColumn = column < shown.columns ? column + 1 : 0;
 }
 
+bool WantsNotice(const HostFrame& shown) {
+    return (shown.columns < kPageColumns || shown.rows < kNoticeBelowRows) && shown.rows > 1;
+}
+
+// The page rows and columns the host shows.
+int ViewRows(const HostFrame& shown) {
+    return std::min(kPageRows, WantsNotice(shown) ? shown.rows - 1 : shown.rows);
+}
+int ViewColumns(const HostFrame& shown) { return std::min(kPageColumns, shown.columns); }
+
+// The view's offset moved as little as it must to hold the cursor.
+int Follow(int offset, int cursor, int span, int pageSpan) {
+    if (cursor <= offset) offset = cursor - 1;
+    else if (cursor > offset + span) offset = cursor - span;
+    return std::clamp(offset, 0, pageSpan - span);
+}
+
+// True when the view moved, so that every cell it shows is new.
+bool FollowCursor(HostFrame& shown, const TextPage& page) {
+    const int left = Follow(shown.viewLeft, page.column, ViewColumns(shown), kPageColumns);
+    const int top = Follow(shown.viewTop, page.row, ViewRows(shown), kPageRows);
+    const bool moved = left != shown.viewLeft || top != shown.viewTop;
+    shown.viewLeft = left;
+    shown.viewTop = top;
+    return moved;
+}
+
 void DrawChangedCells(std::string& out, HostFrame& shown, const TextPage& page, bool all) {
-    const int rows = std::min(kPageRows, shown.rows);
-    const int columns = std::min(kPageColumns, shown.columns);
+    const int rows = ViewRows(shown);
+    const int columns = ViewColumns(shown);
     for (int row = 1; row <= rows; ++row) {
-        const PageRow& cells = RowAt(page, row);
+        const PageRow& cells = RowAt(page, row + shown.viewTop);
         for (int column = 1; column <= columns; ++column) {
-            const Cell cell = cells[static_cast<std::size_t>(column - 1)];
+            const Cell cell = cells[static_cast<std::size_t>(column + shown.viewLeft - 1)];
             Cell& was = shown.cells[static_cast<std::size_t>((row - 1) * kPageColumns + column - 1)];
             if (!all && was == cell) continue;
             // The cursor stays out of sight while cells are drawn under it.
@@ -72,9 +106,22 @@ void DrawChangedCells(std::string& out, HostFrame& shown, const TextPage& page, 
     }
 }
 
+// The notice on the host's last row, cut to its width; drawn with each full frame.
+void DrawSizeNotice(std::string& out, HostFrame& shown) {
+    const auto width = static_cast<std::size_t>(shown.columns);
+    const std::string_view text = kSizeNotice.substr(0, std::min(width, kSizeNotice.size()));
+    SetHostCursorVisible(out, shown, false);
+    for (std::size_t index = 0; index < text.size(); ++index)
+        DrawCell(out, shown, static_cast<int>(index) + 1, shown.rows,
+                 Cell{static_cast<std::uint8_t>(text[index]), kNoticeAttribute});
+}
+
 void PlaceCursor(std::string& out, HostFrame& shown, const TextPage& page) {
-    const bool visible = page.cursorVisible && page.column <= shown.columns && page.row <= shown.rows;
-    if (visible) AppendMove(out, shown, page.column, page.row);
+    const int column = page.column - shown.viewLeft;
+    const int row = page.row - shown.viewTop;
+    const bool visible = page.cursorVisible && column >= 1 && column <= ViewColumns(shown) && row >= 1 &&
+                         row <= ViewRows(shown);
+    if (visible) AppendMove(out, shown, column, row);
     SetHostCursorVisible(out, shown, visible);
 }
 
@@ -92,7 +139,9 @@ std::string RenderFrame(HostFrame& shown, const TextPage& page) {
         shown.cursorColumn = 1;
         shown.cursorRow = 1;
     }
-    DrawChangedCells(out, shown, page, first);
+    const bool moved = FollowCursor(shown, page);
+    DrawChangedCells(out, shown, page, first || moved);
+    if (first && WantsNotice(shown)) DrawSizeNotice(out, shown);
     PlaceCursor(out, shown, page);
     return out;
 }

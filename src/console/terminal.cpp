@@ -195,7 +195,8 @@ void GiveBackTerminal() {
 }
 
 int LeaveRow(const Console& console) {
-    return std::max(1, std::min({console.page.row + 1, kPageRows, console.state->host.rows}));
+    const HostFrame& host = console.state->host;
+    return std::max(1, std::min({console.page.row - host.viewTop + 1, kPageRows, host.rows}));
 }
 
 void NoteLeaveRow(int row) { host.leaveRow = row; }
