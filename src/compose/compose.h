@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "config/config.h"
 #include "text/text.h"
@@ -65,3 +68,32 @@ RowForms ScrollStopLine(const BulletinConfig& config);
 // The program's name and version with its blank as the hard space (character
 // 255), so that the layout counts it as one word.
 Str255 ProgramBanner();
+
+// The SAUCE record (version 00) that BBS software and art viewers read from
+// the last 128 bytes of a file, after a Ctrl-Z: what the file is, who made it,
+// and how wide it is drawn.
+enum class SauceFileType : std::uint8_t { Ascii = 0, Ansi = 1 };
+struct SauceFields {
+    Str255 title;   // cut to 35 characters
+    Str255 author;  // cut to 20
+    Str255 group;   // cut to 20
+    int year = 1980;
+    int month = 1;
+    int day = 1;
+    std::uint32_t fileSize = 0;  // the bytes before the Ctrl-Z
+    SauceFileType fileType = SauceFileType::Ansi;
+    std::uint16_t rows = 0;
+};
+inline constexpr std::size_t kSauceRecordBytes = 128;
+// The Ctrl-Z, then the 128-byte record.
+std::string SauceTrailer(const SauceFields& fields);
+
+// The title, author and group of a file's SAUCE record, trailing blanks and
+// NULs dropped; found is false when the file's last 128 bytes are not one.
+struct SauceInfo {
+    bool found = false;
+    std::string title;
+    std::string author;
+    std::string group;
+};
+SauceInfo FindSauce(std::string_view file);
