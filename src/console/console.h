@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -75,6 +76,9 @@ struct TextPage {
     int row = 1;
     bool cursorVisible = true;
     int pendingBells = 0;  // BEL characters written and not yet sounded on the host
+    std::uint64_t scrolls = 0;  // rows scrolled off the top so far
+    // When set, every row that scrolls off the top is kept here, oldest first.
+    std::vector<PageRow>* scrolledOff = nullptr;
 };
 
 Cell CellAt(const TextPage& page, int column, int row);
@@ -143,3 +147,16 @@ void SetCursorShape(Console& console, int startLine, int endLine);
 std::string PrintableName(std::string_view name);
 // Ends the run as EndRun does, then a one-line message on standard error.
 [[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);
+
+// Viewing a file: its bytes through the console device onto the page, as a
+// BBS caller's DOS terminal draws them. Before a row that has not been on
+// show would scroll off, the prompt waits on row 25 for a key; q or Esc ends
+// the viewing.
+enum class ViewEnd { Finished, Quit };
+ViewEnd ViewPaged(Console& console, std::string_view bytes, std::string_view prompt);
+// The prompt on row 25 until a key; false when the key ends the viewing.
+bool PauseBetweenFiles(Console& console, std::string_view prompt);
+// Every row the bytes draw, those that scroll off included, top to bottom:
+// UTF-8 glyphs with colour sequences (SGR alone), one line each, trailing
+// blanks dropped, the colours reset at the end of each row.
+std::string DrawnRowsText(std::string_view bytes);

@@ -81,6 +81,9 @@ struct HostFrame {
     ScreenAttribute attribute = 0;  // the colours in force on the host
 };
 
+// The host's colour sequence for an attribute: reset, then blink, brightness,
+// background and foreground.
+std::string ColorSequence(ScreenAttribute attribute);
 // The bytes that bring the host from shown to the page; shown becomes what the
 // host then shows.
 std::string RenderFrame(HostFrame& shown, const TextPage& page);

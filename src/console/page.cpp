@@ -19,6 +19,8 @@ bool OnPage(int column, int row) {
 
 // The page moves up one row: the ring's first row becomes the blank last row.
 void ScrollUp(TextPage& page, ScreenAttribute attribute) {
+    if (page.scrolledOff != nullptr) page.scrolledOff->push_back(MutableRow(page, 1));
+    ++page.scrolls;
     page.firstRow = (page.firstRow + 1) % kPageRows;
     MutableRow(page, kPageRows).fill(Cell{' ', attribute});
 }

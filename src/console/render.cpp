@@ -30,20 +30,9 @@ void AppendMove(std::string& out, HostFrame& shown, int column, int row) {
     shown.cursorRow = row;
 }
 
-// Reset, then the attribute's blink, brightness, background and foreground.
-// Unlike the bulletin's fixed bytes (AnsiAttr), these are the program's own
-// to choose: the bold comes before the colours so that one order serves every
-// attribute, and the host never sees anything but this one form.
 void AppendColors(std::string& out, HostFrame& shown, ScreenAttribute attribute) {
     if (shown.attributeKnown && shown.attribute == attribute) return;
-    out += "\x1b[0;";
-    if ((attribute & 0x80) != 0) out += "5;";
-    if ((attribute & 0x08) != 0) out += "1;";
-    out += '4';
-    out += kAnsiColorDigit[(attribute >> 4) & 0x07];
-    out += ";3";
-    out += kAnsiColorDigit[attribute & 0x07];
-    out += 'm';
+    out += ColorSequence(attribute);
     shown.attributeKnown = true;
     shown.attribute = attribute;
 }
@@ -126,6 +115,21 @@ void PlaceCursor(std::string& out, HostFrame& shown, const TextPage& page) {
 }
 
 }  // namespace
+
+// Unlike the bulletin's fixed bytes (AnsiAttr), these are the program's own
+// to choose: the bold comes before the colours so that one order serves every
+// attribute, and the host never sees anything but this one form.
+std::string ColorSequence(ScreenAttribute attribute) {
+    std::string sequence = "\x1b[0;";
+    if ((attribute & 0x80) != 0) sequence += "5;";
+    if ((attribute & 0x08) != 0) sequence += "1;";
+    sequence += '4';
+    sequence += kAnsiColorDigit[(attribute >> 4) & 0x07];
+    sequence += ";3";
+    sequence += kAnsiColorDigit[attribute & 0x07];
+    sequence += 'm';
+    return sequence;
+}
 
 std::string RenderFrame(HostFrame& shown, const TextPage& page) {
     std::string out;
