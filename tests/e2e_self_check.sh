@@ -74,6 +74,15 @@ reported | grep -qF "$dir/placardsmith:" || fail "flipped copy: the report does 
 reported | grep -qi 'has been removed' || fail "flipped copy: report does not say it was removed"
 reported | grep -qi 'not be removed' && fail "flipped copy: report says it could not be removed"
 
+# The same in a batch run: no screen and no pause, the same report and 255.
+dir=$(copy erased-batch flipped 755)
+(cd "$dir" && timeout 30 "$dir/placardsmith" --batch NEWS </dev/null >"$work/screen" 2>"$work/err")
+status=$?
+[ "$status" -eq 255 ] || fail "flipped copy in a batch run ended with $status, expected 255"
+[ -e "$dir/placardsmith" ] && fail "flipped copy in a batch run was not erased"
+reported | grep -qF "$dir/placardsmith: the program file has been found altered or infected and has been removed" ||
+    fail "flipped copy in a batch run: report '$(reported)'"
+
 # A flipped copy in a folder the unprivileged user cannot write: it stays, and
 # the notice says so; still 255.
 dir=$(copy kept flipped 755)
