@@ -56,7 +56,9 @@ std::optional<int> ModelNumber(std::string_view s, int maximum) {
 
 void CheckNumberSyntax(const Str255& line) {
     for (const int maximum : kMaxima) {
-        const std::optional<int> value = ParseConfigNumber(line, maximum);
+        const ConfigNumber number = ParseConfigNumber(line, maximum);
+        const std::optional<int> value =
+            number.fault == NumberFault::None ? std::optional<int>(number.value) : std::nullopt;
         Require(value == ModelNumber(line.View(), maximum),
                 "ParseConfigNumber follows the number syntax");
         Require(!value || (*value >= 0 && *value <= maximum), "a number lies in 0..maximum");

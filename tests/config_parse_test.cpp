@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,61 +13,84 @@
 
 namespace {
 
+constexpr NumberFault kFine = NumberFault::None;
+constexpr NumberFault kEmpty = NumberFault::Empty;
+constexpr NumberFault kNotANumber = NumberFault::NotANumber;
+constexpr NumberFault kBlankAfter = NumberFault::BlankAfter;
+constexpr NumberFault kOutOfRange = NumberFault::OutOfRange;
+
 struct NumberCase {
     std::string line;
     int maximum;
-    std::optional<int> expected;
+    NumberFault fault;
+    int value = 0;  // when fine
 };
 
 TEST(ConfigNumber, FollowsTheNumberSyntaxAndRange) {
     const std::vector<NumberCase> cases = {
-        {" 7", 7, 7},
-        {"   12", 15, 12},
-        {"7 ", 7, std::nullopt},
-        {"\t7", 7, std::nullopt},
-        {"$F", 15, 15},
-        {"$f", 15, 15},
-        {"$a", 15, 10},
-        {"$10", 15, std::nullopt},
-        {"$00000000F", 15, 15},
-        {"+$F", 15, 15},
-        {"$+F", 15, std::nullopt},
-        {"$G", 15, std::nullopt},
-        {"F", 15, std::nullopt},
-        {"-1", 15, std::nullopt},
-        {"-1", 4, std::nullopt},
-        {"-$1", 15, std::nullopt},
-        {"-0", 15, 0},
-        {"0", 7, 0},
-        {"07", 7, 7},
-        {"7", 7, 7},
-        {"8", 7, std::nullopt},
-        {"15", 15, 15},
-        {"16", 15, std::nullopt},
-        {"4", 4, 4},
-        {"5", 4, std::nullopt},
-        {"+3", 15, 3},
-        {"+ 3", 15, std::nullopt},
-        {"--1", 15, std::nullopt},
-        {"", 15, std::nullopt},
-        {"   ", 15, std::nullopt},
-        {"$", 15, std::nullopt},
-        {"+", 15, std::nullopt},
-        {"-", 15, std::nullopt},
-        {"+$", 15, std::nullopt},
-        {"0x1", 15, std::nullopt},
-        {"1$", 15, std::nullopt},
-        {"1 2", 15, std::nullopt},
-        {"4294967303", 15, std::nullopt},  // 2^32 + 7
-        {"$100000007", 15, std::nullopt},
-        {std::string(255, '9'), 15, std::nullopt},
-        {"$" + std::string(254, 'F'), 15, std::nullopt},
-        {"-" + std::string(254, '9'), 15, std::nullopt},
-        {std::string(254, '0') + "7", 7, 7},
+        {" 7", 7, kFine, 7},
+        {"   12", 15, kFine, 12},
+        {"7 ", 7, kBlankAfter},
+        {"7\t", 7, kBlankAfter},
+        {"16 \t ", 15, kBlankAfter},
+        {"\t7", 7, kNotANumber},
+        {"$F", 15, kFine, 15},
+        {"$f", 15, kFine, 15},
+        {"$a", 15, kFine, 10},
+        {"$10", 15, kOutOfRange},
+        {"$00000000F", 15, kFine, 15},
+        {"+$F", 15, kFine, 15},
+        {"$+F", 15, kNotANumber},
+        {"$G", 15, kNotANumber},
+        {"F", 15, kNotANumber},
+        {"-1", 15, kOutOfRange},
+        {"-1", 4, kOutOfRange},
+        {"-$1", 15, kOutOfRange},
+        {"-0", 15, kFine, 0},
+        {"0", 7, kFine, 0},
+        {"07", 7, kFine, 7},
+        {"7", 7, kFine, 7},
+        {"8", 7, kOutOfRange},
+        {"15", 15, kFine, 15},
+        {"16", 15, kOutOfRange},
+        {"4", 4, kFine, 4},
+        {"5", 4, kOutOfRange},
+        {"+3", 15, kFine, 3},
+        {"+ 3", 15, kNotANumber},
+        {"--1", 15, kNotANumber},
+        {"", 15, kEmpty},
+        {"   ", 15, kEmpty},
+        {"$", 15, kNotANumber},
+        {"+", 15, kNotANumber},
+        {"-", 15, kNotANumber},
+        {"+$", 15, kNotANumber},
+        {"0x1", 15, kNotANumber},
+        {"1$", 15, kNotANumber},
+        {"1 2", 15, kNotANumber},
+        {"blue", 15, kNotANumber},
+        {"4294967303", 15, kOutOfRange},  // 2^32 + 7
+        {"$100000007", 15, kOutOfRange},
+        {std::string(255, '9'), 15, kOutOfRange},
+        {"$" + std::string(254, 'F'), 15, kOutOfRange},
+        {"-" + std::string(254, '9'), 15, kOutOfRange},
+        {std::string(254, '0') + "7", 7, kFine, 7},
     };
-    for (const NumberCase& c : cases)
-        EXPECT_EQ(ParseConfigNumber(Str255(c.line), c.maximum), c.expected)
-            << "line \"" << c.line << "\" against 0-" << c.maximum;
+    for (const NumberCase& c : cases) {
+        const ConfigNumber got = ParseConfigNumber(Str255(c.line), c.maximum);
+        EXPECT_EQ(got.fault, c.fault) << "line \"" << c.line << "\" against 0-" << c.maximum;
+        if (c.fault == kFine) {
+            EXPECT_EQ(got.value, c.value) << "line \"" << c.line << "\"";
+        }
+    }
+}
+
+TEST(ConfigNumber, TheSixteenColourNamesGiveTheirNumbers) {
+    const std::vector<std::pair<std::string, int>> names = {
+        {"black", 0}, {"Blue", 1}, {" green", 2}, {"CYAN", 3}, {"red\t", 4}, {"magenta", 5},
+        {"brown", 6}, {"light grey", 7}, {"light gray", 7}, {"dark grey", 8}, {"Light Blue", 9},
+        {"light green", 10}, {"light cyan", 11}, {"light red", 12}, {"light magenta", 13},
+        {"yellow", 14}, {"white", 15}, {"lightblue", -1}, {"blue 1", -1}, {"", -1}, {"orange", -1}};
+    for (const auto& [name, number] : names) EXPECT_EQ(ColorNumberNamed(Str255(name)), number) << name;
 }
 
 std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
@@ -111,6 +133,39 @@ TEST(ConfigFile, EachNumericLineIsCheckedAgainstItsRange) {
         lines[index] = value;
         EXPECT_EQ(ParseText(Lines(lines)).badLine, static_cast<int>(index) + 1)
             << "\"" << value << "\" on line " << index + 1;
+    }
+}
+
+// What a report needs of the bad line: the text as read, what the line holds,
+// its range, what is wrong, and the colour a colour line names.
+TEST(ConfigFile, TheBadLineIsDescribed) {
+    struct Case {
+        std::size_t index;
+        std::string value;
+        std::string_view holds;
+        int maximum;
+        NumberFault fault;
+        int namedColor;
+    };
+    const std::vector<Case> cases = {
+        {0, "white", "the background colour", 7, kNotANumber, 15},
+        {1, "Blue", "the frame colour", 15, kNotANumber, 1},
+        {2, "7 ", "the text colour", 15, kBlankAfter, -1},
+        {3, "16", "the highlight colour", 15, kOutOfRange, -1},
+        {7, "blue", "the border style", kBorderStyleCount, kNotANumber, -1},
+        {7, "", "the border style", kBorderStyleCount, kEmpty, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = kValidLines;
+        lines[c.index] = c.value;
+        const ConfigOutcome parse = ParseText(Lines(lines));
+        EXPECT_EQ(parse.problem, ConfigProblem::BadLine) << c.value;
+        EXPECT_EQ(parse.badLine, static_cast<int>(c.index) + 1) << c.value;
+        EXPECT_EQ(parse.bad.text, Str255(c.value));
+        EXPECT_EQ(parse.bad.holds, c.holds) << c.value;
+        EXPECT_EQ(parse.bad.maximum, c.maximum) << c.value;
+        EXPECT_EQ(parse.bad.fault, c.fault) << c.value;
+        EXPECT_EQ(parse.bad.namedColor, c.namedColor) << c.value;
     }
 }
 
@@ -221,10 +276,15 @@ protected:
     std::filesystem::path previous;
 };
 
-TEST_F(ConfigFileInFolder, MissingOrNotAFileIsUnusable) {
-    EXPECT_EQ(ReadConfig(kBorderStyleCount).problem, ConfigProblem::Unusable);
+TEST_F(ConfigFileInFolder, MissingOrNotAFileIsUnusableWithItsReason) {
+    const ConfigOutcome missing = ReadConfig(kBorderStyleCount);
+    EXPECT_EQ(missing.problem, ConfigProblem::Unusable);
+    EXPECT_EQ(missing.file.state, FileState::Unopenable);
+    EXPECT_EQ(missing.file.error, ENOENT);
     std::filesystem::create_directory("BULLET.CFG");
-    EXPECT_EQ(ReadConfig(kBorderStyleCount).problem, ConfigProblem::Unusable);
+    const ConfigOutcome directory = ReadConfig(kBorderStyleCount);
+    EXPECT_EQ(directory.problem, ConfigProblem::Unusable);
+    EXPECT_EQ(directory.file.error, EISDIR);
 }
 
 TEST_F(ConfigFileInFolder, TheFirstBadLineIsNamed) {
@@ -232,6 +292,8 @@ TEST_F(ConfigFileInFolder, TheFirstBadLineIsNamed) {
     const ConfigOutcome read = ReadConfig(kBorderStyleCount);
     EXPECT_EQ(read.problem, ConfigProblem::BadLine);
     EXPECT_EQ(read.badLine, 3);
+    EXPECT_EQ(read.bad.text, Str255("7 "));
+    EXPECT_EQ(read.bad.fault, NumberFault::BlankAfter);
 }
 
 TEST_F(ConfigFileInFolder, StyleZeroDrawsOneOfTheBuiltInStyles) {

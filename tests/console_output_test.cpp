@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <string>
 
@@ -55,6 +57,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 TEST(ConsoleOutput, TheRunEndsOnItsLastFrameWithTheCursorBelowThePagesCursor) {
     const Captured run = RunConsole([](Console& console) {
         StartConsole(console);
+        console.state->drawing = true;  // as on a terminal
         MoveTo(console.page, 31, 11);
         WriteText(console.page, "Terminating Program");
         EndRun(console, 252);
@@ -92,6 +95,7 @@ TEST(ConsoleOutput, AClosedPipeOnStandardOutputIsAFailedWrite) {
         close(closed[0]);
         console.outFd = closed[1];
         StartConsole(console);
+        console.state->drawing = true;  // as on a terminal
         Present(console);
     });
     EXPECT_EQ(run.exitCode, 32);
@@ -121,12 +125,73 @@ TEST(ConsoleOutput, ClosedStandardDescriptorsAreOccupied) {
                 struct stat info{};
                 if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) _exit(110);
                 if (fd == 0) ReadKey(console);  // the keyboard has ended at once
-                if (fd == 1) Present(console);  // every console write fails
+                if (fd == 1) EndRun(console, 0);  // no terminal there: nothing is drawn, nothing fails
                 if (fd == 2 && write(2, "x", 1) != 1) _exit(111);
             },
             -1);
-        const int expected[] = {kExitKeyboardEnded, EBADF, 0};
+        const int expected[] = {kExitKeyboardEnded, 0, 0};
         EXPECT_EQ(WaitForChild(child), expected[fd]) << "descriptor " << fd;
+    }
+}
+
+// Standard output that is no terminal gets nothing: no frame, no bell, no
+// leave sequence; the page is kept all the same.
+TEST(ConsoleOutput, NothingIsDrawnWhereStandardOutputIsNoTerminal) {
+    const Captured run = RunConsole([](Console& console) {
+        StartConsole(console);
+        WriteText(console.page, "Trouble with NEWS");
+        SoundBell(console);
+        Delay(console, 0);
+        if (CellAt(console.page, 1, 1).character != 'T') _exit(99);
+        EndRunWithMessage(console, 252, "NEWS: cannot be opened");
+    });
+    EXPECT_EQ(run.exitCode, 252);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error, "placardsmith: NEWS: cannot be opened\n");
+}
+
+// On a terminal: attended, the page is drawn and the keyboard taken into raw
+// mode; unattended, nothing is drawn and the keyboard's mode is never touched.
+TEST(ConsoleOutput, OnATerminalOnlyAnAttendedRunDrawsAndTakesTheKeyboard) {
+    for (const HostUse use : {HostUse::Attended, HostUse::Unattended}) {
+        int master = -1;
+        int terminal = -1;
+        ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(terminal, &before), 0);
+        const Child child = StartChild(
+            [&](int report) {
+                close(master);
+                Console console;
+                console.inFd = terminal;
+                console.outFd = terminal;
+                StartConsole(console, use);
+                termios during{};
+                tcgetattr(terminal, &during);
+                Report(report, (during.c_lflag & ICANON) != 0 ? "cooked" : "raw");
+                WriteText(console.page, "Files made!");
+                EndRun(console, 0);
+            },
+            master);
+        close(terminal);
+        const std::string mode = ReadReport(child, 6, 5000);
+        std::string drawn;
+        char buffer[4096];
+        pollfd ready{master, POLLIN, 0};
+        while (poll(&ready, 1, 500) > 0) {
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            drawn.append(buffer, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(WaitForChild(child), 0);
+        close(master);
+        if (use == HostUse::Attended) {
+            EXPECT_EQ(mode, "raw");
+            EXPECT_NE(drawn.find("Files made!"), std::string::npos);
+        } else {
+            EXPECT_EQ(mode, "cooked");
+            EXPECT_EQ(drawn, "");
+        }
     }
 }
 

@@ -49,19 +49,25 @@ file_size_limit)
     before=$(sha256sum BLT | cut -d' ' -f1)
     ;;
 stdout_full)
+    # Standard output is no terminal, so nothing is written there to fail.
     printf '$' > .keys
     CODE=0
     "$BIN" BLT < .keys > /dev/full 2> .err || CODE=$?
     ERR=$(cat .err)
-    expect_code 28; expect_report "standard output"
+    expect_code 0
+    [ -z "$ERR" ] || fail "report '$ERR' on a run that wrote nothing to standard output"
+    for f in BLTG BLTM BLTA; do [ -s "$f" ] || fail "$f not made"; done
     ;;
 stdout_closed)
     printf '$' > .keys
     CODE=0
     "$BIN" BLT < .keys >&- 2> .err || CODE=$?
     ERR=$(cat .err)
-    expect_code 9; expect_report "standard output"
-    for f in BLTG BLTM BLTA; do [ -s "$f" ] && grep -q $'\e\[?25' "$f" && fail "screen output landed in $f"; done
+    expect_code 0
+    for f in BLTG BLTM BLTA; do
+        [ -s "$f" ] || fail "$f not made"
+        grep -q $'\e\[?25' "$f" && fail "screen output landed in $f"
+    done
     ;;
 unreadable_input)
     chmod 000 BLT; chown -R 65534:65534 .

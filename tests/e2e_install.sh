@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed program as a new SysOp meets it: installed into a temporary
-# prefix, run on the installed example, asked for --help and --version, and
-# its manual page (compressed) rendered.
+# prefix, run on the installed example attended and in a batch run, asked
+# for --help and --version, and its manual page (compressed) rendered.
 # Usage: e2e_install.sh BINARY SOURCE_DIR
 set -uo pipefail
 export LC_ALL=C
@@ -75,6 +75,21 @@ if [ -s "$color" ]; then
     [ "$(line_of "$color" 23)" = "$esc[0;44;1;33m[Press any key to continue]" ] ||
         fail "NEWS.ANS: scroll-stop line"
 fi
+
+# The same bulletin from the nightly event's crontab line: a batch run of the
+# installed copy, with no key and no terminal, makes the same bytes (the
+# title row's date and time masked) and writes nothing but the files.
+nightly=$work/nightly
+mkdir "$nightly"
+cp "$examples/BULLET.CFG" "$examples/NEWS" "$nightly/"
+(cd "$nightly" && timeout 20 "$program" --batch NEWS Y </dev/null >"$work/out" 2>"$work/err")
+status=$?
+[ "$status" -eq 0 ] || fail "the batch run ended with $status: $(cat "$work/err")"
+[ -s "$work/out" ] || [ -s "$work/err" ] && fail "the batch run wrote to standard output or error"
+masked() { sed -E '2s/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/; 2s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/' "$1"; }
+for name in NEWS.ANS NEWS.MON NEWS.ASC; do
+    cmp -s <(masked "$run/$name") <(masked "$nightly/$name") || fail "the batch run's $name differs"
+done
 
 # --help and --version answer before BULLET.CFG is read (a broken one here
 # would end a run with 253) and leave the folder as it was.

@@ -43,13 +43,11 @@ copy() {
     echo "$dir"
 }
 
-# The words the program put on the screen, in the order drawn, escape
-# sequences and runs of blanks turned into single blanks.
-screen_text() {
-    sed -E $'s/\x1b\\[[0-9;?]*[A-Za-z]/ /g' "$work/screen" | tr -s ' \n' '  '
-}
+# What the run reported on standard error (standard output is no terminal,
+# so nothing is drawn there).
+reported() { cat "$work/err"; }
 
-# Runs the copy in its own folder, keys from /dev/null, the screen into a file.
+# Runs the copy in its own folder, keys from /dev/null, its reports into a file.
 run() {
     local dir=$1
     shift
@@ -62,7 +60,7 @@ run "$dir"
 status=$?
 [ "$status" -eq 252 ] || fail "unchanged copy ended with $status, expected 252 (no BULLET.CFG)"
 [ -f "$dir/placardsmith" ] || fail "unchanged copy removed itself"
-screen_text | grep -qi 'altered' && fail "unchanged copy showed the altered notice"
+reported | grep -qi 'altered' && fail "unchanged copy reported an alteration"
 
 # A flipped copy in a folder it may write: erased, the notice, 255.
 dir=$(copy erased flipped 755)
@@ -70,9 +68,20 @@ run "$dir"
 status=$?
 [ "$status" -eq 255 ] || fail "flipped copy ended with $status, expected 255"
 [ -e "$dir/placardsmith" ] && fail "flipped copy was not erased"
-screen_text | grep -qi 'altered' || fail "flipped copy: no altered notice"
-screen_text | grep -qi 'has been removed' || fail "flipped copy: notice does not say it was removed"
-screen_text | grep -qi 'not be removed' && fail "flipped copy: notice says it could not be removed"
+reported | grep -qi 'altered' || fail "flipped copy: no report of the alteration"
+reported | grep -qF "$dir/placardsmith:" || fail "flipped copy: the report does not name the program file"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "flipped copy: the report is not one line"
+reported | grep -qi 'has been removed' || fail "flipped copy: report does not say it was removed"
+reported | grep -qi 'not be removed' && fail "flipped copy: report says it could not be removed"
+
+# The same in a batch run: no screen and no pause, the same report and 255.
+dir=$(copy erased-batch flipped 755)
+(cd "$dir" && timeout 30 "$dir/placardsmith" --batch NEWS </dev/null >"$work/screen" 2>"$work/err")
+status=$?
+[ "$status" -eq 255 ] || fail "flipped copy in a batch run ended with $status, expected 255"
+[ -e "$dir/placardsmith" ] && fail "flipped copy in a batch run was not erased"
+reported | grep -qF "$dir/placardsmith: the program file has been found altered or infected and has been removed" ||
+    fail "flipped copy in a batch run: report '$(reported)'"
 
 # A flipped copy in a folder the unprivileged user cannot write: it stays, and
 # the notice says so; still 255.
@@ -81,8 +90,8 @@ run "$dir" "${nobody[@]}"
 status=$?
 [ "$status" -eq 255 ] || fail "undeletable flipped copy ended with $status, expected 255"
 [ -f "$dir/placardsmith" ] || fail "undeletable flipped copy is gone"
-screen_text | grep -qi 'not be removed' || fail "undeletable flipped copy: notice does not say it could not be removed"
-screen_text | grep -qi 'has been removed' && fail "undeletable flipped copy: notice claims it was removed"
+reported | grep -qi 'not be removed' || fail "undeletable flipped copy: report does not say it could not be removed"
+reported | grep -qi 'has been removed' && fail "undeletable flipped copy: report claims it was removed"
 
 # A copy the user may run but not read cannot be checked: an input/output
 # failure (EACCES, 13), nothing erased even though the folder is writable.
@@ -93,7 +102,9 @@ status=$?
 [ "$status" -eq 13 ] || fail "unreadable copy ended with $status, expected 13"
 [ -f "$dir/placardsmith" ] || fail "unreadable copy was erased"
 [ -s "$work/err" ] || fail "unreadable copy: no report on standard error"
-screen_text | grep -qi 'altered' && fail "unreadable copy showed the altered notice"
+reported | grep -qi 'altered' && fail "unreadable copy reported an alteration"
+
+[ -s "$work/screen" ] && fail "something was drawn on standard output, which is no terminal"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "e2e_self_check: all checks passed"

@@ -3,7 +3,6 @@
 // follows.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "text/text.h"
@@ -25,9 +24,27 @@ struct BulletinConfig {
     Str255 scrollStopText;
 };
 
+// What is wrong with a numeric line.
+enum class NumberFault {
+    None,
+    Empty,       // nothing but blanks, or nothing at all
+    NotANumber,  // not the number syntax
+    BlankAfter,  // a number followed by blanks or tabs
+    OutOfRange,  // a number outside 0..maximum, negative ones included
+};
+
+struct ConfigNumber {
+    NumberFault fault = NumberFault::None;
+    int value = 0;  // when there is no fault
+};
+
 // A numeric line: leading blanks, an optional sign, decimal digits or "$" and
 // hexadecimal digits, nothing after them; the value must lie in 0..maximum.
-std::optional<int> ParseConfigNumber(const Str255& line, int maximum);
+ConfigNumber ParseConfigNumber(const Str255& line, int maximum);
+
+// The PC colour number (0-15) whose name the text is, in either case and with
+// blanks around it allowed ("blue", "Light Grey", "light gray"); -1 for none.
+int ColorNumberNamed(const Str255& text);
 
 enum class ConfigProblem {
     None,
@@ -37,11 +54,22 @@ enum class ConfigProblem {
     CloseFailed,
 };
 
+// The first bad numeric line, as read, what it holds and what is wrong with it.
+struct BadConfigLine {
+    Str255 text;
+    std::string_view holds;  // "the frame colour"
+    int maximum = 0;         // its largest valid value
+    NumberFault fault = NumberFault::None;
+    int namedColor = -1;  // on a colour line, the colour number the text names
+};
+
 struct ConfigOutcome {
     BulletinConfig config;
     ConfigProblem problem = ConfigProblem::None;
-    int badLine = 0;  // 1-based, for BadLine
-    int error = 0;    // the error number, for ReadFailed and CloseFailed
+    int badLine = 0;    // 1-based, for BadLine
+    BadConfigLine bad;  // for BadLine
+    FileCheck file;     // for Unusable: what was found
+    int error = 0;      // the error number, for ReadFailed and CloseFailed
 };
 
 // Reads and checks the lines in file order, stopping at the first invalid one

@@ -1,5 +1,7 @@
 // The eleven lines of BULLET.CFG checked and taken into a configuration.
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "config/config.h"
 
@@ -19,26 +21,52 @@ constexpr int kLargestColor = 15;      // the eight colours and their bright for
 // Stands for the largest style number, which the composer's table decides.
 constexpr int kLargestStyle = -1;
 
-// One line of the file, in file order: a number with its largest value, or a text.
+// One line of the file, in file order: a number with its largest value and
+// what it holds (as a report names it), or a text.
 struct ConfigLine {
     int BulletinConfig::*number;
     Str255 BulletinConfig::*text;
     int maximum;
+    std::string_view holds;
+    bool color;
 };
 
 constexpr ConfigLine kLines[] = {
-    {&BulletinConfig::backgroundColor, nullptr, kLargestBackground},
-    {&BulletinConfig::frameColor, nullptr, kLargestColor},
-    {&BulletinConfig::textColor, nullptr, kLargestColor},
-    {&BulletinConfig::highlightColor, nullptr, kLargestColor},
-    {nullptr, &BulletinConfig::colorSuffix, 0},
-    {nullptr, &BulletinConfig::monoSuffix, 0},
-    {nullptr, &BulletinConfig::asciiSuffix, 0},
-    {&BulletinConfig::borderStyle, nullptr, kLargestStyle},
-    {nullptr, &BulletinConfig::boardName, 0},
-    {nullptr, &BulletinConfig::sysopName, 0},
-    {nullptr, &BulletinConfig::scrollStopText, 0},
+    {&BulletinConfig::backgroundColor, nullptr, kLargestBackground, "the background colour", true},
+    {&BulletinConfig::frameColor, nullptr, kLargestColor, "the frame colour", true},
+    {&BulletinConfig::textColor, nullptr, kLargestColor, "the text colour", true},
+    {&BulletinConfig::highlightColor, nullptr, kLargestColor, "the highlight colour", true},
+    {nullptr, &BulletinConfig::colorSuffix, 0, {}, false},
+    {nullptr, &BulletinConfig::monoSuffix, 0, {}, false},
+    {nullptr, &BulletinConfig::asciiSuffix, 0, {}, false},
+    {&BulletinConfig::borderStyle, nullptr, kLargestStyle, "the border style", false},
+    {nullptr, &BulletinConfig::boardName, 0, {}, false},
+    {nullptr, &BulletinConfig::sysopName, 0, {}, false},
+    {nullptr, &BulletinConfig::scrollStopText, 0, {}, false},
 };
+
+// The PC colours by number, as SysOps name them; grey may be spelt gray.
+constexpr std::string_view kColorNames[] = {
+    "black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
+};
+
+bool IsBlank(char character) { return character == ' ' || character == '\t'; }
+
+// The text without blanks around it, in lower case, "gray" spelt "grey".
+std::string ColorNameForm(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    std::string form;
+    for (const char character : text)
+        form += character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+    if (const std::size_t gray = form.find("gray"); gray != std::string::npos) form.replace(gray, 4, "grey");
+    return form;
+}
+
+int MaximumOf(const ConfigLine& field, int borderStyleCount) {
+    return field.maximum == kLargestStyle ? borderStyleCount : field.maximum;
+}
 
 // The next line; past the end of the file an empty one. False on a read error.
 bool NextConfigLine(DosTextReader& reader, Str255& line) {
@@ -47,46 +75,64 @@ bool NextConfigLine(DosTextReader& reader, Str255& line) {
     return status != ReadStatus::Error;
 }
 
-// Takes one line into the configuration; false when it is an invalid number.
-bool TakeLine(const ConfigLine& field, const Str255& line, int borderStyleCount,
-              BulletinConfig& config) {
+// Takes one line into the configuration; the fault of an invalid number.
+NumberFault TakeLine(const ConfigLine& field, const Str255& line, int borderStyleCount,
+                     BulletinConfig& config) {
     if (field.text != nullptr) {
         config.*field.text = line;
-        return true;
+        return NumberFault::None;
     }
-    const int maximum = field.maximum == kLargestStyle ? borderStyleCount : field.maximum;
-    const std::optional<int> value = ParseConfigNumber(line, maximum);
-    if (!value) return false;
-    config.*field.number = *value;
-    return true;
+    const ConfigNumber number = ParseConfigNumber(line, MaximumOf(field, borderStyleCount));
+    if (number.fault == NumberFault::None) config.*field.number = number.value;
+    return number.fault;
+}
+
+BadConfigLine BadLineOf(const ConfigLine& field, const Str255& line, int borderStyleCount, NumberFault fault) {
+    BadConfigLine bad;
+    bad.text = line;
+    bad.holds = field.holds;
+    bad.maximum = MaximumOf(field, borderStyleCount);
+    bad.fault = fault;
+    if (field.color) bad.namedColor = ColorNumberNamed(line);
+    return bad;
 }
 
 }  // namespace
 
-std::optional<int> ParseConfigNumber(const Str255& line, int maximum) {
+ConfigNumber ParseConfigNumber(const Str255& line, int maximum) {
     const std::string_view text = line.View();
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == ' ') ++pos;
+    if (pos == text.size()) return {NumberFault::Empty};
     bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
     int base = 10;
     if (pos < text.size() && text[pos] == '$') {
         base = 16;
         ++pos;
     }
-    if (pos == text.size()) return std::nullopt;
+    if (pos == text.size() || DigitValue(text[pos], base) < 0) return {NumberFault::NotANumber};
     // Digits only ever raise the value, so it is held at maximum + 1 once past
     // the range: long digit runs cannot overflow.
     const std::int64_t tooLarge = static_cast<std::int64_t>(maximum) + 1;
     std::int64_t value = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = DigitValue(text[pos], base);
-        if (digit < 0) return std::nullopt;
-        value = value * base + digit;
+    for (; pos < text.size() && DigitValue(text[pos], base) >= 0; ++pos) {
+        value = value * base + DigitValue(text[pos], base);
         if (value > tooLarge) value = tooLarge;
     }
-    if (value > maximum || (negative && value != 0)) return std::nullopt;
-    return static_cast<int>(value);
+    if (pos < text.size()) {
+        const bool blanksAfter = text.find_first_not_of(" \t", pos) == std::string_view::npos;
+        return {blanksAfter ? NumberFault::BlankAfter : NumberFault::NotANumber};
+    }
+    if (value > maximum || (negative && value != 0)) return {NumberFault::OutOfRange};
+    return {NumberFault::None, static_cast<int>(value)};
+}
+
+int ColorNumberNamed(const Str255& text) {
+    const std::string form = ColorNameForm(text.View());
+    for (std::size_t number = 0; number < std::size(kColorNames); ++number)
+        if (form == kColorNames[number]) return static_cast<int>(number);
+    return -1;
 }
 
 ConfigOutcome ParseConfig(DosTextReader& reader, int borderStyleCount) {
@@ -100,9 +146,11 @@ ConfigOutcome ParseConfig(DosTextReader& reader, int borderStyleCount) {
             outcome.error = reader.error;
             return outcome;
         }
-        if (!TakeLine(field, line, borderStyleCount, outcome.config)) {
+        if (const NumberFault fault = TakeLine(field, line, borderStyleCount, outcome.config);
+            fault != NumberFault::None) {
             outcome.problem = ConfigProblem::BadLine;
             outcome.badLine = number;
+            outcome.bad = BadLineOf(field, line, borderStyleCount, fault);
             return outcome;
         }
     }

@@ -19,9 +19,10 @@ int RandomBorderStyle(int count) {
     return std::uniform_int_distribution<int>(1, count)(generator);
 }
 
-ConfigOutcome Unusable() {
+ConfigOutcome Unusable(FileCheck found) {
     ConfigOutcome outcome;
     outcome.problem = ConfigProblem::Unusable;
+    outcome.file = found;
     return outcome;
 }
 
@@ -29,9 +30,9 @@ ConfigOutcome Unusable() {
 
 ConfigOutcome ReadConfig(int borderStyleCount) {
     const Str255 name(kConfigFileName);
-    if (!FileExists(name)) return Unusable();
+    if (const FileCheck found = CheckFile(name); found.state != FileState::Usable) return Unusable(found);
     const int fd = open(FilePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return Unusable();
+    if (fd < 0) return Unusable({FileState::Unopenable, errno});
 
     DosTextReader reader = ReaderForFile(fd);
     ConfigOutcome outcome = ParseConfig(reader, borderStyleCount);

@@ -31,6 +31,7 @@ constexpr std::size_t ImageOffset(int column, int row) {
 // read, write, open or close with the error number.
 enum ExitCode : int {
     kExitNormal = 0,
+    kExitUsage = 2,            // an unknown option, or an option without what it needs
     kExitFileError = 252,      // a file that cannot be found, opened or created
     kExitConfigError = 253,    // a bad line in BULLET.CFG
     kExitKeyboardEnded = 254,  // a key was awaited and none can ever come
@@ -104,16 +105,22 @@ void DeleteConsoleState(ConsoleState* state);
 
 struct Console {
     TextPage page;
-    // How the timer waits; empty means a real blocking sleep. Tests make it instant.
+    // How the timer waits; empty means a real blocking sleep. An unattended run
+    // and the tests make it instant.
     std::function<void(int milliseconds)> sleep;
     int inFd = 0;   // the keyboard
     int outFd = 1;  // the host terminal
     std::unique_ptr<ConsoleState, void (*)(ConsoleState*)> state{NewConsoleState(), DeleteConsoleState};
 };
 
+// How a run uses the host: attended, the page is drawn when standard output
+// is a terminal and the keys are read from standard input; unattended (a
+// batch run), nothing is drawn and the keyboard is left alone.
+enum class HostUse { Attended, Unattended };
+
 // Takes the host terminal: keyboard in raw mode when standard input is a
-// terminal, signal handlers that give the terminal back.
-void StartConsole(Console& console);
+// terminal and the run is attended, signal handlers that give the terminal back.
+void StartConsole(Console& console, HostUse use = HostUse::Attended);
 // Brings the host terminal up to date with the page now.
 void Present(Console& console);
 // The console device: bytes through the ANSI driver onto the page.

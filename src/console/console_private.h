@@ -103,6 +103,9 @@ struct ConsoleState {
     HostFrame host;
     Keyboard keyboard;
     bool outputFailed = false;  // once a write to outFd failed nothing more is drawn
+    // False when standard output is no terminal or the run is unattended:
+    // the page is kept, never drawn.
+    bool drawing = true;
     std::int64_t lastPresent = 0;  // monotonic nanoseconds of the last frame
 };
 

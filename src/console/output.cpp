@@ -23,13 +23,12 @@ void WriteToHost(Console& console, std::string_view bytes) {
 
 // The page's last frame and the cursor left below it, the terminal's mode given back.
 void LeaveHost(Console& console) {
-    if (!console.state->outputFailed) {
+    if (console.state->drawing && !console.state->outputFailed) {
         Present(console);
         WriteToHost(console, LeaveSequence(LeaveRow(console)));
     }
     GiveBackTerminal();
 }
-
 
 // Standard error is the last word; if it cannot be written there is no one left to tell.
 void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
@@ -49,6 +48,7 @@ void Present(Console& console) {
     ConsoleState& state = *console.state;
     if (state.outputFailed) return;
     TakeHostEvents(console);
+    if (!state.drawing) return;
     std::string bytes = RenderFrame(state.host, console.page);
     if (console.page.pendingBells > 0) bytes += '\a';
     console.page.pendingBells = 0;

@@ -160,12 +160,15 @@ void GiveBackAtExit() { GiveBackTerminal(); }
 
 }  // namespace
 
-void StartConsole(Console& console) {
+void StartConsole(Console& console, HostUse use) {
     OccupyStandardDescriptors(console);
+    console.state->drawing = use == HostUse::Attended && isatty(console.outFd) != 0;
     host.inFd = console.inFd;
-    host.outFd = console.outFd;
+    // Where nothing is drawn the handlers have nothing to put right: their
+    // write to descriptor -1 goes nowhere.
+    host.outFd = console.state->drawing ? console.outFd : -1;
     InstallSignalHandlers();
-    console.state->keyboard.isTerminal = TakeKeyboard(console);
+    console.state->keyboard.isTerminal = use == HostUse::Attended && TakeKeyboard(console);
     MeasureHost(console);
     // Whatever way the process ends, the keyboard's mode goes back with it.
     static bool registered = false;

@@ -45,8 +45,8 @@ BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config) {
 
     ClearScreen(console.page);
     SetOutputPaths(job, config);
-    if (!FileExists(job.inputPath))
-        EndRunOnFileError(console, job.inputPath, "cannot be opened for reading and writing");
+    if (const FileCheck input = CheckFile(job.inputPath); input.state != FileState::Usable)
+        EndRunOnFileError(console, job.inputPath, FileCheckReason(input));
     if (AnyOutputExists(job)) {
         WriteLine(console.page, CenterText("Destination bulletin already exists").View());
         WriteText(console.page, CenterText("Overwrite? (Y/N)").View());

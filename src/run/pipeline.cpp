@@ -210,7 +210,8 @@ void RunBulletin(Console& console, const BulletinConfig& config, const BorderSty
     const int inputFd = OpenInput(console, job.inputPath);
     GuardAgainstCollisions(console, job, inputFd);
     Streams streams;
-    streams.console.flush = consoleDevice;
+    // Without a console device (a batch run) the preview's rows go nowhere.
+    streams.console.flush = consoleDevice ? consoleDevice : [](std::string_view) {};
     streams.color = CreateOutput(console, job.colorPath);
     streams.mono = CreateOutput(console, job.monoPath);
     streams.plain = CreateOutput(console, job.asciiPath);
@@ -228,6 +229,7 @@ void RunBulletin(Console& console, const BulletinConfig& config, const BorderSty
     CloseOutput(console, streams.plain);
     CloseOutput(console, streams.mono);
     CloseOutput(console, streams.color);
+    if (!consoleDevice) return;
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to
     // white on black, so that what follows the preview is not in its colours.

@@ -19,26 +19,6 @@ BulletinConfig config;
 BorderStyle style;
 BulletinJob job;
 
-constexpr std::string_view kUsageText =
-    "Usage: placardsmith [TEXTFILE [Y]]\n"
-    "\n"
-    "Makes three bulletin files from TEXTFILE, framed and titled as BULLET.CFG\n"
-    "in the current directory says: TEXTFILE plus the colour, the mono and the\n"
-    "plain suffix. Y as the second argument appends the scroll-stop line.\n"
-    "Without arguments the job is asked for on the screen.\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
-
-// The text of --help or --version when that is the only argument.
-std::string InformationRequested(int argc, char** argv) {
-    if (argc != 2) return {};
-    const std::string_view arg = argv[1];
-    if (arg == "--help") return std::string(kUsageText);
-    if (arg == "--version") return std::string(kProgramTitle) + "\n";
-    return {};
-}
-
 int ShowInformation(std::string_view text) {
     const int error = WriteAll(STDOUT_FILENO, text);
     if (error == 0) return kExitNormal;
@@ -47,16 +27,21 @@ int ShowInformation(std::string_view text) {
     return error;
 }
 
+// A command line that cannot be run: nothing is read and nothing drawn.
+int ShowUsageError(std::string_view fault) {
+    WriteAll(STDERR_FILENO, "placardsmith: " + std::string(fault) + "\nTry 'placardsmith --help'.\n");
+    return kExitUsage;
+}
+
 // BULLET.CFG into config, or the end of the run on the screen its fault calls for.
 void TakeConfiguration() {
     const ConfigOutcome read = ReadConfig(kBorderStyleCount);
     switch (read.problem) {
     case ConfigProblem::None: break;
-    case ConfigProblem::Unusable:
-        EndRunOnFileError(console, Str255(kConfigFileName), "cannot be opened for reading and writing");
+    case ConfigProblem::Unusable: EndRunOnFileError(console, Str255(kConfigFileName), FileCheckReason(read.file));
     case ConfigProblem::BadLine:
         ShowConfigError(console);
-        EndRun(console, kExitConfigError);
+        EndRunWithMessage(console, kExitConfigError, std::string(kConfigFileName) + ": " + BadLineReason(read));
     case ConfigProblem::ReadFailed: EndRunWithIoError(console, kConfigFileName, "read", read.error);
     case ConfigProblem::CloseFailed: EndRunWithIoError(console, kConfigFileName, "close", read.error);
     }
@@ -86,24 +71,36 @@ BulletinJob JobFromArguments(const Str255& first, const Str255& second,
     return made;
 }
 
+// A batch run goes through the same phases as an attended one, without the
+// title, the "$" wait, the preview and its pause, and the finish screen:
+// nothing is drawn, no key is read and no pause is waited out.
 int RunProgram(int argc, char** argv) {
-    if (const std::string text = InformationRequested(argc, argv); !text.empty()) return ShowInformation(text);
+    const Arguments given = ParseArguments(argc, argv);
+    if (!given.fault.empty()) return ShowUsageError(given.fault);
+    if (given.help) return ShowInformation(UsageText());
+    if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
+    const bool attended = !given.batch;
     // A file that outgrows the size limit is then a failed write like any other.
     std::signal(SIGXFSZ, SIG_IGN);
-    StartConsole(console);
+    if (!attended) console.sleep = [](int) {};
+    StartConsole(console, attended ? HostUse::Attended : HostUse::Unattended);
     CheckOwnExecutable(console);
     SetCursorVisible(console, false);
     TakeConfiguration();
     style = BuiltInStyle(config.borderStyle);
-    ShowTitleScreen(console);
-    WaitForDollar(console);
-    if (argc > 1) job = JobFromArguments(Str255(argv[1]), Str255(argc > 2 ? argv[2] : ""), config);
-    else job = JobFromDialogue(console, config);
+    if (attended) {
+        ShowTitleScreen(console);
+        WaitForDollar(console);
+    }
+    if (given.operands.empty()) job = JobFromDialogue(console, config);
+    else
+        job = JobFromArguments(Str255(given.operands[0]),
+                               Str255(given.operands.size() > 1 ? given.operands[1] : ""), config);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
-    RunBulletin(console, config, style, job,
-                [](std::string_view bytes) { WriteConsoleDevice(console, bytes); });
-    ShowFinishScreen(console, job.baseName);
+    const ConsoleDevice preview = [](std::string_view bytes) { WriteConsoleDevice(console, bytes); };
+    RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
+    if (attended) ShowFinishScreen(console, job.baseName);
     SetCursorVisible(console, true);
     EndRun(console, kExitNormal);
 }

@@ -30,14 +30,17 @@ BulletinJob JobFromArguments(const Str255& first, const Str255& second,
 // text file is missing).
 BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config);
 
-// Where the colour rows of the live preview go (the console device).
+// Where the colour rows of the live preview go (the console device); empty
+// for a run without a preview.
 using ConsoleDevice = std::function<void(std::string_view bytes)>;
 
 // The generation pipeline: reads job.inputPath and writes the three bulletin
-// files and the preview; ends the run itself on any error.
+// files and the preview, then pauses on the preview and resets the console's
+// colour (neither without a preview); ends the run itself on any error.
 void RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
                  const BulletinJob& job, const ConsoleDevice& consoleDevice);
 
-// The whole run, from the self-check to the finish screen; returns the exit
-// code of a run that ends without a screen (--help, --version).
+// The whole run, from the options to the finish screen; returns the exit
+// code of a run that ends before the console is taken (--help, --version, a
+// command line that cannot be run).
 int RunProgram(int argc, char** argv);

@@ -1,10 +1,31 @@
 // What the run's own files share.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/config.h"
 #include "console/console.h"
 #include "text/text.h"
+
+// The command line: the options before the text file name ("--" ends them),
+// then the text file name and what follows it.
+struct Arguments {
+    bool help = false;
+    bool version = false;
+    bool batch = false;
+    std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
+    std::string fault;  // why the command line cannot be run; empty when it can
+};
+Arguments ParseArguments(int argc, char** argv);
+// The text of --help, every option in it.
+std::string UsageText();
+
+// The reasons, in plain words, that follow a file's name on standard error.
+std::string FileCheckReason(const FileCheck& found);
+std::string BadLineReason(const ConfigOutcome& outcome);
+std::string AlteredReason(bool removed);
 
 // The file error screen naming the file, then the end of the run
 // (kExitFileError) with "NAME: reason" on standard error.

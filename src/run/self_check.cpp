@@ -51,6 +51,7 @@ void CheckOwnExecutable(Console& console) {
     if (check.error != 0) EndRunWithIoError(console, path, "read", check.error);
     if (check.intact) return;
     if (statError != 0) EndRunWithIoError(console, path, "read", statError);
-    ShowAlteredNotice(console, EraseExecutable(path, checked));
-    EndRun(console, kExitAltered);
+    const bool removed = EraseExecutable(path, checked);
+    ShowAlteredNotice(console, removed);
+    EndRunWithMessage(console, kExitAltered, PrintableName(path) + ": " + AlteredReason(removed));
 }

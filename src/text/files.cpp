@@ -17,20 +17,38 @@ void WaitUntilWritable(int fd) {
     poll(&ready, 1, -1);
 }
 
+// After an open for writing was refused (error): whether the file is a
+// regular one that may still be read, that is read-only.
+bool ReadableRegularFile(const std::string& name, int error) {
+    if (error != EACCES && error != EROFS && error != ETXTBSY) return false;
+    const int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info{};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    return close(fd) == 0 && regular;
+}
+
 }  // namespace
 
 std::string FilePath(const Str255& path) {
     return std::string(path.View().substr(0, kMaxPathLength));
 }
 
-bool FileExists(const Str255& path) {
+FileCheck CheckFile(const Str255& path) {
     const std::string name = FilePath(path);
     const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        const int error = errno;
+        return {ReadableRegularFile(name, error) ? FileState::ReadOnly : FileState::Unopenable, error};
+    }
     struct stat info{};
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    return close(fd) == 0 && regular;
+    if (close(fd) != 0) return {FileState::Unopenable, errno};
+    if (!regular) return {FileState::NotRegular, 0};
+    return {};
 }
+
+bool FileExists(const Str255& path) { return CheckFile(path).state == FileState::Usable; }
 
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

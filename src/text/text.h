@@ -96,10 +96,22 @@ Str255 AnsiAttr(ScreenAttribute attribute);
 
 // The name a path stands for when a file is opened or created: its first 79 characters.
 std::string FilePath(const Str255& path);
-// The DOS program's test before it opens a file, named as it was: true only
-// when the path names a regular file that may be opened for reading AND
-// writing, so a read-only file counts as missing. It is opened and closed
-// again; nothing is read or written.
+// What the DOS program's test before it opens a file finds, with the reason
+// when the file may not be used: only a regular file that may be opened for
+// reading AND writing passes, so a read-only file counts as missing. It is
+// opened and closed again; nothing is read or written.
+enum class FileState {
+    Usable,
+    ReadOnly,    // a regular file that may be read but not written
+    NotRegular,  // a device, a pipe or a socket
+    Unopenable,  // error holds the error number (a directory gives EISDIR)
+};
+struct FileCheck {
+    FileState state = FileState::Usable;
+    int error = 0;
+};
+FileCheck CheckFile(const Str255& path);
+// The test by its DOS name: CheckFile found the file usable.
 bool FileExists(const Str255& path);
 
 // Writes all of bytes to fd, retrying short writes, interruptions and a

@@ -1,0 +1,84 @@
+// The command line's options: each one an entry of the table, which both the
+// parser and the usage text read.
+#include <algorithm>
+
+#include "run_private.h"
+
+namespace {
+
+struct OptionEntry {
+    char shortName;  // '\0' when it has none
+    std::string_view longName;
+    bool Arguments::*flag;
+    std::string_view help;
+};
+
+constexpr OptionEntry kOptions[] = {
+    {'b', "batch", &Arguments::batch, "make the bulletin unattended: no screens, pauses or keys"},
+    {'h', "help", &Arguments::help, "show this text"},
+    {'V', "version", &Arguments::version, "show the version"},
+};
+
+const OptionEntry* FindOption(std::string_view argument) {
+    for (const OptionEntry& option : kOptions) {
+        const bool isLong = argument.size() > 2 && argument.substr(0, 2) == "--" &&
+                            argument.substr(2) == option.longName;
+        const bool isShort = option.shortName != '\0' && argument.size() == 2 && argument[1] == option.shortName;
+        if (isLong || isShort) return &option;
+    }
+    return nullptr;
+}
+
+// "  -b, --batch" or "      --name": the option's names as the usage text lists them.
+std::string NamesOf(const OptionEntry& option) {
+    std::string names = "  ";
+    names += option.shortName != '\0' ? std::string("-") + option.shortName + ", " : std::string("    ");
+    return names + "--" + std::string(option.longName);
+}
+
+}  // namespace
+
+Arguments ParseArguments(int argc, char** argv) {
+    Arguments given;
+    int index = 1;
+    for (; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--") {
+            ++index;
+            break;
+        }
+        if (argument.empty() || argument.front() != '-') break;
+        const OptionEntry* option = FindOption(argument);
+        if (option == nullptr) {
+            given.fault = "unknown option '" + PrintableName(argument) + "'";
+            return given;
+        }
+        given.*option->flag = true;
+    }
+    for (; index < argc; ++index) given.operands.emplace_back(argv[index]);
+    if (given.batch && given.operands.empty() && !given.help && !given.version)
+        given.fault = "--batch needs the name of a text file";
+    return given;
+}
+
+std::string UsageText() {
+    std::string text =
+        "Usage: placardsmith [OPTION]... [TEXTFILE [Y]]\n"
+        "\n"
+        "Makes three bulletin files from TEXTFILE, framed and titled as BULLET.CFG\n"
+        "in the current directory says: TEXTFILE plus the colour, the mono and the\n"
+        "plain suffix. Y as the second argument appends the scroll-stop line.\n"
+        "Without TEXTFILE the job is asked for on the screen.\n"
+        "\n"
+        "Options come before TEXTFILE; -- ends them (placardsmith -- -NAME):\n";
+    std::size_t width = 0;
+    for (const OptionEntry& option : kOptions) width = std::max(width, NamesOf(option).size());
+    for (const OptionEntry& option : kOptions) {
+        const std::string names = NamesOf(option);
+        text += names + std::string(width - names.size() + 2, ' ') + std::string(option.help) + "\n";
+    }
+    text += "\n"
+            "A batch run (placardsmith --batch TEXTFILE [Y]) reads no keys and draws\n"
+            "nothing; a failure is one line on standard error and its exit code.\n";
+    return text;
+}
