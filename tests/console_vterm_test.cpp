@@ -169,7 +169,7 @@ TEST_P(VtermBulletin, EveryBorderStyleReadsTheSame) {
     WriteFile(folder / "BULLET.CFG", std::string(test.colors) + ".ANS\r\n.MON\r\n.ASC\r\n" +
                                          std::to_string(test.style) + "\r\nVterm Board\r\nVera Term\r\n[More]\r\n");
     WriteFile(folder / "TEXT", TestText());
-    const std::string run = "cd '" + folder.string() + "' && printf '$' | " + PLACARDSMITH_BINARY + " TEXT Y >/dev/null";
+    const std::string run = "cd '" + folder.string() + "' && " + PLACARDSMITH_BINARY + " --batch TEXT Y";
     ASSERT_EQ(std::system(run.c_str()), 0);
     ExpectSameEveryRow(ReadFile(folder / "TEXT.ANS"));
     std::filesystem::remove_all(folder);

@@ -25,7 +25,7 @@ long_lines)
     } > TEXT
     ;;
 esac
-printf '$' | "$BIN" TEXT Y > /dev/null || { echo "FAIL: the run ended with $?" >&2; exit 1; }
+"$BIN" --batch TEXT Y || { echo "FAIL: the run ended with $?" >&2; exit 1; }
 ansilove -q -o picture.png TEXT.ANS > /dev/null || { echo "FAIL: ansilove could not render TEXT.ANS" >&2; exit 1; }
 
 # Rows drawn: each CR LF row, its colour sequences left out, takes a line for
