@@ -26,11 +26,12 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --cp437 --help --version -V -b -h" -
+expect "-- --batch --cp437 --help --sauce --version --view -V -b -h" -
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -
 expect "Y" NEWS ""
 expect "Y" --batch NEWS y
 expect "" NEWS Y ""
+expect "NEWS NOTES" --view NEWS N
 exit $FAILED

@@ -155,8 +155,12 @@ std::string PrintableName(std::string_view name);
 // Ends the run as EndRun does, then a one-line message on standard error.
 [[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);
 
-// Viewing a file: its bytes through the console device onto the page, as a
-// BBS caller's DOS terminal draws them. Before a row that has not been on
+// True when the page is drawn on a terminal (an attended run whose standard
+// output is one).
+bool DrawsOnHost(const Console& console);
+
+// Viewing a file: its bytes through the console device onto a fresh page, as
+// a BBS caller's DOS terminal draws them. Before a row that has not been on
 // show would scroll off, the prompt waits on row 25 for a key; q or Esc ends
 // the viewing.
 enum class ViewEnd { Finished, Quit };

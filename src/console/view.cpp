@@ -56,8 +56,13 @@ std::string RowText(const PageRow& row) {
 
 }  // namespace
 
+bool DrawsOnHost(const Console& console) { return console.state->drawing; }
+
 ViewEnd ViewPaged(Console& console, std::string_view bytes, std::string_view prompt) {
     TextPage& page = console.page;
+    page = TextPage{};
+    page.cursorVisible = false;
+    console.state->ansi = AnsiState{};
     std::uint64_t mayScroll = 0;  // rows already seen that may still scroll off
     std::size_t position = 0;
     while (position < bytes.size()) {

@@ -16,6 +16,7 @@ struct OptionEntry {
 constexpr OptionEntry kOptions[] = {
     {'b', "batch", &Arguments::batch, "make the bulletin unattended: no screens, pauses or keys"},
     {'h', "help", &Arguments::help, "show this text"},
+    {'\0', "view", &Arguments::view, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, "show the version"},
 };
 
@@ -56,7 +57,9 @@ Arguments ParseArguments(int argc, char** argv) {
         given.*option->flag = true;
     }
     for (; index < argc; ++index) given.operands.emplace_back(argv[index]);
-    if (given.batch && given.operands.empty() && !given.help && !given.version)
+    const bool informationOnly = given.help || given.version;
+    if (given.view && given.operands.empty() && !informationOnly) given.fault = "--view needs the name of a file";
+    else if (given.batch && given.operands.empty() && !informationOnly)
         given.fault = "--batch needs the name of a text file";
     return given;
 }
@@ -64,6 +67,7 @@ Arguments ParseArguments(int argc, char** argv) {
 std::string UsageText() {
     std::string text =
         "Usage: placardsmith [OPTION]... [TEXTFILE [Y]]\n"
+        "       placardsmith --view FILE...\n"
         "\n"
         "Makes three bulletin files from TEXTFILE, framed and titled as BULLET.CFG\n"
         "in the current directory says: TEXTFILE plus the colour, the mono and the\n"
@@ -79,6 +83,9 @@ std::string UsageText() {
     }
     text += "\n"
             "A batch run (placardsmith --batch TEXTFILE [Y]) reads no keys and draws\n"
-            "nothing; a failure is one line on standard error and its exit code.\n";
+            "nothing; a failure is one line on standard error and its exit code.\n"
+            "--view pages each FILE on the terminal (any key: more; q or Esc: stop);\n"
+            "without a terminal, or with --batch, it writes the rows as UTF-8 text\n"
+            "with colour sequences.\n";
     return text;
 }

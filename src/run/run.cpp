@@ -85,6 +85,7 @@ int RunProgram(int argc, char** argv) {
     if (!attended) console.sleep = [](int) {};
     StartConsole(console, attended ? HostUse::Attended : HostUse::Unattended);
     CheckOwnExecutable(console);
+    if (given.view) ViewFiles(console, given.operands);
     SetCursorVisible(console, false);
     TakeConfiguration();
     style = BuiltInStyle(config.borderStyle);

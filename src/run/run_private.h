@@ -15,12 +15,18 @@ struct Arguments {
     bool help = false;
     bool version = false;
     bool batch = false;
+    bool view = false;
     std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
     std::string fault;  // why the command line cannot be run; empty when it can
 };
 Arguments ParseArguments(int argc, char** argv);
 // The text of --help, every option in it.
 std::string UsageText();
+
+// Shows each file as a caller's terminal draws it, then ends the run: 0, or
+// 252 when a file could not be read (its reason on standard error, the other
+// files shown all the same).
+[[noreturn]] void ViewFiles(Console& console, const std::vector<std::string_view>& paths);
 
 // The reasons, in plain words, that follow a file's name on standard error.
 std::string FileCheckReason(const FileCheck& found);
