@@ -64,7 +64,7 @@ Console QuietConsole() {
 
 void RunOnce(Console& console, std::int64_t lines, bool preview) {
     const BulletinConfig config = BenchConfig();
-    const BulletinJob job = JobFromArguments(Str255(Input(lines)), Str255(), config);
+    const BulletinJob job = JobFromArguments(Input(lines), Str255(), config);
     const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
                                                WriteConsoleDevice(console, bytes);
                                            })

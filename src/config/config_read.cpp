@@ -30,7 +30,7 @@ ConfigOutcome Unusable() {
 ConfigOutcome ReadConfig(int borderStyleCount) {
     const Str255 name(kConfigFileName);
     if (!FileExists(name)) return Unusable();
-    const int fd = open(FilePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(name.ToString().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Unusable();
 
     DosTextReader reader = ReaderForFile(fd);

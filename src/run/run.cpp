@@ -71,14 +71,18 @@ void EndRunOnFileError(Console& target, const Str255& name, std::string_view rea
 }
 
 void SetOutputPaths(BulletinJob& target, const BulletinConfig& values) {
+    for (const Str255* suffix : {&values.colorSuffix, &values.monoSuffix, &values.asciiSuffix})
+        if (target.overlongName.empty() && target.baseName.Length() + suffix->Length() > Str255::kMaxLength)
+            target.overlongName = target.baseName.ToString() + suffix->ToString();
     target.colorPath = target.baseName + values.colorSuffix;
     target.monoPath = target.baseName + values.monoSuffix;
     target.asciiPath = target.baseName + values.asciiSuffix;
 }
 
-BulletinJob JobFromArguments(const Str255& first, const Str255& second,
+BulletinJob JobFromArguments(std::string_view first, const Str255& second,
                              const BulletinConfig& values) {
     BulletinJob made;
+    if (first.size() > Str255::kMaxLength) made.overlongName = std::string(first);
     made.baseName = first;
     made.inputPath = first;
     made.scrollStop = second == Str255("y") || second == Str255("Y");
@@ -97,7 +101,7 @@ int RunProgram(int argc, char** argv) {
     style = BuiltInStyle(config.borderStyle);
     ShowTitleScreen(console);
     WaitForDollar(console);
-    if (argc > 1) job = JobFromArguments(Str255(argv[1]), Str255(argc > 2 ? argv[2] : ""), config);
+    if (argc > 1) job = JobFromArguments(argv[1], Str255(argc > 2 ? argv[2] : ""), config);
     else job = JobFromDialogue(console, config);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
