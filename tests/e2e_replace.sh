@@ -74,6 +74,8 @@ interrupt_*)
     expect_code $((128 + $(kill -l "$SIGNAL")))
     expect_good "SIG$SIGNAL"
     if [ "$SIGNAL" = KILL ]; then
+        # Also for a bulletin that did not exist before the killed run.
+        rm BIGM
         [ -n "$(leftovers)" ] || fail "SIGKILL left no new file (was it complete?)"
         # The next run of the same bulletin clears what the killed one left.
         printf 'Short now\r\n' > BIG

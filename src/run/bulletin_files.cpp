@@ -127,7 +127,7 @@ void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputF
                             const std::array<const Str255*, 3>& names, const std::array<Target, 3>& targets) {
     struct stat info{};
     const FileIdentity input = fstat(inputFd, &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
-    const FileIdentity config = stat(kConfigFileName.data(), &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
+    const FileIdentity config = stat(std::string(kConfigFileName).c_str(), &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
     for (std::size_t index = 0; index < targets.size(); ++index) {
         const Str255& name = *names[index];
         const FileIdentity& identity = targets[index].identity;
@@ -230,6 +230,7 @@ BulletinFile OpenBulletinFile(Console& console, const Str255& name, const Target
     file.folderFd = target.folderFd;
     file.leaf = target.leaf;
     if (!target.exists) {
+        RemoveLeftovers(target);
         if (const int error = CreateNewFile(target, 0666, file); error != 0) CannotCreate(console, name, error);
         file.way = BulletinFile::Way::Replace;
         return file;
