@@ -106,7 +106,8 @@ void InstallHandler(int signal, void (*handler)(int)) {
     struct sigaction action{};
     action.sa_handler = handler;
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_ONSTACK;
+    // A crash may come from a stack that has no room left.
+    action.sa_flags = SA_RESTART | (handler == OnCrash ? SA_ONSTACK : 0);
     sigaction(signal, &action, nullptr);
 }
 
