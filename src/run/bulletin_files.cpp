@@ -33,10 +33,6 @@ constexpr std::size_t kRandomCharacters = 6;
 constexpr int kCreateAttempts = 64;
 constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string Reason(std::string_view doing, int error) {
-    return std::string(doing) + ": " + std::strerror(error);
-}
-
 // The path a bulletin name leads to once every link on the way is followed;
 // the last one may not exist yet (a dangling link is its target's name).
 struct Followed {
@@ -89,7 +85,7 @@ struct Target {
 };
 
 [[noreturn]] void CannotCreate(Console& console, const Str255& name, int error) {
-    EndRunOnFileError(console, name, Reason("cannot be created", error));
+    EndRunOnFileError(console, name, FailureReason("cannot be created", error));
 }
 
 Target FindTarget(Console& console, const Str255& name) {
@@ -204,14 +200,17 @@ int CreateNewFile(const Target& target, mode_t mode, BulletinFile& file) {
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return errno;
-        // Locked by a run cleaning up after a killed one, which may remove it: another name.
-        const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-        const int slot = locked ? NoteUnfinishedFile(target.folderFd, name) : -1;
-        if (slot < 0) {
-            if (locked) unlinkat(target.folderFd, name.c_str(), 0);
+        // Locked by a run cleaning up after a killed one, which will remove it: another name.
+        // (Where the file system has no locks the file is written unlocked.)
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             close(fd);
-            if (locked) return EMFILE;
             continue;
+        }
+        const int slot = NoteUnfinishedFile(target.folderFd, name);
+        if (slot < 0) {
+            unlinkat(target.folderFd, name.c_str(), 0);
+            close(fd);
+            return EMFILE;
         }
         file.fd = fd;
         file.newName = name;
@@ -285,6 +284,10 @@ void SyncFolder(Console& console, const BulletinFile& file) {
 }
 
 }  // namespace
+
+std::string FailureReason(std::string_view doing, int error) {
+    return std::string(doing) + ": " + std::strerror(error);
+}
 
 std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd) {
     const std::array<const Str255*, 3> names = {&job.colorPath, &job.monoPath, &job.asciiPath};

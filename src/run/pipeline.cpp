@@ -2,7 +2,6 @@
 // every row composed and routed to its streams, the files put in place.
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -52,20 +51,15 @@ struct Streams {
     RowStream console;
 };
 
-// The operating system's reason for the last failure, in its words.
-std::string Reason(std::string_view doing, int error) {
-    return std::string(doing) + ": " + std::strerror(error);
-}
-
 int OpenInput(Console& console, const Str255& path) {
     const std::string name = path.ToString();
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) EndRunOnFileError(console, path, Reason("cannot be opened", errno));
+    if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", errno));
     struct stat info{};
     if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
     if (!S_ISDIR(info.st_mode)) return fd;
     close(fd);
-    EndRunOnFileError(console, path, Reason("cannot be opened", EISDIR));
+    EndRunOnFileError(console, path, FailureReason("cannot be opened", EISDIR));
 }
 
 OutputFile OutputOf(Console& console, const BulletinFile& file) {

@@ -17,6 +17,9 @@
 // notice, then ends the run (kExitAltered).
 void CheckOwnExecutable(Console& console);
 
+// What was being done, then the operating system's reason for its failure, in its words.
+std::string FailureReason(std::string_view doing, int error);
+
 // A bulletin file being written: a new file beside the one it replaces
 // (Replace), the existing file itself when its folder refuses new files
 // (InPlace), or a device or pipe (Device).
