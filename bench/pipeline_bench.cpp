@@ -1,8 +1,10 @@
 // The pipeline against the cost of just writing its output: the same three
-// files written with plain buffered writes, measured in the same run.
+// files written with plain buffered writes, measured in the same run; and the
+// pipeline with and without the time of its fsyncs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +22,27 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The benchmark whose fsyncs are left out of its time, if any, and the time
+// they took in the run now measured.
+benchmark::State* untimedSyncs = nullptr;
+double syncSeconds = 0;
+
+}  // namespace
+
+// Every fsync of the pipeline (the bulletin files and their folder) comes
+// here: the price of durability, measured apart so that the rest of the
+// replacement (new files, renames) can be compared with plain writes.
+extern "C" int fsync(int fd) {
+    if (untimedSyncs != nullptr) untimedSyncs->PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const int result = static_cast<int>(syscall(SYS_fsync, fd));
+    syncSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (untimedSyncs != nullptr) untimedSyncs->ResumeTiming();
+    return result;
+}
+
+namespace {
 
 const fs::path kFolder = fs::temp_directory_path() / ("placard-bench-" + std::to_string(getpid()));
 
@@ -64,7 +88,7 @@ Console QuietConsole() {
 
 void RunOnce(Console& console, std::int64_t lines, bool preview) {
     const BulletinConfig config = BenchConfig();
-    const BulletinJob job = JobFromArguments(Str255(Input(lines)), Str255(), config);
+    const BulletinJob job = JobFromArguments(Input(lines), Str255(), config);
     const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
                                                WriteConsoleDevice(console, bytes);
                                            })
@@ -73,15 +97,22 @@ void RunOnce(Console& console, std::int64_t lines, bool preview) {
     if (preview) Present(console);
 }
 
-void PipelineBench(benchmark::State& state, bool preview) {
+// The pipeline; its fsyncs are timed only when timeSyncs, and their time per
+// run is reported as sync_ms either way.
+void PipelineBench(benchmark::State& state, bool preview, bool timeSyncs) {
     Console console = QuietConsole();
+    untimedSyncs = timeSyncs ? nullptr : &state;
+    syncSeconds = 0;
     for (auto _ : state) RunOnce(console, state.range(0), preview);
+    untimedSyncs = nullptr;
     close(console.outFd);
+    state.counters["sync_ms"] = 1000 * syncSeconds / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
 }
 
-void BM_Pipeline(benchmark::State& state) { PipelineBench(state, false); }
-void BM_PipelineWithPreview(benchmark::State& state) { PipelineBench(state, true); }
+void BM_Pipeline(benchmark::State& state) { PipelineBench(state, false, false); }
+void BM_PipelineWithSyncs(benchmark::State& state) { PipelineBench(state, false, true); }
+void BM_PipelineWithPreview(benchmark::State& state) { PipelineBench(state, true, false); }
 
 std::vector<std::string> LinesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -143,13 +174,14 @@ BENCHMARK(BM_ConsoleDevice)->Unit(benchmark::kMicrosecond);
 // Each size five times; the ratios compare the fastest of each, which is the
 // least disturbed by whatever else the machine is doing.
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    b->Arg(100)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
     b->Repetitions(5)->ReportAggregatesOnly(true);
     b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 BENCHMARK(BM_Baseline)->Apply(Sizes);
 BENCHMARK(BM_Pipeline)->Apply(Sizes);
+BENCHMARK(BM_PipelineWithSyncs)->Apply(Sizes);
 BENCHMARK(BM_PipelineWithPreview)->Apply(Sizes);
 
 // Collects the times so that the ratios can be printed at the end.
@@ -169,17 +201,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %22s %26s %28s\n", "lines", "pipeline / baseline",
-                "preview / baseline", "preview / pipeline");
-    for (const char* size : {"1000", "100000", "1000000"}) {
+    std::printf("\n%-10s %20s %20s %20s %26s\n", "lines", "pipeline / baseline", "preview / baseline",
+                "preview / pipeline", "with fsyncs / pipeline");
+    for (const char* size : {"100", "1000", "100000", "1000000"}) {
         const auto time = [&](const std::string& name) {
             const auto found = reporter.times.find(name + "/" + size + "/min_time:0.200/repeats:5");
             return found == reporter.times.end() ? 0.0 : found->second;
         };
         const double base = time("BM_Baseline"), plain = time("BM_Pipeline"),
-                     preview = time("BM_PipelineWithPreview");
-        if (base > 0 && plain > 0 && preview > 0)
-            std::printf("%-10s %22.2f %26.2f %28.2f\n", size, plain / base, preview / base, preview / plain);
+                     preview = time("BM_PipelineWithPreview"), synced = time("BM_PipelineWithSyncs");
+        if (base > 0 && plain > 0 && preview > 0 && synced > 0)
+            std::printf("%-10s %20.2f %20.2f %20.2f %26.2f\n", size, plain / base, preview / base,
+                        preview / plain, synced / plain);
     }
     fs::remove_all(kFolder);
     benchmark::Shutdown();

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const BulletinConfig& config = read.config;
-    const BulletinJob job = JobFromArguments(Str255(argv[1]), Str255(), config);
+    const BulletinJob job = JobFromArguments(argv[1], Str255(), config);
     const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
                                                WriteConsoleDevice(console, bytes);
                                            })

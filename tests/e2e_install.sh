@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program as a new SysOp meets it: installed into a temporary
 # prefix, run on the installed example attended and in a batch run, asked
-# for --help and --version, and its manual page (compressed) rendered.
+# for --help and --version, installed stripped and stripped by hand, and
+# its manual page (compressed) rendered.
 # Usage: e2e_install.sh BINARY SOURCE_DIR
 set -uo pipefail
 export LC_ALL=C
@@ -105,6 +106,26 @@ for option in --help --version; do
     [ "$(ls -A "$quiet")" = "BULLET.CFG" ] || fail "$option created files: $(ls -A "$quiet" | tr '\n' ' ')"
 done
 [ "$(cat "$work/out")" = "Placardsmith v1.1" ] || fail "--version printed: $(cat "$work/out")"
+
+# Stripped by the install, or by hand afterwards as packaging tools do: the
+# self-check still passes (the run goes on to look for BULLET.CFG, 252) and
+# the program stays.
+stripped=$work/stripped
+if ! cmake --install "$build" --prefix "$stripped" --strip >"$work/install.log" 2>&1; then
+    cat "$work/install.log" >&2
+    fail "cmake --install --strip $build"
+fi
+cp "$program" "$work/hand-stripped"
+strip "$work/hand-stripped"
+empty=$work/empty
+mkdir "$empty"
+for copy in "$stripped/bin/placardsmith" "$work/hand-stripped"; do
+    [ "$(stat -c %s "$copy")" -lt "$(stat -c %s "$program")" ] || fail "$copy is not stripped"
+    (cd "$empty" && timeout 20 "$copy" </dev/null >"$work/screen" 2>"$work/err")
+    status=$?
+    [ "$status" -eq 252 ] || fail "$copy ended with $status, expected 252 (no BULLET.CFG)"
+    [ -x "$copy" ] || fail "$copy removed itself"
+done
 
 if command -v groff >/dev/null 2>&1; then
     gzip -dc "$page" | groff -ww -man -Tutf8 >/dev/null 2>"$work/groff"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The self-check as it meets a changed program: copies of the built program,
-# one byte flipped far from the stamp, run in folders of their own, some as an
-# unprivileged user.
+# one byte of code flipped, run in folders of their own, some as an
+# unprivileged user, some through a copy of the dynamic loader.
 # Usage: e2e_self_check.sh BINARY SOURCE_DIR
 set -uo pipefail
 export LC_ALL=C
@@ -21,24 +21,38 @@ fail() {
 [ -f "$binary" ] || { echo "FAIL: no program at $binary" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: must run as root to switch to an unprivileged user" >&2; exit 1; }
 
-# The stamp: its marker, then the 8-byte CRC field.
-stamp=$(grep -obUaP 'Placardsmith\xC3\x5A\x9E\x17' "$binary" | cut -d: -f1)
-size=$(stat -c %s "$binary")
-[ "$(printf '%s\n' "$stamp" | grep -c .)" -eq 1 ] || { echo "FAIL: the program carries no single stamp" >&2; exit 1; }
-# The last byte (in the section headers, which the loader never reads) is the flip.
-[ $((size - 1 - (stamp + 24))) -gt 4096 ] || { echo "FAIL: the stamp lies too near the end" >&2; exit 1; }
+# A byte of code that runs only after the self-check (the finish screen's),
+# as a file offset: its address less its segment's address, plus the
+# segment's offset.
+code_offset() {
+    python3 - "$1" <<'PY'
+import struct, subprocess, sys
+path = sys.argv[1]
+data = open(path, 'rb').read()
+symbols = subprocess.run(['nm', '--defined-only', path], capture_output=True, text=True).stdout
+address = next(int(line.split()[0], 16) for line in symbols.splitlines() if 'ShowFinishScreen' in line)
+phoff, = struct.unpack_from('<Q', data, 0x20)
+phnum, = struct.unpack_from('<H', data, 0x38)
+for i in range(phnum):
+    kind, _, offset, vaddr, _, filesz = struct.unpack_from('<IIQQQQ', data, phoff + 56 * i)
+    if kind == 1 and vaddr <= address + 8 < vaddr + filesz:
+        print(address + 8 - vaddr + offset)
+PY
+}
+flip_at=$(code_offset "$binary")
+[ -n "$flip_at" ] || { echo "FAIL: no code byte found to flip" >&2; exit 1; }
 
-# A copy of the program in a new folder with the given mode; "flipped" changes its last byte.
+# A copy of the program in a new folder with the given mode; "flipped" changes one byte of its code.
 copy() {
     local dir=$work/$1 how=$2 mode=$3
     mkdir "$dir"
     cp "$binary" "$dir/placardsmith"
     chmod "$mode" "$dir/placardsmith"
     if [ "$how" = flipped ]; then
-        local last
-        last=$(tail -c 1 "$dir/placardsmith" | od -An -tu1 | tr -d ' ')
-        printf "\\$(printf '%03o' $((last ^ 0x01)))" |
-            dd of="$dir/placardsmith" bs=1 seek=$((size - 1)) conv=notrunc status=none
+        local byte
+        byte=$(od -An -tu1 -j "$flip_at" -N 1 "$dir/placardsmith" | tr -d ' ')
+        printf "\\$(printf '%03o' $((byte ^ 0x01)))" |
+            dd of="$dir/placardsmith" bs=1 seek="$flip_at" conv=notrunc status=none
     fi
     echo "$dir"
 }
@@ -47,11 +61,13 @@ copy() {
 # so nothing is drawn there).
 reported() { cat "$work/err"; }
 
-# Runs the copy in its own folder, keys from /dev/null, its reports into a file.
+# Runs the copy in its own folder, keys from /dev/null, its reports into a
+# file; LOADER, when set, is the dynamic loader it is started through.
+LOADER=""
 run() {
     local dir=$1
     shift
-    (cd "$dir" && timeout 30 "$@" "$dir/placardsmith" </dev/null >"$work/screen" 2>"$work/err")
+    (cd "$dir" && timeout 30 "$@" $LOADER "$dir/placardsmith" </dev/null >"$work/screen" 2>"$work/err")
 }
 
 # The unchanged program passes and goes on to read BULLET.CFG, which is missing (252).
@@ -105,6 +121,30 @@ status=$?
 reported | grep -qi 'altered' && fail "unreadable copy reported an alteration"
 
 [ -s "$work/screen" ] && fail "something was drawn on standard output, which is no terminal"
+
+# Started through a copy of the dynamic loader (never the system's own): the
+# program's file is checked, not the loader's, so an intact copy runs and
+# nothing is erased, and a flipped copy is still caught, the loader left whole.
+system_loader=$(readlink -f "$(sed -n 's/^.*\[Requesting program interpreter: \(.*\)\]$/\1/p' < <(readelf -l "$binary"))")
+[ -f "$system_loader" ] || { echo "FAIL: no dynamic loader found" >&2; exit 1; }
+loader_sum=$(sha256sum <"$system_loader")
+mkdir "$work/loader"
+cp "$system_loader" "$work/loader/ld.so"
+LOADER=$work/loader/ld.so
+dir=$(copy loader_intact unchanged 755)
+run "$dir"
+status=$?
+[ "$status" -eq 252 ] || fail "unchanged copy through the loader ended with $status, expected 252"
+[ -f "$dir/placardsmith" ] || fail "unchanged copy through the loader removed itself"
+[ "$(sha256sum <"$LOADER")" = "$loader_sum" ] || fail "the loader's copy changed or is gone"
+dir=$(copy loader_flipped flipped 755)
+run "$dir"
+status=$?
+[ "$status" -eq 255 ] || fail "flipped copy through the loader ended with $status, expected 255"
+[ -e "$dir/placardsmith" ] && fail "flipped copy through the loader was not erased"
+[ "$(sha256sum <"$LOADER")" = "$loader_sum" ] || fail "the loader's copy changed or is gone"
+[ "$(sha256sum <"$system_loader")" = "$loader_sum" ] || fail "the system's loader changed"
+LOADER=""
 
 [ "$failures" -eq 0 ] || exit 1
 echo "e2e_self_check: all checks passed"

@@ -293,14 +293,26 @@ TEST_F(CliTest, FullDiskEndsWithItsErrorNumber) {
     EXPECT_EQ(ReadFile(dir / "BLT"), "Hello world\r\n");
 }
 
-TEST_F(CliTest, LongPathsAreCutTo79Characters) {
-    WriteFile(dir / "BULLET.CFG", Config());
-    const std::string name(79, 'n');
+TEST_F(CliTest, LongNamesAreUsedWhole) {
+    WriteFile(dir / "BULLET.CFG", Config(".ANS", ".MON", ".ASC"));
+    const std::string name(76, 'n');
     WriteFile(dir / name, "x\r\n");
-    // The input named with more than 79 characters is read as its first 79;
-    // every output then cuts to the same name: refused, nothing destroyed.
-    EXPECT_EQ(Run({name + "extra"}).exitCode, 252);
-    EXPECT_EQ(ReadFile(dir / name), "x\r\n");
+    EXPECT_EQ(Run({name}).exitCode, 0);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"BULLET.CFG", name, name + ".ANS", name + ".ASC", name + ".MON"}));
+}
+
+TEST_F(CliTest, NameThatDoesNotFitIsRefusedBeforeAnyFileIsMade) {
+    WriteFile(dir / "BULLET.CFG", Config(".ANS", ".MON", ".ASC"));
+    // 252 characters fit, with the suffix they do not; nor do 256 without one.
+    for (const std::size_t length : {252, 256}) {
+        const std::string name(length, 'n');
+        WriteFile(dir / name.substr(0, 255), "x\r\n");
+        const Outcome run = Run({name});
+        EXPECT_EQ(run.exitCode, 252) << length;
+        EXPECT_NE(run.err.find("longer than 255 characters"), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"BULLET.CFG", name.substr(0, 255)})) << length;
+        fs::remove(dir / name.substr(0, 255));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
-// The self-check on the stamped program and on altered copies of it.
+// The self-check's stamp on the stamped program, on altered and stripped
+// copies of it, and on a small ELF file stamped by the rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,21 +67,46 @@ TEST_F(SelfCheckTest, StampedProgramAndExactCopyAreIntact) {
     EXPECT_TRUE(ExecutableIsIntact(Copy([](std::string&) {})));
 }
 
-TEST_F(SelfCheckTest, AnyChangeToTheFileIsFound) {
+// The file offset of a section's first byte and its size, from the section headers.
+struct Section {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+
+Section SectionOf(const std::string& bytes, const std::string& wanted) {
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const auto shdr = [&](std::size_t i) {
+        Elf64_Shdr section;
+        std::memcpy(&section, bytes.data() + header.e_shoff + i * sizeof section, sizeof section);
+        return section;
+    };
+    const Elf64_Shdr names = shdr(header.e_shstrndx);
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr section = shdr(i);
+        if (bytes.c_str() + names.sh_offset + section.sh_name == wanted) return {section.sh_offset, section.sh_size};
+    }
+    return {};
+}
+
+TEST_F(SelfCheckTest, ChangesToWhatIsLoadedAreFound) {
+    const Section text = SectionOf(program, ".text");
+    const Section rodata = SectionOf(program, ".rodata");
+    ASSERT_GT(text.size, 0u);
+    ASSERT_GT(rodata.size, 0u);
     struct Case {
         const char* name;
         std::function<void(std::string&, std::size_t fieldAt)> alter;
     };
     const Case cases[] = {
-        {"first byte flipped", [](std::string& b, std::size_t) { b.front() ^= 0x01; }},
-        {"last byte flipped", [](std::string& b, std::size_t) { b.back() ^= 0x80; }},
-        {"byte between stamp and end flipped",
-         [](std::string& b, std::size_t at) { b[(at + b.size()) / 2] ^= 0x10; }},
+        {"code byte flipped", [&](std::string& b, std::size_t) { b[text.offset + text.size / 2] ^= 0x01; }},
+        {"read-only data byte flipped", [&](std::string& b, std::size_t) { b[rodata.offset + rodata.size / 3] ^= 0x20; }},
+        {"entry point changed", [](std::string& b, std::size_t) { b[offsetof(Elf64_Ehdr, e_entry)] ^= 0x10; }},
+        {"marker changed", [](std::string& b, std::size_t at) { b[at - 3] ^= 0x01; }},
         {"CRC changed", [](std::string& b, std::size_t at) { b[at] ^= 0x01; }},
         {"complement changed", [](std::string& b, std::size_t at) { b[at + 7] ^= 0x40; }},
         {"never stamped", [](std::string& b, std::size_t at) { b.replace(at, kFieldBytes, kFieldBytes, '\0'); }},
-        {"a byte appended", [](std::string& b, std::size_t) { b.push_back('\0'); }},
-        {"last byte cut off", [](std::string& b, std::size_t) { b.pop_back(); }},
+        {"cut inside the loaded bytes", [&](std::string& b, std::size_t) { b.resize(text.offset + 16); }},
     };
     for (const Case& c : cases) {
         const std::size_t fieldAt = FieldAt();
@@ -84,48 +114,89 @@ TEST_F(SelfCheckTest, AnyChangeToTheFileIsFound) {
     }
 }
 
-// A file of filler with a stamp at offset, stamped by the rule: the CRC-32 of
-// the whole file with the field at zero, then its complement, little-endian.
-// A second copy of the marker goes at secondMarker, if given.
-std::string StampedFiller(std::size_t offset, std::size_t size,
-                          std::size_t secondMarker = std::string::npos) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131) >> 3);
-    if (secondMarker != std::string::npos) bytes.replace(secondMarker, kMarker.size(), kMarker);
-    bytes.replace(offset, kMarker.size(), kMarker);
-    bytes.replace(offset + kMarker.size(), kFieldBytes, kFieldBytes, '\0');
-    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
-    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[offset + kMarker.size() + i] = static_cast<char>(crc >> (8 * i));
-        bytes[offset + kMarker.size() + 4 + i] = static_cast<char>(~crc >> (8 * i));
+TEST_F(SelfCheckTest, WhatIsNotLoadedMayChange) {
+    // The section headers and symbol tables: strip rewrites them, the loader never reads them.
+    EXPECT_TRUE(ExecutableIsIntact(Copy([](std::string& b) { b.back() ^= 0x80; })));
+    EXPECT_TRUE(ExecutableIsIntact(Copy([](std::string& b) { b.push_back('\0'); })));
+    for (const char* strip : {"strip", "strip --strip-debug"}) {
+        const fs::path copy = Copy([](std::string&) {});
+        ASSERT_EQ(std::system((std::string(strip) + " " + copy.string()).c_str()), 0) << strip;
+        EXPECT_LT(fs::file_size(copy), program.size()) << strip;
+        EXPECT_TRUE(ExecutableIsIntact(copy)) << strip;
     }
+}
+
+// A small ELF file: its header, one program header whose loadable segment is
+// the first kLoaded bytes, and the marker at kMarkerAt; the rest is not loaded.
+constexpr std::size_t kFileBytes = 4096;
+constexpr std::size_t kLoaded = 2048;
+constexpr std::size_t kMarkerAt = 1000;
+
+std::string SmallProgram() {
+    std::string bytes(kFileBytes, '\0');
+    for (std::size_t i = sizeof(Elf64_Ehdr) + sizeof(Elf64_Phdr); i < kFileBytes; ++i)
+        bytes[i] = static_cast<char>((i * 131) >> 3);
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_phoff = sizeof header;
+    header.e_phentsize = sizeof(Elf64_Phdr);
+    header.e_phnum = 1;
+    header.e_shoff = 3000;
+    header.e_shnum = 7;
+    Elf64_Phdr load{};
+    load.p_type = PT_LOAD;
+    load.p_offset = 0;
+    load.p_filesz = kLoaded;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::memcpy(bytes.data() + sizeof header, &load, sizeof load);
+    bytes.replace(kMarkerAt, kMarker.size(), kMarker);
+    bytes.replace(kMarkerAt + kMarker.size(), kFieldBytes, kFieldBytes, '\0');
     return bytes;
 }
 
-TEST_F(SelfCheckTest, StampIsFoundWhereverItLies) {
-    // The file is read in 64 KiB pieces: the marker or the field across a
-    // boundary, at the start and at the very end.
-    constexpr std::size_t kSize = 3 * 65536 + 100;
-    const std::size_t offsets[] = {0, 65536 - 8, 65536 - 20, 65536 - 16, 65536, 2 * 65536 - 1,
-                                   kSize - 24};
-    for (const std::size_t offset : offsets) {
-        const std::string stamped = StampedFiller(offset, kSize);
-        EXPECT_TRUE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped; }))) << offset;
-        EXPECT_FALSE(ExecutableIsIntact(Copy([&](std::string& b) {
-            b = stamped;
-            b[(offset + kSize / 2) % kSize] ^= 0x04;
-        }))) << offset;
+TEST_F(SelfCheckTest, StampIsTheCrcOfTheLoadedBytes) {
+    const fs::path copy = Copy([](std::string& b) { b = SmallProgram(); });
+    ASSERT_EQ(StampExecutable(copy.string()), "");
+    const std::string stamped = ReadBytes(copy);
+    // By the rule: the ELF header with its section-table fields at zero, the
+    // program header, then the loaded segment with the field at zero.
+    std::string covered = SmallProgram();
+    std::memset(covered.data() + offsetof(Elf64_Ehdr, e_shoff), 0, sizeof(Elf64_Off));
+    std::memset(covered.data() + offsetof(Elf64_Ehdr, e_shnum), 0, 2 * sizeof(Elf64_Half));
+    const std::string hashed = covered.substr(0, sizeof(Elf64_Ehdr)) +
+                               covered.substr(sizeof(Elf64_Ehdr), sizeof(Elf64_Phdr)) + covered.substr(0, kLoaded);
+    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0),
+                                                      reinterpret_cast<const Bytef*>(hashed.data()),
+                                                      static_cast<uInt>(hashed.size())));
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(static_cast<std::uint8_t>(stamped[kMarkerAt + kMarker.size() + i]),
+                  static_cast<std::uint8_t>(crc >> (8 * i)));
+        EXPECT_EQ(static_cast<std::uint8_t>(stamped[kMarkerAt + kMarker.size() + 4 + i]),
+                  static_cast<std::uint8_t>(~crc >> (8 * i)));
     }
+    EXPECT_EQ(stamped.substr(0, kMarkerAt + kMarker.size()), SmallProgram().substr(0, kMarkerAt + kMarker.size()));
+    EXPECT_TRUE(ExecutableIsIntact(copy));
+    EXPECT_FALSE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[kLoaded - 1] ^= 0x01; })));
+    EXPECT_TRUE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[kLoaded] ^= 0x01; })));
+    EXPECT_TRUE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[offsetof(Elf64_Ehdr, e_shoff)] ^= 0x01; })));
 }
 
-TEST_F(SelfCheckTest, SecondMarkerMakesTheFileNotIntact) {
-    // Correctly stamped at the first marker, but which stamp counts is no
-    // longer clear.
-    const std::string twice = StampedFiller(1000, 70000, 50000);
-    EXPECT_FALSE(ExecutableIsIntact(Copy([&](std::string& b) { b = twice; })));
-    const std::string once = StampedFiller(1000, 70000);
-    EXPECT_TRUE(ExecutableIsIntact(Copy([&](std::string& b) { b = once; })));
+TEST_F(SelfCheckTest, StampNeedsOneMarkerInTheLoadedBytes) {
+    const auto stampOf = [this](const std::function<void(std::string&)>& alter) {
+        return StampExecutable(Copy([&](std::string& b) {
+                                   b = SmallProgram();
+                                   alter(b);
+                               }).string());
+    };
+    EXPECT_EQ(stampOf([](std::string& b) { b.replace(1500, kMarker.size(), kMarker); }),
+              "stamp marker found more than once");
+    // A copy outside what is loaded (a symbol table, say) does not count.
+    EXPECT_EQ(stampOf([](std::string& b) { b.replace(3000, kMarker.size(), kMarker); }), "");
+    EXPECT_EQ(stampOf([](std::string& b) { b.replace(kMarkerAt, kMarker.size(), kMarker.size(), 'x'); }),
+              "stamp marker not found in the loaded segments");
+    EXPECT_EQ(stampOf([](std::string& b) { b[0] = 'X'; }), "not a 64-bit little-endian ELF program");
 }
 
 TEST_F(SelfCheckTest, FileThatCannotBeReadIsNotIntact) {

@@ -136,13 +136,6 @@ TEST(Str255Rules, PrefixTakesAtMostTheLength) {
     EXPECT_EQ(s.Prefix(500).ToString(), "abcdef");
 }
 
-TEST(TextHelpers, FilePathKeeps79Characters) {
-    const std::string long100(100, 'n');
-    EXPECT_EQ(FilePath(Str255(long100)), std::string(79, 'n'));
-    EXPECT_EQ(FilePath(Str255(std::string(79, 'n'))), std::string(79, 'n'));
-    EXPECT_EQ(FilePath(Str255("NEWS")), "NEWS");
-}
-
 TEST(TextHelpers, GlyphUtf8) {
     const std::vector<std::pair<int, std::string>> cases = {
         {0xC9, "\xE2\x95\x94"},  // double down and right
@@ -225,11 +218,12 @@ TEST_F(FileProbe, ReadOnlyFileDoesNotExist) {
     EXPECT_EQ(FileExistsUnprivileged(readOnly), 0);
 }
 
-TEST_F(FileProbe, LooksAtTheFirst79Characters) {
+TEST_F(FileProbe, LooksAtThePathWhole) {
     const std::string name(79 - dir.string().size() - 1, 'f');
     const std::string file = MakeFile(name, "x", 0666);
     ASSERT_EQ(file.size(), 79u);
-    EXPECT_TRUE(FileExists(Str255(file + "IGNORED")));
+    EXPECT_FALSE(FileExists(Str255(file + "EXTRA")));
+    EXPECT_TRUE(FileExists(Str255(MakeFile(name + "EXTRA", "x", 0666))));
 }
 
 struct ReadOutcome {

@@ -31,7 +31,7 @@ ConfigOutcome Unusable(FileCheck found) {
 ConfigOutcome ReadConfig(int borderStyleCount) {
     const Str255 name(kConfigFileName);
     if (const FileCheck found = CheckFile(name); found.state != FileState::Usable) return Unusable(found);
-    const int fd = open(FilePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(name.ToString().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Unusable({FileState::Unopenable, errno});
 
     DosTextReader reader = ReaderForFile(fd);

@@ -142,9 +142,20 @@ void SoundBell(Console& console);
 // The cursor shape as set by the video BIOS; bit 5 of the start line hides it.
 void SetCursorShape(Console& console, int startLine, int endLine);
 
+// Files the run is still making, each by its folder (an open descriptor) and
+// a short name in it: removed when the run ends before they are complete, by
+// a failure or a signal. Room for the three bulletin files; the slot is -1
+// when there is none left or the name is too long.
+constexpr int kMaxUnfinishedFiles = 3;
+constexpr std::size_t kMaxUnfinishedName = 63;
+int NoteUnfinishedFile(int folderFd, std::string_view name);
+// The file is complete (or gone): it is left alone from now on.
+void ForgetUnfinishedFile(int slot);
+
 // The ends of a run, all through the console so that the host terminal is
-// given back first: the screen brought up to date, the cursor left below it,
-// the keyboard's mode restored.
+// given back first: unfinished files removed, the screen brought up to date,
+// the cursor left below it, the keyboard's mode restored and the keys typed
+// ahead thrown away.
 [[noreturn]] void EndRun(Console& console, int exitCode);
 // Ends the run after a failed read, write, open or close, with a one-line
 // report on standard error; the exit code is the error number.

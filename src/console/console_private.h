@@ -114,8 +114,10 @@ std::int64_t MonotonicNow();
 // Applies what the signal handlers noted: a resized terminal is measured
 // again, a resumed one taken back; either is redrawn in full.
 void TakeHostEvents(Console& console);
-// The keyboard mode and the signal dispositions given back to the host.
+// The keyboard mode given back to the host, the keys still waiting discarded.
 void GiveBackTerminal();
+// Removes every file still noted as unfinished; async-signal-safe.
+void RemoveUnfinishedFiles();
 // Where the host's cursor is left at the end: column 1 of the host row below
 // the page's cursor as the view shows it, at most row 25 and the host's last row.
 int LeaveRow(const Console& console);

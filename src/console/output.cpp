@@ -21,8 +21,10 @@ void WriteToHost(Console& console, std::string_view bytes) {
     EndRunWithIoError(console, "standard output", "write", error);
 }
 
-// The page's last frame and the cursor left below it, the terminal's mode given back.
+// Unfinished files removed, the page's last frame and the cursor left below
+// it, the terminal's mode given back.
 void LeaveHost(Console& console) {
+    RemoveUnfinishedFiles();
     if (console.state->drawing && !console.state->outputFailed) {
         Present(console);
         WriteToHost(console, LeaveSequence(LeaveRow(console)));

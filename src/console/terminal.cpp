@@ -1,9 +1,11 @@
 // The host terminal: the standard descriptors made safe, the keyboard's raw
 // mode, the host's size, and the signal handlers that give the terminal back.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,10 +15,18 @@
 
 namespace {
 
+// A file being made, as the signal handlers remove it: noted is set last.
+struct UnfinishedFile {
+    volatile sig_atomic_t noted = 0;
+    int folderFd = -1;
+    char name[kMaxUnfinishedName + 1]{};
+};
+
 // Everything the signal handlers touch lives in this one file-static record.
-// They do only async-signal-safe work with it: write the leave sequence,
-// reset the terminal mode, raise or end the process, and set flags that the
-// program acts on later (TakeHostEvents).
+// They do only async-signal-safe work with it: remove unfinished files, write
+// the leave sequence, reset the terminal mode and discard typed-ahead keys,
+// raise or end the process, and set flags that the program acts on later
+// (TakeHostEvents).
 struct HostTerminal {
     int inFd = 0;
     int outFd = 1;
@@ -26,9 +36,14 @@ struct HostTerminal {
     volatile sig_atomic_t leaveRow = 0;  // 0 until a frame is drawn: the cursor is left alone
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
+    UnfinishedFile unfinished[kMaxUnfinishedFiles];
 };
 
 HostTerminal host;
+
+// The crash handler's own stack, so that a stack overflow still gives the terminal back.
+constexpr std::size_t kSignalStackBytes = 64 * 1024;
+alignas(16) char signalStack[kSignalStackBytes];
 
 // ESC [ row ;1H (for a row from 1 on), ESC [0m ESC [?25h into buffer (at
 // least 32 bytes); async-signal-safe.
@@ -56,14 +71,22 @@ int SetTerminalMode(int fd, const termios& mode) {
     return result;
 }
 
+// The keyboard's own mode back, then the keys typed ahead thrown away: the
+// DOS program's never reached the shell after it.
+void RestoreKeyboard() {
+    SetTerminalMode(host.inFd, host.saved);
+    tcflush(host.inFd, TCIFLUSH);
+}
+
 // The terminal given back from a signal handler. A failed write cannot be
 // reported from here and changes nothing about what follows.
 void GiveBackFromHandler() {
+    RemoveUnfinishedFiles();
     char buffer[32];
     const std::size_t n = FormatLeave(buffer, host.leaveRow);
     if (write(host.outFd, buffer, n) < 0) {
     }
-    if (host.rawMode != 0) SetTerminalMode(host.inFd, host.saved);
+    if (host.rawMode != 0) RestoreKeyboard();
 }
 
 void OnTermination(int signal) {
@@ -71,11 +94,20 @@ void OnTermination(int signal) {
     _exit(128 + signal);
 }
 
+// A crash: the terminal given back, then the signal's own default action (a
+// core dump where the system keeps one), on return from here.
+void OnCrash(int signal) {
+    GiveBackFromHandler();
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
 void InstallHandler(int signal, void (*handler)(int)) {
     struct sigaction action{};
     action.sa_handler = handler;
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // A crash may come from a stack that has no room left.
+    action.sa_flags = SA_RESTART | (handler == OnCrash ? SA_ONSTACK : 0);
     sigaction(signal, &action, nullptr);
 }
 
@@ -105,8 +137,19 @@ void InstallUnlessIgnored(int signal, void (*handler)(int)) {
     InstallHandler(signal, handler);
 }
 
+// Every signal whose default action ends the process, apart from the crashes.
+constexpr int kTerminatingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
 void InstallSignalHandlers() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) InstallUnlessIgnored(signal, OnTermination);
+    stack_t alternate{};
+    alternate.ss_sp = signalStack;
+    alternate.ss_size = sizeof signalStack;
+    sigaltstack(&alternate, nullptr);
+    for (const int signal : kTerminatingSignals) InstallUnlessIgnored(signal, OnTermination);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) InstallUnlessIgnored(signal, OnTermination);
+    for (const int signal : kCrashSignals) InstallUnlessIgnored(signal, OnCrash);
     InstallUnlessIgnored(SIGTSTP, OnSuspend);
     InstallHandler(SIGCONT, OnContinue);
     InstallHandler(SIGWINCH, OnResize);
@@ -156,7 +199,10 @@ void MeasureHost(Console& console) {
     console.state->host.rows = known ? size.ws_row : kPageRows;
 }
 
-void GiveBackAtExit() { GiveBackTerminal(); }
+void GiveBackAtExit() {
+    RemoveUnfinishedFiles();
+    GiveBackTerminal();
+}
 
 }  // namespace
 
@@ -194,7 +240,34 @@ void TakeHostEvents(Console& console) {
 void GiveBackTerminal() {
     if (host.rawMode == 0) return;
     host.rawMode = 0;
-    SetTerminalMode(host.inFd, host.saved);
+    RestoreKeyboard();
+}
+
+int NoteUnfinishedFile(int folderFd, std::string_view name) {
+    if (name.size() > kMaxUnfinishedName) return -1;
+    for (int slot = 0; slot < kMaxUnfinishedFiles; ++slot) {
+        UnfinishedFile& file = host.unfinished[slot];
+        if (file.noted != 0) continue;
+        file.folderFd = folderFd;
+        std::memcpy(file.name, name.data(), name.size());
+        file.name[name.size()] = '\0';
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        file.noted = 1;
+        return slot;
+    }
+    return -1;
+}
+
+void ForgetUnfinishedFile(int slot) {
+    if (slot >= 0 && slot < kMaxUnfinishedFiles) host.unfinished[slot].noted = 0;
+}
+
+void RemoveUnfinishedFiles() {
+    for (UnfinishedFile& file : host.unfinished) {
+        if (file.noted == 0) continue;
+        unlinkat(file.folderFd, file.name, 0);
+        file.noted = 0;
+    }
 }
 
 int LeaveRow(const Console& console) {

@@ -1,7 +1,7 @@
-// The generation pipeline: the input opened, the three bulletin files created,
-// every row composed and routed to its streams, everything closed.
+// The generation pipeline: the input opened, the three bulletin files opened,
+// every row composed and routed to its streams, the files put in place.
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -38,10 +38,9 @@ void PutRow(RowStream& stream, const Str255& row) {
     if (stream.buffer.size() >= kFlushSize) FlushRows(stream);
 }
 
-// A bulletin file being written.
+// A bulletin file being written, and its rows.
 struct OutputFile {
-    Str255 name;
-    int fd = -1;
+    BulletinFile file;
     RowStream rows;
 };
 
@@ -52,105 +51,31 @@ struct Streams {
     RowStream console;
 };
 
-// Where a path leads: the file itself when it exists, otherwise its directory
-// and final name, so two spellings of one new file compare equal.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string name;  // empty when the file exists
-    bool known = false;
-};
-
-FileIdentity IdentityOf(const std::string& path) {
-    FileIdentity id;
-    struct stat info{};
-    if (stat(path.c_str(), &info) == 0) {
-        id.device = info.st_dev;
-        id.inode = info.st_ino;
-        id.known = true;
-        return id;
-    }
-    const std::size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (stat(dir.c_str(), &info) != 0) return id;
-    id.device = info.st_dev;
-    id.inode = info.st_ino;
-    id.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    id.known = true;
-    return id;
-}
-
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.name == b.name;
-}
-
-FileIdentity IdentityOfOpenFile(int fd) {
-    FileIdentity id;
-    struct stat info{};
-    if (fstat(fd, &info) != 0) return id;
-    id.device = info.st_dev;
-    id.inode = info.st_ino;
-    id.known = true;
-    return id;
-}
-
-// Nothing may destroy what the run reads: an output path that names the input,
-// BULLET.CFG or another output path ends the run before any file is created.
-void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputFd) {
-    const FileIdentity input = IdentityOfOpenFile(inputFd);
-    const FileIdentity configFile = IdentityOf(std::string(kConfigFileName));
-    const Str255* outputs[] = {&job.colorPath, &job.monoPath, &job.asciiPath};
-    FileIdentity seen[3];
-    for (int index = 0; index < 3; ++index) {
-        const Str255& output = *outputs[index];
-        const std::string path = FilePath(output);
-        seen[index] = IdentityOf(path);
-        if (SameFile(seen[index], input))
-            EndRunOnFileError(console, output, "would overwrite the text file " + PrintableName(job.inputPath.View()));
-        if (SameFile(seen[index], configFile))
-            EndRunOnFileError(console, output, "would overwrite " + std::string(kConfigFileName));
-        for (int earlier = 0; earlier < index; ++earlier)
-            if (FilePath(*outputs[earlier]) == path || SameFile(seen[index], seen[earlier]))
-                EndRunOnFileError(console, output,
-                                  "would overwrite the bulletin file " + PrintableName(outputs[earlier]->View()));
-    }
-}
-
-// The operating system's reason for the last failure, in its words.
-std::string Reason(std::string_view doing, int error) {
-    return std::string(doing) + ": " + std::strerror(error);
-}
-
 int OpenInput(Console& console, const Str255& path) {
-    const std::string name = FilePath(path);
+    const std::string name = path.ToString();
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) EndRunOnFileError(console, path, Reason("cannot be opened", errno));
+    if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", errno));
     struct stat info{};
     if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
     if (!S_ISDIR(info.st_mode)) return fd;
     close(fd);
-    EndRunOnFileError(console, path, Reason("cannot be opened", EISDIR));
+    EndRunOnFileError(console, path, FailureReason("cannot be opened", EISDIR));
 }
 
-OutputFile CreateOutput(Console& console, const Str255& path) {
-    const std::string name = FilePath(path);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) EndRunOnFileError(console, path, Reason("cannot be created", errno));
-    OutputFile file;
-    file.name = path;
-    file.fd = fd;
-    file.rows.buffer.reserve(kFlushSize + 2 * Str255::kMaxLength);
-    file.rows.flush = [&console, path, fd](std::string_view bytes) {
+OutputFile OutputOf(Console& console, const BulletinFile& file) {
+    OutputFile output;
+    output.file = file;
+    output.rows.buffer.reserve(kFlushSize + 2 * Str255::kMaxLength);
+    output.rows.flush = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
         if (const int error = WriteAll(fd, bytes); error != 0)
-            EndRunWithIoError(console, path.View(), "write", error);
+            EndRunWithIoError(console, name.View(), "write", error);
     };
-    return file;
+    return output;
 }
 
-void CloseOutput(Console& console, OutputFile& file) {
-    FlushRows(file.rows);
-    if (close(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "close", errno);
-    file.fd = -1;
+void FinishOutput(Console& console, OutputFile& output) {
+    FlushRows(output.rows);
+    FinishBulletinFile(console, output.file);
 }
 
 // One row to the four streams, in the order plain, mono, colour, console.
@@ -207,14 +132,16 @@ void WriteFooterRows(Streams& streams, const BulletinConfig& config, const Borde
 
 void RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
                  const BulletinJob& job, const ConsoleDevice& consoleDevice) {
+    if (!job.overlongName.empty())
+        EndRunOnFileError(console, Str255(job.overlongName), "the name is longer than 255 characters");
     const int inputFd = OpenInput(console, job.inputPath);
-    GuardAgainstCollisions(console, job, inputFd);
+    std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
     Streams streams;
     // Without a console device (a batch run) the preview's rows go nowhere.
     streams.console.flush = consoleDevice ? consoleDevice : [](std::string_view) {};
-    streams.color = CreateOutput(console, job.colorPath);
-    streams.mono = CreateOutput(console, job.monoPath);
-    streams.plain = CreateOutput(console, job.asciiPath);
+    streams.color = OutputOf(console, files[0]);
+    streams.mono = OutputOf(console, files[1]);
+    streams.plain = OutputOf(console, files[2]);
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);
@@ -226,9 +153,11 @@ void RunBulletin(Console& console, const BulletinConfig& config, const BorderSty
     FlushRows(streams.console);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
 
-    CloseOutput(console, streams.plain);
-    CloseOutput(console, streams.mono);
-    CloseOutput(console, streams.color);
+    FinishOutput(console, streams.plain);
+    FinishOutput(console, streams.mono);
+    FinishOutput(console, streams.color);
+    files = {streams.color.file, streams.mono.file, streams.plain.file};
+    PublishBulletinFiles(console, files);
     if (!consoleDevice) return;
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to

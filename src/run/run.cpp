@@ -56,14 +56,18 @@ void EndRunOnFileError(Console& target, const Str255& name, std::string_view rea
 }
 
 void SetOutputPaths(BulletinJob& target, const BulletinConfig& values) {
+    for (const Str255* suffix : {&values.colorSuffix, &values.monoSuffix, &values.asciiSuffix})
+        if (target.overlongName.empty() && target.baseName.Length() + suffix->Length() > Str255::kMaxLength)
+            target.overlongName = target.baseName.ToString() + suffix->ToString();
     target.colorPath = target.baseName + values.colorSuffix;
     target.monoPath = target.baseName + values.monoSuffix;
     target.asciiPath = target.baseName + values.asciiSuffix;
 }
 
-BulletinJob JobFromArguments(const Str255& first, const Str255& second,
+BulletinJob JobFromArguments(std::string_view first, const Str255& second,
                              const BulletinConfig& values) {
     BulletinJob made;
+    if (first.size() > Str255::kMaxLength) made.overlongName = std::string(first);
     made.baseName = first;
     made.inputPath = first;
     made.scrollStop = second == Str255("y") || second == Str255("Y");
@@ -95,7 +99,7 @@ int RunProgram(int argc, char** argv) {
     }
     if (given.operands.empty()) job = JobFromDialogue(console, config);
     else
-        job = JobFromArguments(Str255(given.operands[0]),
+        job = JobFromArguments(given.operands[0],
                                Str255(given.operands.size() > 1 ? given.operands[1] : ""), config);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);

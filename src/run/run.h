@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "compose/compose.h"
@@ -18,12 +19,15 @@ struct BulletinJob {
     Str255 colorPath;
     Str255 monoPath;
     Str255 asciiPath;
+    // A name that does not fit in 255 characters, whole; empty when all fit.
+    std::string overlongName;
 };
 
-// baseName plus each rendition's suffix, joined as plain text.
+// baseName plus each rendition's suffix, joined as plain text (a join that
+// does not fit is noted in overlongName).
 void SetOutputPaths(BulletinJob& job, const BulletinConfig& config);
 // The job of "placardsmith NAME [Y]" (argument 2 empty when absent).
-BulletinJob JobFromArguments(const Str255& first, const Str255& second,
+BulletinJob JobFromArguments(std::string_view first, const Str255& second,
                              const BulletinConfig& config);
 
 // The job asked for on the screen; may end the run (the user declines, or the

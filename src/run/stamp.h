@@ -1,14 +1,18 @@
 // The self-check's stamp, apart from the run so that the stamping tool needs
 // nothing else: placardsmith-stamp writes it into the program after every
-// link and install, and the program checks it over its own file at start.
+// link and checks the installed copy, and the program checks it over its own
+// file at start. It covers what the system loads, so stripping keeps it.
 #pragma once
 
 #include <string>
 
-// The outcome of checking an open file; error is set when it could not be read.
+// The outcome of checking an open file; error is set when it could not be
+// read. markerFound: the stamp's marker is somewhere in the file, so that it
+// is (a copy of) this program and not some other file.
 struct StampCheck {
     int error = 0;
     bool intact = false;
+    bool markerFound = false;
 };
 
 StampCheck CheckStampOfFile(int fd);

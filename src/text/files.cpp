@@ -9,9 +9,6 @@
 
 namespace {
 
-// The longest path the DOS program's file services took.
-constexpr std::size_t kMaxPathLength = 79;
-
 void WaitUntilWritable(int fd) {
     pollfd ready{fd, POLLOUT, 0};
     poll(&ready, 1, -1);
@@ -30,12 +27,8 @@ bool ReadableRegularFile(const std::string& name, int error) {
 
 }  // namespace
 
-std::string FilePath(const Str255& path) {
-    return std::string(path.View().substr(0, kMaxPathLength));
-}
-
 FileCheck CheckFile(const Str255& path) {
-    const std::string name = FilePath(path);
+    const std::string name = path.ToString();
     const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;

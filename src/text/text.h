@@ -94,8 +94,6 @@ char UpperCase(char character);
 // ESC [ 0|5 ; background ; foreground m: the bulletin's sequence for a PC attribute.
 Str255 AnsiAttr(ScreenAttribute attribute);
 
-// The name a path stands for when a file is opened or created: its first 79 characters.
-std::string FilePath(const Str255& path);
 // What the DOS program's test before it opens a file finds, with the reason
 // when the file may not be used: only a regular file that may be opened for
 // reading AND writing passes, so a read-only file counts as missing. It is

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Keys typed while the preview is on the screen never reach the shell after
+# the run: the terminal's input queue is emptied at every exit, a normal end
+# and an interrupted one alike.
+# cases: finished interrupted
+source "$(dirname "$0")/tty_lib.sh"
+write_config
+printf 'Hello world\r\n' > "$WORK/BLT"
+# After the run the shell reads what is still waiting at the terminal.
+start_command "$(printf '%q' "$BIN") BLT; code=\$?; read -r -t 2 typed; printf '%s' \"\$typed\" > .typed; (exit \$code)"
+wait_for '"$" to continue' 10 || finish
+literal '$'
+wait_for "Jane Doe, SysOp" 10 || finish
+literal "echo X"
+keys Enter
+if [ "$3" = interrupted ]; then
+    pid=$(pgrep -P "$(tmux -L "$TMUX_SOCKET" display -p -t main '#{pane_pid}')" | head -1)
+    kill -s TERM "$pid"
+    expect_exit 143 10
+else
+    expect_exit 0 20
+fi
+expect_terminal_restored
+[ -f "$WORK/.typed" ] || fail "the shell's read did not end"
+[ -s "$WORK/.typed" ] && fail "the shell read keys typed during the run: $(cat "$WORK/.typed")"
+finish
