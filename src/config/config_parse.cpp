@@ -19,11 +19,13 @@ constexpr int kLargestColor = 15;      // the eight colours and their bright for
 // Stands for the largest style number, which the composer's table decides.
 constexpr int kLargestStyle = -1;
 
-// One line of the file, in file order: a number with its largest value, or a text.
+// One line of the file, in file order: a number with its largest value, or a
+// text; the suffixes are parts of file names, whose bytes are taken as they stand.
 struct ConfigLine {
     int BulletinConfig::*number;
     Str255 BulletinConfig::*text;
     int maximum;
+    LineForm form = LineForm::Characters;
 };
 
 constexpr ConfigLine kLines[] = {
@@ -31,9 +33,9 @@ constexpr ConfigLine kLines[] = {
     {&BulletinConfig::frameColor, nullptr, kLargestColor},
     {&BulletinConfig::textColor, nullptr, kLargestColor},
     {&BulletinConfig::highlightColor, nullptr, kLargestColor},
-    {nullptr, &BulletinConfig::colorSuffix, 0},
-    {nullptr, &BulletinConfig::monoSuffix, 0},
-    {nullptr, &BulletinConfig::asciiSuffix, 0},
+    {nullptr, &BulletinConfig::colorSuffix, 0, LineForm::Bytes},
+    {nullptr, &BulletinConfig::monoSuffix, 0, LineForm::Bytes},
+    {nullptr, &BulletinConfig::asciiSuffix, 0, LineForm::Bytes},
     {&BulletinConfig::borderStyle, nullptr, kLargestStyle},
     {nullptr, &BulletinConfig::boardName, 0},
     {nullptr, &BulletinConfig::sysopName, 0},
@@ -41,8 +43,8 @@ constexpr ConfigLine kLines[] = {
 };
 
 // The next line; past the end of the file an empty one. False on a read error.
-bool NextConfigLine(DosTextReader& reader, Str255& line) {
-    const ReadStatus status = NextDosLine(reader, line);
+bool NextConfigLine(TextReader& reader, LineForm form, Str255& line) {
+    const ReadStatus status = NextTextLine(reader, line, form);
     if (status == ReadStatus::End) line = Str255();
     return status != ReadStatus::Error;
 }
@@ -89,13 +91,13 @@ std::optional<int> ParseConfigNumber(const Str255& line, int maximum) {
     return static_cast<int>(value);
 }
 
-ConfigOutcome ParseConfig(DosTextReader& reader, int borderStyleCount) {
+ConfigOutcome ParseConfig(TextReader& reader, int borderStyleCount) {
     ConfigOutcome outcome;
     Str255 line;
     int number = 0;
     for (const ConfigLine& field : kLines) {
         ++number;
-        if (!NextConfigLine(reader, line)) {
+        if (!NextConfigLine(reader, field.form, line)) {
             outcome.problem = ConfigProblem::ReadFailed;
             outcome.error = reader.error;
             return outcome;

@@ -27,13 +27,13 @@ ConfigOutcome Unusable() {
 
 }  // namespace
 
-ConfigOutcome ReadConfig(int borderStyleCount) {
+ConfigOutcome ReadConfig(int borderStyleCount, TextEncoding encoding) {
     const Str255 name(kConfigFileName);
     if (!FileExists(name)) return Unusable();
     const int fd = open(FilePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Unusable();
 
-    DosTextReader reader = ReaderForFile(fd);
+    TextReader reader = ReaderForFile(fd, {.encoding = encoding, .expandTabs = false});
     ConfigOutcome outcome = ParseConfig(reader, borderStyleCount);
     if (close(fd) != 0 && outcome.problem != ConfigProblem::ReadFailed) {
         outcome.problem = ConfigProblem::CloseFailed;

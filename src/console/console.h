@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -143,3 +144,6 @@ void SetCursorShape(Console& console, int startLine, int endLine);
 std::string PrintableName(std::string_view name);
 // Ends the run as EndRun does, then a one-line message on standard error.
 [[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);
+// Ends the run as EndRun does, then each message as a line of its own on
+// standard error (none when there are none).
+[[noreturn]] void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::string>& messages);

@@ -101,9 +101,9 @@ int RunProgram(int argc, char** argv) {
     else job = JobFromDialogue(console, config);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
-    RunBulletin(console, config, style, job,
-                [](std::string_view bytes) { WriteConsoleDevice(console, bytes); });
+    const TextNotes notes = RunBulletin(console, config, style, job,
+                                        [](std::string_view bytes) { WriteConsoleDevice(console, bytes); });
     ShowFinishScreen(console, job.baseName);
     SetCursorVisible(console, true);
-    EndRun(console, kExitNormal);
+    EndRunWithMessages(console, kExitNormal, NoteTexts(job.inputPath, notes));
 }
