@@ -196,8 +196,8 @@ constexpr char32_t kFirstCombiningMark = 0x0300;
 constexpr char32_t kLastCombiningMark = 0x036F;
 constexpr std::string_view kNoForm(&kNoFormMark, 1);
 
-constexpr std::string_view SearchedForm(char32_t codePoint) {
-    if (codePoint >= kFirstCombiningMark && codePoint <= kLastCombiningMark) return {};
+// The form of a character past the direct table's end, searched for.
+std::string_view SearchedForm(char32_t codePoint) {
     const auto found = std::lower_bound(kFormPoints.begin(), kFormPoints.end(), codePoint);
     if (found == kFormPoints.end() || *found != codePoint) return kNoForm;
     return kForms[static_cast<std::size_t>(found - kFormPoints.begin())].text;
@@ -214,20 +214,27 @@ struct DirectForm {
 };
 using DirectForms = std::array<DirectForm, kDirectEnd - 0x80>;
 
+constexpr DirectForm DirectFormOf(std::string_view form) {
+    DirectForm entry{static_cast<std::uint8_t>(form.size()), {}};
+    for (std::size_t i = 0; i < form.size(); ++i) entry.text[i] = form[i];
+    return entry;
+}
+
+// Every character without a form, the combining marks dropped, then the
+// forms written in: the same answers as the search, in few enough steps for
+// the compiler to work out.
 constexpr DirectForms MakeDirectForms() {
     DirectForms direct{};
-    for (char32_t point = 0x80; point < kDirectEnd; ++point) {
-        const std::string_view form = SearchedForm(point);
-        DirectForm& entry = direct[point - 0x80];
-        entry.size = static_cast<std::uint8_t>(form.size());
-        std::copy(form.begin(), form.end(), entry.text.begin());
-    }
+    const DirectForm none = DirectFormOf(kNoForm);
+    for (DirectForm& entry : direct) entry = none;
+    for (char32_t point = kFirstCombiningMark; point <= kLastCombiningMark; ++point) direct[point - 0x80] = {};
+    for (const Replacement& form : kForms)
+        if (form.codePoint < kDirectEnd) direct[form.codePoint - 0x80] = DirectFormOf(form.text);
     return direct;
 }
 static_assert(std::all_of(kForms.begin(), kForms.end(),
                           [](const Replacement& form) { return form.text.size() <= kLongestForm; }));
 constexpr DirectForms kDirectForms = MakeDirectForms();
-
 
 }  // namespace
 
