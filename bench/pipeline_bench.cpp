@@ -1,5 +1,7 @@
 // The pipeline against the cost of just writing its output: the same three
-// files written with plain buffered writes, measured in the same run.
+// files written with plain buffered writes, measured in the same run; and a
+// Linux text (UTF-8, LF, tabs) against the same text in code page 437 with
+// CR LF.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -38,22 +41,43 @@ BulletinConfig BenchConfig() {
     return config;
 }
 
-std::string InputName(std::int64_t lines) { return (kFolder / ("IN" + std::to_string(lines))).string(); }
+// The texts: the DOS one of 60-character lines; a Linux one of UTF-8 lines
+// with LF, a tab and five characters to convert; and that one converted by
+// hand to code page 437 with CR LF (the tab kept: both expand it).
+enum class Text { Dos, Linux, LinuxAsCp437 };
 
-// lines of 60 characters with CR LF, made once per size.
-const std::string& Input(std::int64_t lines) {
-    static std::map<std::int64_t, std::string> made;
-    auto found = made.find(lines);
-    if (found != made.end()) return found->second;
-    fs::create_directories(kFolder);
-    const std::string name = InputName(lines);
-    std::ofstream out(name, std::ios::binary);
-    const std::string text = "The quick brown fox jumps over the lazy dog, 0123456789 ABCD";
-    for (std::int64_t i = 0; i < lines; ++i) out << text << "\r\n";
-    return made.emplace(lines, name).first->second;
+constexpr std::string_view kDosLine = "The quick brown fox jumps over the lazy dog, 0123456789 ABCD\r\n";
+constexpr std::string_view kLinuxLine =
+    "Caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x94\tthe quick brown fox, 0123456789 \xE2\x95\x90\xE2\x95\x90 end\n";
+constexpr std::string_view kLinuxLineAsCp437 =
+    "Caf\x82 na\x8Bve -\tthe quick brown fox, 0123456789 \xCD\xCD end\r\n";
+
+std::string_view LineOf(Text text) {
+    switch (text) {
+    case Text::Dos: return kDosLine;
+    case Text::Linux: return kLinuxLine;
+    case Text::LinuxAsCp437: return kLinuxLineAsCp437;
+    }
+    return {};
 }
 
-std::int64_t InputBytes(std::int64_t lines) { return lines * 62; }
+std::string InputName(Text text, std::int64_t lines) {
+    return (kFolder / ("IN" + std::to_string(static_cast<int>(text)) + "-" + std::to_string(lines))).string();
+}
+
+// The text of so many lines, made once.
+const std::string& Input(Text text, std::int64_t lines) {
+    static std::map<std::string, std::string> made;
+    const std::string name = InputName(text, lines);
+    auto found = made.find(name);
+    if (found != made.end()) return found->second;
+    fs::create_directories(kFolder);
+    std::ofstream out(name, std::ios::binary);
+    for (std::int64_t i = 0; i < lines; ++i) out << LineOf(text);
+    return made.emplace(name, name).first->second;
+}
+
+std::int64_t InputBytes(Text text, std::int64_t lines) { return lines * static_cast<std::int64_t>(LineOf(text).size()); }
 
 Console QuietConsole() {
     Console console;
@@ -62,9 +86,9 @@ Console QuietConsole() {
     return console;
 }
 
-void RunOnce(Console& console, std::int64_t lines, bool preview) {
+void RunOnce(Console& console, Text text, std::int64_t lines, bool preview) {
     const BulletinConfig config = BenchConfig();
-    const BulletinJob job = JobFromArguments(Str255(Input(lines)), Str255(), config);
+    const BulletinJob job = JobFromArguments(Str255(Input(text, lines)), Str255(), config);
     const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
                                                WriteConsoleDevice(console, bytes);
                                            })
@@ -73,15 +97,17 @@ void RunOnce(Console& console, std::int64_t lines, bool preview) {
     if (preview) Present(console);
 }
 
-void PipelineBench(benchmark::State& state, bool preview) {
+void PipelineBench(benchmark::State& state, Text text, bool preview) {
     Console console = QuietConsole();
-    for (auto _ : state) RunOnce(console, state.range(0), preview);
+    for (auto _ : state) RunOnce(console, text, state.range(0), preview);
     close(console.outFd);
-    state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+    state.SetBytesProcessed(state.iterations() * InputBytes(text, state.range(0)));
 }
 
-void BM_Pipeline(benchmark::State& state) { PipelineBench(state, false); }
-void BM_PipelineWithPreview(benchmark::State& state) { PipelineBench(state, true); }
+void BM_Pipeline(benchmark::State& state) { PipelineBench(state, Text::Dos, false); }
+void BM_PipelineWithPreview(benchmark::State& state) { PipelineBench(state, Text::Dos, true); }
+void BM_LinuxText(benchmark::State& state) { PipelineBench(state, Text::Linux, false); }
+void BM_LinuxTextAsCp437(benchmark::State& state) { PipelineBench(state, Text::LinuxAsCp437, false); }
 
 std::vector<std::string> LinesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -94,9 +120,9 @@ std::vector<std::string> LinesOf(const std::string& path) {
 // The three files the pipeline writes, written again line by line with stdio.
 void BM_Baseline(benchmark::State& state) {
     Console console = QuietConsole();
-    RunOnce(console, state.range(0), false);
+    RunOnce(console, Text::Dos, state.range(0), false);
     close(console.outFd);
-    const std::string base = Input(state.range(0));
+    const std::string base = Input(Text::Dos, state.range(0));
     std::vector<std::vector<std::string>> files;
     for (const char* suffix : {".ASC", ".MON", ".ANS"}) files.push_back(LinesOf(base + suffix));
     for (auto _ : state) {
@@ -106,7 +132,7 @@ void BM_Baseline(benchmark::State& state) {
             std::fclose(out);
         }
     }
-    state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+    state.SetBytesProcessed(state.iterations() * InputBytes(Text::Dos, state.range(0)));
 }
 
 // 1000 body rows in the colour form of the worked example (about 115 bytes each).
@@ -151,6 +177,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Baseline)->Apply(Sizes);
 BENCHMARK(BM_Pipeline)->Apply(Sizes);
 BENCHMARK(BM_PipelineWithPreview)->Apply(Sizes);
+BENCHMARK(BM_LinuxTextAsCp437)->Apply(Sizes);
+BENCHMARK(BM_LinuxText)->Apply(Sizes);
 
 // Collects the times so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -169,17 +197,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %22s %26s %28s\n", "lines", "pipeline / baseline",
-                "preview / baseline", "preview / pipeline");
+    std::printf("\n%-10s %22s %26s %28s %28s\n", "lines", "pipeline / baseline", "preview / baseline",
+                "preview / pipeline", "Linux text / its CP437 form");
     for (const char* size : {"1000", "100000", "1000000"}) {
         const auto time = [&](const std::string& name) {
             const auto found = reporter.times.find(name + "/" + size + "/min_time:0.200/repeats:5");
             return found == reporter.times.end() ? 0.0 : found->second;
         };
         const double base = time("BM_Baseline"), plain = time("BM_Pipeline"),
-                     preview = time("BM_PipelineWithPreview");
-        if (base > 0 && plain > 0 && preview > 0)
-            std::printf("%-10s %22.2f %26.2f %28.2f\n", size, plain / base, preview / base, preview / plain);
+                     preview = time("BM_PipelineWithPreview"), fromLinux = time("BM_LinuxText"),
+                     linuxAsCp437 = time("BM_LinuxTextAsCp437");
+        if (base > 0 && plain > 0 && preview > 0 && linuxAsCp437 > 0)
+            std::printf("%-10s %22.2f %26.2f %28.2f %28.2f\n", size, plain / base, preview / base, preview / plain,
+                        fromLinux / linuxAsCp437);
     }
     fs::remove_all(kFolder);
     benchmark::Shutdown();
