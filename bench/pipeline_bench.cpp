@@ -1,6 +1,7 @@
 // The pipeline against the cost of just writing its output: the same three
-// files written with plain buffered writes, measured in the same run; and the
-// pipeline with and without the time of its fsyncs.
+// files written with plain buffered writes, measured in the same run; the
+// pipeline with and without the time of its fsyncs; and a Linux text (UTF-8,
+// LF, tabs) against the same text in code page 437 with CR LF.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -62,22 +64,43 @@ BulletinConfig BenchConfig() {
     return config;
 }
 
-std::string InputName(std::int64_t lines) { return (kFolder / ("IN" + std::to_string(lines))).string(); }
+// The texts: the DOS one of 60-character lines; a Linux one of UTF-8 lines
+// with LF, a tab and five characters to convert; and that one converted by
+// hand to code page 437 with CR LF (the tab kept: both expand it).
+enum class Text { Dos, Linux, LinuxAsCp437 };
 
-// lines of 60 characters with CR LF, made once per size.
-const std::string& Input(std::int64_t lines) {
-    static std::map<std::int64_t, std::string> made;
-    auto found = made.find(lines);
-    if (found != made.end()) return found->second;
-    fs::create_directories(kFolder);
-    const std::string name = InputName(lines);
-    std::ofstream out(name, std::ios::binary);
-    const std::string text = "The quick brown fox jumps over the lazy dog, 0123456789 ABCD";
-    for (std::int64_t i = 0; i < lines; ++i) out << text << "\r\n";
-    return made.emplace(lines, name).first->second;
+constexpr std::string_view kDosLine = "The quick brown fox jumps over the lazy dog, 0123456789 ABCD\r\n";
+constexpr std::string_view kLinuxLine =
+    "Caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x94\tthe quick brown fox, 0123456789 \xE2\x95\x90\xE2\x95\x90 end\n";
+constexpr std::string_view kLinuxLineAsCp437 =
+    "Caf\x82 na\x8Bve -\tthe quick brown fox, 0123456789 \xCD\xCD end\r\n";
+
+std::string_view LineOf(Text text) {
+    switch (text) {
+    case Text::Dos: return kDosLine;
+    case Text::Linux: return kLinuxLine;
+    case Text::LinuxAsCp437: return kLinuxLineAsCp437;
+    }
+    return {};
 }
 
-std::int64_t InputBytes(std::int64_t lines) { return lines * 62; }
+std::string InputName(Text text, std::int64_t lines) {
+    return (kFolder / ("IN" + std::to_string(static_cast<int>(text)) + "-" + std::to_string(lines))).string();
+}
+
+// The text of so many lines, made once.
+const std::string& Input(Text text, std::int64_t lines) {
+    static std::map<std::string, std::string> made;
+    const std::string name = InputName(text, lines);
+    auto found = made.find(name);
+    if (found != made.end()) return found->second;
+    fs::create_directories(kFolder);
+    std::ofstream out(name, std::ios::binary);
+    for (std::int64_t i = 0; i < lines; ++i) out << LineOf(text);
+    return made.emplace(name, name).first->second;
+}
+
+std::int64_t InputBytes(Text text, std::int64_t lines) { return lines * static_cast<std::int64_t>(LineOf(text).size()); }
 
 Console QuietConsole() {
     Console console;
@@ -86,9 +109,9 @@ Console QuietConsole() {
     return console;
 }
 
-void RunOnce(Console& console, std::int64_t lines, bool preview) {
+void RunOnce(Console& console, Text text, std::int64_t lines, bool preview) {
     const BulletinConfig config = BenchConfig();
-    const BulletinJob job = JobFromArguments(Input(lines), Str255(), config);
+    const BulletinJob job = JobFromArguments(Input(text, lines), Str255(), config);
     const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
                                                WriteConsoleDevice(console, bytes);
                                            })
@@ -99,20 +122,22 @@ void RunOnce(Console& console, std::int64_t lines, bool preview) {
 
 // The pipeline; its fsyncs are timed only when timeSyncs, and their time per
 // run is reported as sync_ms either way.
-void PipelineBench(benchmark::State& state, bool preview, bool timeSyncs) {
+void PipelineBench(benchmark::State& state, Text text, bool preview, bool timeSyncs) {
     Console console = QuietConsole();
     untimedSyncs = timeSyncs ? nullptr : &state;
     syncSeconds = 0;
-    for (auto _ : state) RunOnce(console, state.range(0), preview);
+    for (auto _ : state) RunOnce(console, text, state.range(0), preview);
     untimedSyncs = nullptr;
     close(console.outFd);
     state.counters["sync_ms"] = 1000 * syncSeconds / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+    state.SetBytesProcessed(state.iterations() * InputBytes(text, state.range(0)));
 }
 
-void BM_Pipeline(benchmark::State& state) { PipelineBench(state, false, false); }
-void BM_PipelineWithSyncs(benchmark::State& state) { PipelineBench(state, false, true); }
-void BM_PipelineWithPreview(benchmark::State& state) { PipelineBench(state, true, false); }
+void BM_Pipeline(benchmark::State& state) { PipelineBench(state, Text::Dos, false, false); }
+void BM_PipelineWithSyncs(benchmark::State& state) { PipelineBench(state, Text::Dos, false, true); }
+void BM_PipelineWithPreview(benchmark::State& state) { PipelineBench(state, Text::Dos, true, false); }
+void BM_LinuxText(benchmark::State& state) { PipelineBench(state, Text::Linux, false, false); }
+void BM_LinuxTextAsCp437(benchmark::State& state) { PipelineBench(state, Text::LinuxAsCp437, false, false); }
 
 std::vector<std::string> LinesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -125,9 +150,9 @@ std::vector<std::string> LinesOf(const std::string& path) {
 // The three files the pipeline writes, written again line by line with stdio.
 void BM_Baseline(benchmark::State& state) {
     Console console = QuietConsole();
-    RunOnce(console, state.range(0), false);
+    RunOnce(console, Text::Dos, state.range(0), false);
     close(console.outFd);
-    const std::string base = Input(state.range(0));
+    const std::string base = Input(Text::Dos, state.range(0));
     std::vector<std::vector<std::string>> files;
     for (const char* suffix : {".ASC", ".MON", ".ANS"}) files.push_back(LinesOf(base + suffix));
     for (auto _ : state) {
@@ -137,7 +162,7 @@ void BM_Baseline(benchmark::State& state) {
             std::fclose(out);
         }
     }
-    state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+    state.SetBytesProcessed(state.iterations() * InputBytes(Text::Dos, state.range(0)));
 }
 
 // 1000 body rows in the colour form of the worked example (about 115 bytes each).
@@ -183,6 +208,8 @@ BENCHMARK(BM_Baseline)->Apply(Sizes);
 BENCHMARK(BM_Pipeline)->Apply(Sizes);
 BENCHMARK(BM_PipelineWithSyncs)->Apply(Sizes);
 BENCHMARK(BM_PipelineWithPreview)->Apply(Sizes);
+BENCHMARK(BM_LinuxTextAsCp437)->Apply(Sizes);
+BENCHMARK(BM_LinuxText)->Apply(Sizes);
 
 // Collects the times so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -201,18 +228,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-10s %20s %20s %20s %26s\n", "lines", "pipeline / baseline", "preview / baseline",
-                "preview / pipeline", "with fsyncs / pipeline");
+    std::printf("\n%-10s %20s %20s %20s %24s %28s\n", "lines", "pipeline / baseline", "preview / baseline",
+                "preview / pipeline", "with fsyncs / pipeline", "Linux text / its CP437 form");
     for (const char* size : {"100", "1000", "100000", "1000000"}) {
         const auto time = [&](const std::string& name) {
             const auto found = reporter.times.find(name + "/" + size + "/min_time:0.200/repeats:5");
             return found == reporter.times.end() ? 0.0 : found->second;
         };
         const double base = time("BM_Baseline"), plain = time("BM_Pipeline"),
-                     preview = time("BM_PipelineWithPreview"), synced = time("BM_PipelineWithSyncs");
-        if (base > 0 && plain > 0 && preview > 0 && synced > 0)
-            std::printf("%-10s %20.2f %20.2f %20.2f %26.2f\n", size, plain / base, preview / base,
-                        preview / plain, synced / plain);
+                     preview = time("BM_PipelineWithPreview"), synced = time("BM_PipelineWithSyncs"),
+                     fromLinux = time("BM_LinuxText"), linuxAsCp437 = time("BM_LinuxTextAsCp437");
+        if (base > 0 && plain > 0 && preview > 0 && synced > 0 && linuxAsCp437 > 0)
+            std::printf("%-10s %20.2f %20.2f %20.2f %24.2f %28.2f\n", size, plain / base, preview / base,
+                        preview / plain, synced / plain, fromLinux / linuxAsCp437);
     }
     fs::remove_all(kFolder);
     benchmark::Shutdown();

@@ -17,6 +17,8 @@ constexpr int kTextLine = -1;
 // The largest value of each line in file order; kTextLine for a text line.
 constexpr std::array<int, 11> kLineMaximum = {
     7, 15, 15, 15, kTextLine, kTextLine, kTextLine, kBorderStyleCount, kTextLine, kTextLine, kTextLine};
+constexpr std::size_t kFirstSuffix = 4;  // 0-based: lines 5 to 7
+constexpr std::size_t kLastSuffix = 6;
 // Ranges of the file and some the syntax must handle as well.
 constexpr std::array<int, 7> kMaxima = {0, 4, 7, 15, 255, 65535, INT_MAX};
 
@@ -75,10 +77,12 @@ struct ModelParse {
 
 ModelParse ModelConfig(std::string_view text) {
     ModelParse model;
-    DosTextReader reader = ReaderForText(text);
+    TextReader reader = ReaderForText(text);
     for (std::size_t n = 0; n < kLineMaximum.size(); ++n) {
         Str255 line;
-        const ReadStatus status = NextDosLine(reader, line);
+        // The suffixes (lines 5-7) are parts of file names: their bytes as they stand.
+        const bool suffix = n >= kFirstSuffix && n <= kLastSuffix;
+        const ReadStatus status = NextTextLine(reader, line, suffix ? LineForm::Bytes : LineForm::Characters);
         Require(status != ReadStatus::Error, "a text in memory never fails to read");
         if (status == ReadStatus::End) line = Str255();
         model.lines[n] = line;
@@ -115,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckNumberSyntax(Str255(text));
 
     const ModelParse model = ModelConfig(text);
-    DosTextReader reader = ReaderForText(text);
+    TextReader reader = ReaderForText(text);
     const ConfigOutcome parse = ParseConfig(reader, kBorderStyleCount);
     Require(parse.problem != ConfigProblem::ReadFailed, "a text in memory never fails to read");
     Require(parse.badLine == model.badLine, "the first invalid numeric line is the one reported");

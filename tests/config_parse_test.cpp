@@ -103,7 +103,7 @@ const std::vector<std::string> kValidLines = {
     "1", "15", "7", "$E", "G", "M", "A", "2", "The Board", "Jane Doe", "Press a key"};
 
 ConfigOutcome ParseText(const std::string& text) {
-    DosTextReader reader = ReaderForText(text);
+    TextReader reader = ReaderForText(text);
     return ParseConfig(reader, kBorderStyleCount);
 }
 
@@ -173,10 +173,10 @@ TEST(ConfigFile, FirstBadLineEndsTheReading) {
     std::vector<std::string> lines = kValidLines;
     lines[1] = "16";
     lines[3] = "99";
-    DosTextReader reader = ReaderForText(Lines(lines));
+    TextReader reader = ReaderForText(Lines(lines));
     EXPECT_EQ(ParseConfig(reader, kBorderStyleCount).badLine, 2);
     Str255 next;
-    ASSERT_EQ(NextDosLine(reader, next), ReadStatus::Line);
+    ASSERT_EQ(NextTextLine(reader, next), ReadStatus::Line);
     EXPECT_EQ(next, Str255("7"));  // line 3 is still unread
 }
 
@@ -198,8 +198,25 @@ TEST(ConfigFile, EightLinesGiveEmptyNames) {
     }
 }
 
-TEST(ConfigFile, LfOnlyFileIsOneBadFirstLine) {
-    EXPECT_EQ(ParseText(Lines(kValidLines, "\n")).badLine, 1);
+// A file saved by a Linux editor: LF line ends, UTF-8 names, converted to
+// code page 437 as the bulletin needs them; tabs and the suffixes' bytes stay
+// as they are.
+TEST(ConfigFile, LinuxFileReadsAsItsDosForm) {
+    std::vector<std::string> utf8 = kValidLines, dos = kValidLines;
+    utf8[8] = "Caf\xC3\xA9 \xE2\x80\x94 Lumi\xC3\xA8re\tBBS";
+    dos[8] = "Caf\x82 - Lumi\x8Are\tBBS";
+    utf8[9] = "Jane \xE2\x86\x90 Doe";
+    dos[9] = "Jane ? Doe";
+    // A suffix is part of a file name: its bytes stay as they are.
+    utf8[4] = dos[4] = ".\xC3\xA9t\xC3\xA9";
+    const ConfigOutcome fromLinux = ParseText(Lines(utf8, "\n"));
+    const ConfigOutcome crlf = ParseText(Lines(dos));
+    ASSERT_EQ(fromLinux.problem, ConfigProblem::None);
+    EXPECT_EQ(fromLinux.config.boardName, crlf.config.boardName);
+    EXPECT_EQ(fromLinux.config.sysopName, crlf.config.sysopName);
+    EXPECT_EQ(fromLinux.config.scrollStopText, crlf.config.scrollStopText);
+    EXPECT_EQ(fromLinux.config.colorSuffix, Str255(".\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(fromLinux.config.highlightColor, 14);
 }
 
 TEST(ConfigFile, TextLinesKeepTheirBlanks) {
@@ -252,7 +269,7 @@ TEST(ConfigFile, StyleZeroIsLeftForTheCaller) {
 TEST(ConfigFile, ReadErrorIsReportedWithItsErrno) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    DosTextReader reader = ReaderForFile(fd);
+    TextReader reader = ReaderForFile(fd);
     const ConfigOutcome parse = ParseConfig(reader, kBorderStyleCount);
     EXPECT_EQ(parse.problem, ConfigProblem::ReadFailed);
     EXPECT_EQ(parse.error, EISDIR);
@@ -294,6 +311,20 @@ TEST_F(ConfigFileInFolder, TheFirstBadLineIsNamed) {
     EXPECT_EQ(read.badLine, 3);
     EXPECT_EQ(read.bad.text, Str255("7 "));
     EXPECT_EQ(read.bad.fault, NumberFault::BlankAfter);
+}
+
+// The board name's two bytes pair into UTF-8 (U+037B, which has no form);
+// the Cp437 choice reads them as the frame characters they are.
+TEST_F(ConfigFileInFolder, TheEncodingChoiceDecidesHowBytesAreTaken) {
+    std::vector<std::string> lines = kValidLines;
+    lines[8] = "\xCD\xBB";
+    WriteFile("BULLET.CFG", Lines(lines, "\n"));
+    EXPECT_EQ(ReadConfig(kBorderStyleCount).config.boardName, Str255("?"));
+    EXPECT_EQ(ReadConfig(kBorderStyleCount, TextEncoding::Detect).config.boardName, Str255("?"));
+    const ConfigOutcome bytes = ReadConfig(kBorderStyleCount, TextEncoding::Cp437);
+    ASSERT_EQ(bytes.problem, ConfigProblem::None);
+    EXPECT_EQ(bytes.config.boardName, Str255("\xCD\xBB"));
+    EXPECT_EQ(bytes.config.scrollStopText, Str255("Press a key"));
 }
 
 TEST_F(ConfigFileInFolder, StyleZeroDrawsOneOfTheBuiltInStyles) {

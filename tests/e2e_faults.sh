@@ -99,7 +99,10 @@ keys_end)
     expect_code 254; expect_report keyboard
     ;;
 every_byte)
-    # Every byte but CR and Ctrl-Z (which end a line and the text) in one line.
+    # Every byte but CR and Ctrl-Z (which end a line and the text) in one
+    # line. Its LF comes before any CR, so the file has Unix line ends: the
+    # LF ends the first line, whose TAB becomes blanks to column 17. The lone
+    # high bytes are not UTF-8, so every other byte is carried unchanged.
     python3 -c "
 import sys
 line = bytes(b for b in range(256) if b not in (13, 26))
@@ -109,9 +112,11 @@ sys.stdout.buffer.write(line + b'\r\n' + b'\0\0 tail\r\n')" > BLT
     expect_code 0
     python3 - <<'PY' || fail "the rows do not carry the bytes unchanged"
 rows = open('BLTA', 'rb').read().split(b'\r\n')
-line = bytes(b for b in range(256) if b not in (13, 26))
-assert rows[3] == (b' \xba ' + line)[:255], rows[3][:20]
-assert rows[4] == b' \xba \0\0 tail' + b' ' * 68 + b'\xba', rows[4]
+first = bytes(range(9)) + b' ' * 7
+second = bytes(b for b in range(11, 256) if b not in (13, 26))
+assert rows[3] == b' \xba ' + first + b' ' * (75 - len(first)) + b'\xba', rows[3][:20]
+assert rows[4] == b' \xba ' + second + b'\xba', rows[4][:20]
+assert rows[5] == b' \xba \0\0 tail' + b' ' * 68 + b'\xba', rows[5]
 PY
     ;;
 long_lines)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <tuple>
 #include <vector>
 
 #include "console/console.h"
@@ -57,12 +58,14 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the program in dir with keys on standard input.
-    Outcome Run(const std::vector<std::string>& args, const std::string& keys = "$") {
-        const fs::path in = dir / ".keys", out = dir / ".out", err = dir / ".err";
+    Outcome Run(const std::vector<std::string>& args, const std::string& keys = "$") { return RunIn(dir, args, keys); }
+
+    Outcome RunIn(const fs::path& folder, const std::vector<std::string>& args, const std::string& keys = "$") {
+        const fs::path in = folder / ".keys", out = folder / ".out", err = folder / ".err";
         WriteFile(in, keys);
         const pid_t pid = fork();
         if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(120);
+            if (chdir(folder.c_str()) != 0) _exit(120);
             const int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT, 0600),
                       e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
             if (i < 0 || o < 0 || e < 0) _exit(121);
@@ -107,6 +110,70 @@ TEST_F(CliTest, MakesTheThreeFilesAndNothingElse) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BLTA", "BLTG", "BLTM", "BULLET.CFG"}));
     EXPECT_EQ(ReadFile(dir / "BLTA").substr(ReadFile(dir / "BLTA").size() - 13), "Press a key\r\n");
+    EXPECT_EQ(run.err, "") << "no note for a text that fits";
+}
+
+// A bulletin's rows without the title row, whose date and time are the run's own.
+std::string WithoutTitle(const std::string& bulletin) {
+    const std::size_t title = bulletin.find("\r\n") + 2;
+    return bulletin.substr(0, title) + bulletin.substr(bulletin.find("\r\n", title) + 2);
+}
+
+// What a Linux editor saves: UTF-8, LF line ends, tabs. The bulletin is the
+// one of the same text and BULLET.CFG converted by hand to code page 437
+// with CR LF, byte for byte; and the notes name what the text lost.
+TEST_F(CliTest, LinuxTextGivesTheBulletinOfItsDosForm) {
+    const std::string linuxText =
+        "Caf\xC3\xA9 \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x80\x94 \xC5\x91 \xC3\x9E\n"
+        "\tIndented\ttext\n"
+        "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x82\xAC" "5 \xC2\xA9 2026\xE2\x80\xA6\n"
+        "\xE2\x86\x90 back\n" +
+        std::string(80, 'x') + "\n";
+    const std::string dosText =
+        "Caf\x82 \"na\x8Bve\" - o TH\r\n"
+        "        Indented        text\r\n"
+        "\xC9\xCD\xBB EUR5 (C) 2026...\r\n"
+        "? back\r\n" +
+        std::string(80, 'x') + "\r\n";
+    const std::string linuxConfig = "1\n15\n7\n14\nG\nM\nA\n1\nCaf\xC3\xA9 Lumi\xC3\xA8re\nRen\xC3\xA9" "e\nPress a key\n";
+    const std::string dosConfig = "1\r\n15\r\n7\r\n14\r\nG\r\nM\r\nA\r\n1\r\nCaf\x82 Lumi\x8Are\r\nRen\x82" "e\r\nPress a key\r\n";
+    const fs::path fromLinux = dir / "linux", dos = dir / "dos";
+    for (const auto& [folder, text, config] : {std::tuple{fromLinux, linuxText, linuxConfig}, std::tuple{dos, dosText, dosConfig}}) {
+        fs::create_directory(folder);
+        WriteFile(folder / "BULLET.CFG", config);
+        WriteFile(folder / "BLT", text);
+    }
+    const Outcome linuxRun = RunIn(fromLinux, {"BLT", "Y"});
+    const Outcome dosRun = RunIn(dos, {"BLT", "Y"});
+    ASSERT_EQ(linuxRun.exitCode, 0) << linuxRun.err;
+    ASSERT_EQ(dosRun.exitCode, 0) << dosRun.err;
+    for (const char* name : {"BLTA", "BLTM", "BLTG"})
+        EXPECT_EQ(WithoutTitle(ReadFile(fromLinux / name)), WithoutTitle(ReadFile(dos / name))) << name;
+    EXPECT_NE(ReadFile(dos / "BLTA").find("Caf\x82 Lumi\x8Are"), std::string::npos);
+
+    const std::string longLine =
+        "placardsmith: BLT: 1 line is longer than 75 characters and pushes the frame out (line 5)\n";
+    EXPECT_EQ(linuxRun.err,
+              "placardsmith: BLT: 1 character has no code page 437 form and was written as \"?\" (line 4)\n" + longLine);
+    EXPECT_EQ(dosRun.err, longLine) << "a question mark of the text itself is no note";
+}
+
+// A short code page 437 text whose high bytes pair into UTF-8 ("\xCD\xBB" is
+// the well-formed U+037B) is read as UTF-8; --cp437 reads its bytes as they
+// stand, in the text file and in BULLET.CFG alike.
+TEST_F(CliTest, Cp437ReadsBytesThatLookLikeUtf8AsTheyStand) {
+    const std::string config = "1\r\n15\r\n7\r\n14\r\nG\r\nM\r\nA\r\n1\r\nBoard \xDB\xB2\r\nJane Doe\r\nPress a key\r\n";
+    WriteFile(dir / "BULLET.CFG", config);
+    WriteFile(dir / "BLT", "\xCD\xBB frame\r\n");
+    const Outcome guessed = Run({"--batch", "BLT"}, "");
+    ASSERT_EQ(guessed.exitCode, 0) << guessed.err;
+    EXPECT_EQ(ReadFile(dir / "BLTA").find("\xCD\xBB frame"), std::string::npos);
+    const Outcome asBytes = Run({"--batch", "--cp437", "BLT"}, "");
+    ASSERT_EQ(asBytes.exitCode, 0) << asBytes.err;
+    EXPECT_EQ(asBytes.err, "");
+    const std::string plain = ReadFile(dir / "BLTA");
+    EXPECT_NE(plain.find(" \xBA \xCD\xBB frame "), std::string::npos);
+    EXPECT_NE(plain.find("Board \xDB\xB2"), std::string::npos);
 }
 
 // A BULLET.CFG that would end a run that read it with 253 stays unread.
@@ -121,7 +188,7 @@ TEST_F(CliTest, VersionAndHelpReadNoConfiguration) {
         const Outcome help = Run({"--batch", option});
         EXPECT_EQ(help.exitCode, 0) << option;
         EXPECT_EQ(help.out.rfind("Usage: placardsmith", 0), 0u) << option;
-        for (const std::string listed : {"-b, --batch", "-h, --help", "-V, --version", "--"})
+        for (const std::string listed : {"-b, --batch", "--cp437", "-h, --help", "--view", "-V, --version", "--"})
             EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
     }
     EXPECT_EQ(Listing(), std::vector<std::string>{"BULLET.CFG"});

@@ -59,9 +59,9 @@ protected:
         fs::current_path(previous);
         fs::remove_all(dir);
     }
-    void Run(const BulletinJob& job) {
-        RunBulletin(console, config, BuiltInStyle(1), job,
-                    [this](std::string_view bytes) { preview += bytes; });
+    TextNotes Run(const BulletinJob& job) {
+        return RunBulletin(console, config, BuiltInStyle(1), job,
+                           [this](std::string_view bytes) { preview += bytes; });
     }
 
     fs::path dir;
@@ -113,6 +113,64 @@ TEST_F(PipelineTest, BodyRowsFollowTheDosLineRules) {
     EXPECT_NE(ascii.find(" " + V + " three\nfour" + Blanks(65) + V + "\r\n"), std::string::npos);
     EXPECT_EQ(ascii.find("lost"), std::string::npos);
     EXPECT_EQ(std::count(ascii.begin(), ascii.end(), '\r'), 8 + 3);
+}
+
+// "═╗" in code page 437 is CD BB, which pairs into UTF-8 (U+037B, without a
+// form); the job's Cp437 choice takes the bytes, and still reads Unix lines
+// and expands tabs.
+TEST_F(PipelineTest, TheJobsEncodingChoiceDecidesHowTheTextIsTaken) {
+    WriteFile("BLT", "\xCD\xBB\n\tx\n");
+    const std::string V = Bytes(0xBA);
+    BulletinJob job = JobFromArguments("BLT", "", config);
+    EXPECT_EQ(job.encoding, TextEncoding::Detect);
+    const TextNotes detected = Run(job);
+    EXPECT_NE(ReadFile("BLTA").find(" " + V + " ?" + Blanks(74) + V + "\r\n"), std::string::npos);
+    EXPECT_EQ(detected.unknownCharacters, 1);
+
+    job.encoding = TextEncoding::Cp437;
+    const TextNotes asBytes = Run(job);
+    const std::string ascii = ReadFile("BLTA");
+    EXPECT_NE(ascii.find(" " + V + " \xCD\xBB" + Blanks(73) + V + "\r\n"), std::string::npos);
+    EXPECT_NE(ascii.find(" " + V + " " + Blanks(8) + "x" + Blanks(66) + V + "\r\n"), std::string::npos);
+    EXPECT_EQ(asBytes.unknownCharacters, 0);
+}
+
+// The notes count the characters written as "?" and the lines past the
+// frame, after conversion and tab expansion, and name the lines.
+TEST_F(PipelineTest, NotesCountWhatTheTextLost) {
+    const std::string arrow = "\xE2\x86\x90";  // ←, no form
+    WriteFile("BLT", "fine\n" + arrow + " x " + arrow + "\n" + std::string(75, 'x') + "\n" +
+                         std::string(10, '\t') + "\n\xCE\xB2 " + std::string(76, 'y') + "\n");
+    const TextNotes notes = Run(JobFromArguments("BLT", "", config));
+    EXPECT_EQ(notes.unknownCharacters, 3);
+    EXPECT_EQ(notes.unknownLines.count, 2);
+    EXPECT_EQ(notes.unknownLines.first, (std::vector<std::int64_t>{2, 5}));
+    EXPECT_EQ(notes.longLines.count, 2);
+    EXPECT_EQ(notes.longLines.first, (std::vector<std::int64_t>{4, 5}));
+}
+
+TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
+    TextNotes notes;
+    EXPECT_TRUE(NoteTexts("NEWS", notes).empty());
+    notes.unknownCharacters = 2;
+    notes.unknownLines = {2, {4, 9}};
+    notes.longLines = {3, {12, 13, 30}};
+    EXPECT_EQ(NoteTexts("NEWS", notes),
+              (std::vector<std::string>{
+                  "NEWS: 2 characters have no code page 437 form and were written as \"?\" (lines 4, 9)",
+                  "NEWS: 3 lines are longer than 75 characters and push the frame out (lines 12, 13, 30)"}));
+    notes.unknownCharacters = 1;
+    notes.unknownLines = {1, {7}};
+    notes.longLines = {1, {8}};
+    EXPECT_EQ(NoteTexts("a\x1b" "b", notes),
+              (std::vector<std::string>{
+                  "a?b: 1 character has no code page 437 form and was written as \"?\" (line 7)",
+                  "a?b: 1 line is longer than 75 characters and pushes the frame out (line 8)"}));
+    notes.unknownCharacters = 0;
+    notes.longLines = {12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+    EXPECT_EQ(NoteTexts("NEWS", notes),
+              (std::vector<std::string>{"NEWS: 12 lines are longer than 75 characters and push the frame out "
+                                        "(lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...)"}));
 }
 
 TEST(JobFromArgumentsTest, ScrollStopOnlyForYAlone) {

@@ -1,5 +1,5 @@
 // Bounded texts, centring and padding, date and time texts, ANSI attributes,
-// file probing, glyphs and the DOS line reader.
+// file probing, glyphs and the line reader.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -231,22 +231,22 @@ struct ReadOutcome {
     ReadStatus last;
 };
 
-ReadOutcome ReadAll(DosTextReader& reader) {
+ReadOutcome ReadAll(TextReader& reader) {
     ReadOutcome outcome;
     Str255 line;
     for (;;) {
-        outcome.last = NextDosLine(reader, line);
+        outcome.last = NextTextLine(reader, line);
         if (outcome.last != ReadStatus::Line) return outcome;
         outcome.lines.push_back(line.ToString());
     }
 }
 
-TEST(DosLineReader, LinesOfAText) {
+TEST(TextLineReader, LinesOfAText) {
     const std::string x300(300, 'x');
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\rb\r", {"a", "b"}},
-        {"a\nb\r\nc", {"a\nb", "c"}},
+        {"a\r\nb\nc\r\n", {"a", "b\nc"}},
         {"a\r\n\nb\r\n", {"a", "\nb"}},
         {"a\r\r\nb", {"a", "", "b"}},
         {"a\r\n\x1a" "b\r\n", {"a"}},
@@ -261,28 +261,28 @@ TEST(DosLineReader, LinesOfAText) {
         {std::string(255, 'y') + "\r\n", {std::string(255, 'y')}},
     };
     for (const auto& [text, expected] : cases) {
-        DosTextReader reader = ReaderForText(text);
+        TextReader reader = ReaderForText(text);
         const ReadOutcome outcome = ReadAll(reader);
         EXPECT_EQ(outcome.lines, expected) << "text of " << text.size() << " bytes";
         EXPECT_EQ(outcome.last, ReadStatus::End);
         Str255 line;
-        EXPECT_EQ(NextDosLine(reader, line), ReadStatus::End) << "past the end";
+        EXPECT_EQ(NextTextLine(reader, line), ReadStatus::End) << "past the end";
     }
 }
 
-using DosFileReader = TempFolder;
+using TextFileReader = TempFolder;
 
 // Reads the file at path through a descriptor, as the program reads its files.
 ReadOutcome ReadFileLines(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    DosTextReader reader = ReaderForFile(fd);
+    TextReader reader = ReaderForFile(fd);
     const ReadOutcome outcome = ReadAll(reader);
     EXPECT_EQ(close(fd), 0);
     return outcome;
 }
 
-TEST_F(DosFileReader, LinesRunOnAcrossTheReadChunks) {
+TEST_F(TextFileReader, LinesRunOnAcrossTheReadChunks) {
     constexpr std::size_t kChunk = 64 * 1024;
     const std::string filler(100, 'f');
     std::string text;
@@ -310,20 +310,20 @@ TEST_F(DosFileReader, LinesRunOnAcrossTheReadChunks) {
     EXPECT_EQ(outcome.lines, expected);
 }
 
-TEST_F(DosFileReader, EmptyFileGivesNoLine) {
+TEST_F(TextFileReader, EmptyFileGivesNoLine) {
     const ReadOutcome outcome = ReadFileLines(MakeFile("EMPTY", "", 0644));
     EXPECT_TRUE(outcome.lines.empty());
     EXPECT_EQ(outcome.last, ReadStatus::End);
 }
 
-TEST_F(DosFileReader, ReadErrorIsReported) {
+TEST_F(TextFileReader, ReadErrorIsReported) {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    DosTextReader reader = ReaderForFile(fd);
+    TextReader reader = ReaderForFile(fd);
     Str255 line;
-    EXPECT_EQ(NextDosLine(reader, line), ReadStatus::Error);
+    EXPECT_EQ(NextTextLine(reader, line), ReadStatus::Error);
     EXPECT_EQ(reader.error, EISDIR);
-    EXPECT_EQ(NextDosLine(reader, line), ReadStatus::Error);
+    EXPECT_EQ(NextTextLine(reader, line), ReadStatus::Error);
     ASSERT_EQ(close(fd), 0);
 }
 

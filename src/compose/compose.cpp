@@ -13,7 +13,7 @@ constexpr std::size_t kBeforeRightCorner = kRowLength - 1;
 // Between the two corners of the top border, the separator and a body row.
 constexpr std::size_t kInnerWidth = 76;
 // A body row's text after its leading blank: 76 inner positions less that blank.
-constexpr std::size_t kTextWidth = kInnerWidth - 1;
+static_assert(kBodyTextWidth == kInnerWidth - 1);
 // The inner dividers of the frame's edges, after the 10-character date and
 // before the 8-character time of the title row.
 constexpr std::size_t kLeftDivider = 13;
@@ -38,7 +38,7 @@ Str255 Joined(const Parts&... parts) {
 std::string_view PaddingTo(const Str255& line, std::size_t width) {
     static constexpr std::string_view kBlanks =
         "                                                                           ";
-    static_assert(kBlanks.size() == kTextWidth);
+    static_assert(kBlanks.size() == kBodyTextWidth);
     return line.Length() < width ? kBlanks.substr(0, width - line.Length()) : std::string_view();
 }
 
@@ -152,7 +152,7 @@ Str255 SeparatorRow(const BorderStyle& style) {
 }
 
 RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const Str255& line) {
-    const std::string_view padding = PaddingTo(line, kTextWidth);
+    const std::string_view padding = PaddingTo(line, kBodyTextWidth);
     const Str255 frame = AttributeOf(config, config.frameColor);
     const char vertical = style.vertical;
     return RowForms{Joined(' ', vertical, ' ', line, padding, vertical), Str255(),

@@ -39,6 +39,10 @@ inline constexpr std::array<BorderStyle, 4> kBorderStyles = {{
 }};
 inline constexpr int kBorderStyleCount = static_cast<int>(kBorderStyles.size());
 
+// The characters of a text line that its body row holds; a longer line
+// pushes the row's right edge out.
+inline constexpr std::size_t kBodyTextWidth = 75;
+
 // The style of a number from 1 to kBorderStyleCount.
 BorderStyle BuiltInStyle(int number);
 

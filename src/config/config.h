@@ -75,8 +75,10 @@ struct ConfigOutcome {
 // Reads and checks the lines in file order, stopping at the first invalid one
 // or at a read error; the border style line takes 0 to borderStyleCount. A
 // style of 0 is left as 0 here.
-ConfigOutcome ParseConfig(DosTextReader& reader, int borderStyleCount);
+ConfigOutcome ParseConfig(TextReader& reader, int borderStyleCount);
 
 // BULLET.CFG from the current directory, its style 0 replaced by a random
-// choice of 1 to borderStyleCount (the styles the composer has).
-ConfigOutcome ReadConfig(int borderStyleCount);
+// choice of 1 to borderStyleCount (the styles the composer has). Its line
+// ends and encoding are the file's own (see TextReader); encoding Cp437 reads
+// its bytes as they are. Tabs stay tabs.
+ConfigOutcome ReadConfig(int borderStyleCount, TextEncoding encoding = TextEncoding::Detect);

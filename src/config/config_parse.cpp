@@ -22,13 +22,15 @@ constexpr int kLargestColor = 15;      // the eight colours and their bright for
 constexpr int kLargestStyle = -1;
 
 // One line of the file, in file order: a number with its largest value and
-// what it holds (as a report names it), or a text.
+// what it holds (as a report names it), or a text; the suffixes are parts
+// of file names, whose bytes are taken as they stand.
 struct ConfigLine {
     int BulletinConfig::*number;
     Str255 BulletinConfig::*text;
     int maximum;
     std::string_view holds;
     bool color;
+    LineForm form = LineForm::Characters;
 };
 
 constexpr ConfigLine kLines[] = {
@@ -36,9 +38,9 @@ constexpr ConfigLine kLines[] = {
     {&BulletinConfig::frameColor, nullptr, kLargestColor, "the frame colour", true},
     {&BulletinConfig::textColor, nullptr, kLargestColor, "the text colour", true},
     {&BulletinConfig::highlightColor, nullptr, kLargestColor, "the highlight colour", true},
-    {nullptr, &BulletinConfig::colorSuffix, 0, {}, false},
-    {nullptr, &BulletinConfig::monoSuffix, 0, {}, false},
-    {nullptr, &BulletinConfig::asciiSuffix, 0, {}, false},
+    {nullptr, &BulletinConfig::colorSuffix, 0, {}, false, LineForm::Bytes},
+    {nullptr, &BulletinConfig::monoSuffix, 0, {}, false, LineForm::Bytes},
+    {nullptr, &BulletinConfig::asciiSuffix, 0, {}, false, LineForm::Bytes},
     {&BulletinConfig::borderStyle, nullptr, kLargestStyle, "the border style", false},
     {nullptr, &BulletinConfig::boardName, 0, {}, false},
     {nullptr, &BulletinConfig::sysopName, 0, {}, false},
@@ -69,8 +71,8 @@ int MaximumOf(const ConfigLine& field, int borderStyleCount) {
 }
 
 // The next line; past the end of the file an empty one. False on a read error.
-bool NextConfigLine(DosTextReader& reader, Str255& line) {
-    const ReadStatus status = NextDosLine(reader, line);
+bool NextConfigLine(TextReader& reader, LineForm form, Str255& line) {
+    const ReadStatus status = NextTextLine(reader, line, form);
     if (status == ReadStatus::End) line = Str255();
     return status != ReadStatus::Error;
 }
@@ -135,13 +137,13 @@ int ColorNumberNamed(const Str255& text) {
     return -1;
 }
 
-ConfigOutcome ParseConfig(DosTextReader& reader, int borderStyleCount) {
+ConfigOutcome ParseConfig(TextReader& reader, int borderStyleCount) {
     ConfigOutcome outcome;
     Str255 line;
     int number = 0;
     for (const ConfigLine& field : kLines) {
         ++number;
-        if (!NextConfigLine(reader, line)) {
+        if (!NextConfigLine(reader, field.form, line)) {
             outcome.problem = ConfigProblem::ReadFailed;
             outcome.error = reader.error;
             return outcome;

@@ -28,13 +28,13 @@ ConfigOutcome Unusable(FileCheck found) {
 
 }  // namespace
 
-ConfigOutcome ReadConfig(int borderStyleCount) {
+ConfigOutcome ReadConfig(int borderStyleCount, TextEncoding encoding) {
     const Str255 name(kConfigFileName);
     if (const FileCheck found = CheckFile(name); found.state != FileState::Usable) return Unusable(found);
     const int fd = open(name.ToString().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Unusable({FileState::Unopenable, errno});
 
-    DosTextReader reader = ReaderForFile(fd);
+    TextReader reader = ReaderForFile(fd, {.encoding = encoding, .expandTabs = false});
     ConfigOutcome outcome = ParseConfig(reader, borderStyleCount);
     if (close(fd) != 0 && outcome.problem != ConfigProblem::ReadFailed) {
         outcome.problem = ConfigProblem::CloseFailed;

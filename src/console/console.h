@@ -165,6 +165,9 @@ void ForgetUnfinishedFile(int slot);
 std::string PrintableName(std::string_view name);
 // Ends the run as EndRun does, then a one-line message on standard error.
 [[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);
+// Ends the run as EndRun does, then each message as a line of its own on
+// standard error (none when there are none).
+[[noreturn]] void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::string>& messages);
 
 // True when the page is drawn on a terminal (an attended run whose standard
 // output is one).

@@ -103,8 +103,14 @@ std::string PrintableName(std::string_view name) {
 }
 
 void EndRunWithMessage(Console& console, int exitCode, std::string_view message) {
+    EndRunWithMessages(console, exitCode, {std::string(message)});
+}
+
+void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::string>& messages) {
     LeaveHost(console);
-    WriteToStandardError("placardsmith: " + std::string(message) + "\n");
+    std::string text;
+    for (const std::string& message : messages) text += "placardsmith: " + message + "\n";
+    if (!text.empty()) WriteToStandardError(text);
     std::exit(exitCode);
 }
 

@@ -15,6 +15,7 @@ struct OptionEntry {
 
 constexpr OptionEntry kOptions[] = {
     {'b', "batch", &Arguments::batch, "make the bulletin unattended: no screens, pauses or keys"},
+    {'\0', "cp437", &Arguments::cp437, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
     {'h', "help", &Arguments::help, "show this text"},
     {'\0', "view", &Arguments::view, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, "show the version"},
@@ -72,7 +73,9 @@ std::string UsageText() {
         "Makes three bulletin files from TEXTFILE, framed and titled as BULLET.CFG\n"
         "in the current directory says: TEXTFILE plus the colour, the mono and the\n"
         "plain suffix. Y as the second argument appends the scroll-stop line.\n"
-        "Without TEXTFILE the job is asked for on the screen.\n"
+        "Without TEXTFILE the job is asked for on the screen. TEXTFILE and\n"
+        "BULLET.CFG may have DOS (CR LF) or Unix (LF) line ends and be code page\n"
+        "437 or UTF-8; tabs in TEXTFILE become blanks to the next tab stop.\n"
         "\n"
         "Options come before TEXTFILE; -- ends them (placardsmith -- -NAME):\n";
     std::size_t width = 0;

@@ -101,15 +101,27 @@ void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const Borde
     RoutePlainRow(streams, SeparatorRow(style));
 }
 
-void WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config,
-                   const BorderStyle& style, const BulletinJob& job, int inputFd) {
-    DosTextReader reader = ReaderForFile(inputFd);
+void NoteLine(NotedLines& lines, std::int64_t number) {
+    ++lines.count;
+    if (lines.first.size() < kNotedLinesShown) lines.first.push_back(number);
+}
+
+// The text's rows, one a line, and what the notes say of its lines.
+TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config,
+                        const BorderStyle& style, const BulletinJob& job, int inputFd) {
+    TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
+    TextNotes notes;
     Str255 line;
-    for (;;) {
-        const ReadStatus status = NextDosLine(reader, line);
-        if (status == ReadStatus::End) return;
+    for (std::int64_t number = 1;; ++number) {
+        const ReadStatus status = NextTextLine(reader, line);
+        if (status == ReadStatus::End) return notes;
         if (status == ReadStatus::Error)
             EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
+        if (reader.unknownInLine > 0) {
+            notes.unknownCharacters += reader.unknownInLine;
+            NoteLine(notes.unknownLines, number);
+        }
+        if (line.Length() > kBodyTextWidth) NoteLine(notes.longLines, number);
         RouteColorRow(streams, BodyRow(style, config, line));
     }
 }
@@ -130,8 +142,8 @@ void WriteFooterRows(Streams& streams, const BulletinConfig& config, const Borde
 
 }  // namespace
 
-void RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
-                 const BulletinJob& job, const ConsoleDevice& consoleDevice) {
+TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
+                      const BulletinJob& job, const ConsoleDevice& consoleDevice) {
     if (!job.overlongName.empty())
         EndRunOnFileError(console, Str255(job.overlongName), "the name is longer than 255 characters");
     const int inputFd = OpenInput(console, job.inputPath);
@@ -148,7 +160,7 @@ void RunBulletin(Console& console, const BulletinConfig& config, const BorderSty
     std::tm local{};
     localtime_r(&now, &local);
     WriteHeaderRows(streams, config, style, DateTextOf(local), TimeTextOf(local));
-    WriteBodyRows(console, streams, config, style, job, inputFd);
+    const TextNotes notes = WriteBodyRows(console, streams, config, style, job, inputFd);
     WriteFooterRows(streams, config, style, job.scrollStop);
     FlushRows(streams.console);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
@@ -158,10 +170,11 @@ void RunBulletin(Console& console, const BulletinConfig& config, const BorderSty
     FinishOutput(console, streams.color);
     files = {streams.color.file, streams.mono.file, streams.plain.file};
     PublishBulletinFiles(console, files);
-    if (!consoleDevice) return;
+    if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to
     // white on black, so that what follows the preview is not in its colours.
     PutRow(streams.console, AnsiAttr(kConsoleResetAttribute));
     FlushRows(streams.console);
+    return notes;
 }

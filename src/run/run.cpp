@@ -34,8 +34,8 @@ int ShowUsageError(std::string_view fault) {
 }
 
 // BULLET.CFG into config, or the end of the run on the screen its fault calls for.
-void TakeConfiguration() {
-    const ConfigOutcome read = ReadConfig(kBorderStyleCount);
+void TakeConfiguration(TextEncoding encoding) {
+    const ConfigOutcome read = ReadConfig(kBorderStyleCount, encoding);
     switch (read.problem) {
     case ConfigProblem::None: break;
     case ConfigProblem::Unusable: EndRunOnFileError(console, Str255(kConfigFileName), FileCheckReason(read.file));
@@ -91,7 +91,8 @@ int RunProgram(int argc, char** argv) {
     CheckOwnExecutable(console);
     if (given.view) ViewFiles(console, given.operands);
     SetCursorVisible(console, false);
-    TakeConfiguration();
+    const TextEncoding encoding = given.cp437 ? TextEncoding::Cp437 : TextEncoding::Detect;
+    TakeConfiguration(encoding);
     style = BuiltInStyle(config.borderStyle);
     if (attended) {
         ShowTitleScreen(console);
@@ -103,9 +104,10 @@ int RunProgram(int argc, char** argv) {
                                Str255(given.operands.size() > 1 ? given.operands[1] : ""), config);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
+    job.encoding = encoding;
     const ConsoleDevice preview = [](std::string_view bytes) { WriteConsoleDevice(console, bytes); };
-    RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
+    const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);
     SetCursorVisible(console, true);
-    EndRun(console, kExitNormal);
+    EndRunWithMessages(console, kExitNormal, NoteTexts(job.inputPath, notes));
 }

@@ -2,9 +2,11 @@
 // dialogue, and the generation pipeline.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compose/compose.h"
 #include "config/config.h"
@@ -21,6 +23,7 @@ struct BulletinJob {
     Str255 asciiPath;
     // A name that does not fit in 255 characters, whole; empty when all fit.
     std::string overlongName;
+    TextEncoding encoding = TextEncoding::Detect;  // how the text file's characters are taken
 };
 
 // baseName plus each rendition's suffix, joined as plain text (a join that
@@ -38,11 +41,32 @@ BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config);
 // for a run without a preview.
 using ConsoleDevice = std::function<void(std::string_view bytes)>;
 
+// Lines of the text a note names: how many there are, and the numbers (from
+// 1) of the first kNotedLinesShown of them.
+inline constexpr std::size_t kNotedLinesShown = 10;
+struct NotedLines {
+    std::int64_t count = 0;
+    std::vector<std::int64_t> first;
+};
+
+// What a SysOp is told about the text after a run: the characters that were
+// written as "?" and their lines, and the lines longer than a body row holds.
+struct TextNotes {
+    std::int64_t unknownCharacters = 0;
+    NotedLines unknownLines;
+    NotedLines longLines;
+};
+
 // The generation pipeline: reads job.inputPath and writes the three bulletin
 // files and the preview, then pauses on the preview and resets the console's
 // colour (neither without a preview); ends the run itself on any error.
-void RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
-                 const BulletinJob& job, const ConsoleDevice& consoleDevice);
+// Returns what the notes on the text need.
+TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
+                      const BulletinJob& job, const ConsoleDevice& consoleDevice);
+
+// The notes' lines for standard error, each without the program's name and
+// its newline; none when there is nothing to say. textName names the text.
+std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& notes);
 
 // The whole run, from the options to the finish screen; returns the exit
 // code of a run that ends before the console is taken (--help, --version, a

@@ -51,14 +51,13 @@ std::string Label(std::string_view path, const SauceInfo& sauce) {
 }  // namespace
 
 void ViewFiles(Console& console, const std::vector<std::string_view>& paths) {
-    std::string failures;
+    std::vector<std::string> failures;
     int exitCode = kExitNormal;
     for (std::size_t index = 0; index < paths.size(); ++index) {
         const std::string_view path = paths[index];
         const WholeFile file = ReadWholeFile(std::string(path));
         if (file.error != 0) {
-            failures += (failures.empty() ? "" : "\nplacardsmith: ") + PrintableName(path) + ": " + file.failed +
-                        ": " + std::strerror(file.error);
+            failures.push_back(PrintableName(path) + ": " + file.failed + ": " + std::strerror(file.error));
             exitCode = kExitFileError;
             continue;
         }
@@ -72,6 +71,5 @@ void ViewFiles(Console& console, const std::vector<std::string_view>& paths) {
         const bool last = index + 1 == paths.size();
         if (!last && !PauseBetweenFiles(console, "End of " + label + " -- any key: next file, q: stop")) break;
     }
-    if (failures.empty()) EndRun(console, exitCode);
-    EndRunWithMessage(console, exitCode, failures);
+    EndRunWithMessages(console, exitCode, failures);
 }

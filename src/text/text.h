@@ -1,7 +1,8 @@
 // Text: the bounded text type of the whole program, centring and padding, the
 // date and time texts, the ANSI attribute sequences of the bulletin, the code
-// page 437 glyphs, the control bytes by name, file probing, the one loop that
-// writes a buffer whole, and the line reader of the text file and BULLET.CFG.
+// page 437 glyphs and what UTF-8 characters become in it, the control bytes by
+// name, file probing, the one loop that writes a buffer whole, and the line
+// reader of the text file and BULLET.CFG.
 #pragma once
 
 #include <array>
@@ -117,26 +118,60 @@ bool FileExists(const Str255& path);
 // written, otherwise the error number.
 int WriteAll(int fd, std::string_view bytes);
 
-// Reads DOS text lines from a file descriptor, or from a text held in memory
-// when fd is -1: a line ends at CR, one LF after it is skipped, a lone LF is
-// an ordinary character, Ctrl-Z or the end of the file ends the text, and a
-// line keeps its first 255 characters (the rest of it is skipped). The fields
-// are the reader's own; after a failed read, error holds the error number.
-struct DosTextReader {
+// How a file's characters are taken. Detect: UTF-8 when the file starts with
+// the byte-order mark, or when its first kUtf8Window bytes (up to a Ctrl-Z) are
+// well-formed UTF-8 holding a character above U+007F; code page 437 bytes
+// otherwise. Cp437: code page 437 bytes, whatever the file holds.
+enum class TextEncoding { Detect, Cp437 };
+inline constexpr std::size_t kUtf8Window = 64 * 1024;
+
+// Tab stops of the text file: every this many characters from a line's first.
+inline constexpr std::size_t kTabWidth = 8;
+
+// The line ends of a file, decided by its first CR or LF byte. Dos: a line
+// ends at CR, one LF after it is skipped, a lone LF is an ordinary character.
+// Unix: CR LF, a lone LF and a lone CR each end a line.
+enum class LineEnds { Undecided, Dos, Unix };
+
+// What a line is read as: its characters, taken as its file's encoding says,
+// or its bytes as they stand (a part of a file name, which stays bytes).
+enum class LineForm { Characters, Bytes };
+
+struct ReadRules {
+    TextEncoding encoding = TextEncoding::Detect;
+    bool expandTabs = false;  // the text file's tabs become blanks to the next stop
+};
+
+// Reads the lines of the text file or BULLET.CFG from a file descriptor, or
+// from a text held in memory when fd is -1, front to back: the line ends as
+// the file's first CR or LF decides, Ctrl-Z or the end of the file ends the
+// text, a UTF-8 file's characters become code page 437 (Cp437Form), tabs are
+// expanded when the rules say so, and a line keeps its first 255 characters
+// (the rest of it is skipped). The fields are the reader's own; after a failed
+// read, error holds the error number, and after each line unknownInLine the
+// number of its characters that were written as "?".
+struct TextReader {
     int fd = -1;
     std::string buffer;
     std::size_t pos = 0;
     bool physicalEnd = false;
     int error = 0;
+    ReadRules rules;
+    bool started = false;
+    bool utf8 = false;
+    bool tabInBuffer = false;  // false only when the buffer holds no tab
+    LineEnds lineEnds = LineEnds::Undecided;
+    LineForm lineForm = LineForm::Characters;  // of the line being read
+    int unknownInLine = 0;
 };
 
 enum class ReadStatus { Line, End, Error };
 
-DosTextReader ReaderForFile(int fd);
-DosTextReader ReaderForText(std::string_view text);
+TextReader ReaderForFile(int fd, ReadRules rules = {});
+TextReader ReaderForText(std::string_view text, ReadRules rules = {});
 // The end test, then one line: End when the text is at its end (nothing read),
 // Error when reading failed (reader.error holds errno), otherwise Line.
-ReadStatus NextDosLine(DosTextReader& reader, Str255& line);
+ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form = LineForm::Characters);
 
 // The UTF-8 form of a code page 437 character's glyph; 0 and 255 show as blanks.
 std::string_view GlyphUtf8(std::uint8_t character);
@@ -146,9 +181,19 @@ int Cp437FromUnicode(char32_t codePoint);
 // One character of well-formed UTF-8 at the front of a text: its code point
 // and how many bytes it takes; codePoint -1 (and length 1) for a byte that
 // does not start a well-formed sequence (overlong forms, surrogates and
-// anything above U+10FFFF are not well-formed).
+// anything above U+10FFFF are not well-formed). cut tells that the text ends
+// inside a sequence whose bytes so far are a valid beginning.
 struct Utf8Char {
     std::int32_t codePoint = -1;
-    std::size_t length = 1;
+    std::uint8_t length = 1;  // small, so that the whole is returned in a register
+    bool cut = false;
 };
 Utf8Char NextUtf8(std::string_view text);
+
+// What a character of a UTF-8 file becomes in code page 437: the byte whose
+// glyph it is (20h-7Eh, 80h-FFh), a stand-in for some punctuation (ASCII, or
+// the bullet operator for the bullet) and for the Latin letters the code page
+// lacks, nothing for a combining mark, and kNoFormMark for everything else. U+0000-U+007F stay the byte they are; no
+// other character ever gives a byte below 20h or 7Fh.
+inline constexpr char kNoFormMark = '?';
+std::string_view Cp437Form(char32_t codePoint);
