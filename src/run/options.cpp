@@ -17,6 +17,7 @@ constexpr OptionEntry kOptions[] = {
     {'b', "batch", &Arguments::batch, "make the bulletin unattended: no screens, pauses or keys"},
     {'\0', "cp437", &Arguments::cp437, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
     {'h', "help", &Arguments::help, "show this text"},
+    {'\0', "sauce", &Arguments::sauce, "end each bulletin with a SAUCE record for BBS software"},
     {'\0', "view", &Arguments::view, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, "show the version"},
 };
@@ -62,6 +63,8 @@ Arguments ParseArguments(int argc, char** argv) {
     if (given.view && given.operands.empty() && !informationOnly) given.fault = "--view needs the name of a file";
     else if (given.batch && given.operands.empty() && !informationOnly)
         given.fault = "--batch needs the name of a text file";
+    else if (given.sauce && given.operands.empty() && !informationOnly)
+        given.fault = "--sauce needs the name of a text file";
     return given;
 }
 

@@ -1,7 +1,9 @@
 // The generation pipeline: the input opened, the three bulletin files opened,
 // every row composed and routed to its streams, the files put in place.
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -24,6 +26,8 @@ constexpr ScreenAttribute kConsoleResetAttribute = 0x0F;
 struct RowStream {
     std::string buffer;
     std::function<void(std::string_view bytes)> flush;
+    std::uint64_t bytes = 0;  // put so far, line ends included
+    std::uint64_t rows = 0;
 };
 
 void FlushRows(RowStream& stream) {
@@ -35,6 +39,8 @@ void FlushRows(RowStream& stream) {
 void PutRow(RowStream& stream, const Str255& row) {
     stream.buffer += row.View();
     stream.buffer += "\r\n";
+    stream.bytes += row.Length() + 2;
+    ++stream.rows;
     if (stream.buffer.size() >= kFlushSize) FlushRows(stream);
 }
 
@@ -140,6 +146,22 @@ void WriteFooterRows(Streams& streams, const BulletinConfig& config, const Borde
     Route(streams, stop.plain, stop.plain, stop.color, nullptr);
 }
 
+// The SAUCE record after a bulletin's rows: the board and its SysOp, the
+// run's date, and the file's size and rows up to the Ctrl-Z.
+void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm& when, SauceFileType type) {
+    SauceFields fields;
+    fields.title = config.boardName;
+    fields.author = config.sysopName;
+    fields.group = config.boardName;
+    fields.year = when.tm_year + 1900;
+    fields.month = when.tm_mon + 1;
+    fields.day = when.tm_mday;
+    fields.fileSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(stream.bytes, UINT32_MAX));
+    fields.fileType = type;
+    fields.rows = static_cast<std::uint16_t>(std::min<std::uint64_t>(stream.rows, UINT16_MAX));
+    stream.buffer += SauceTrailer(fields);
+}
+
 }  // namespace
 
 TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
@@ -165,6 +187,11 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     FlushRows(streams.console);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
 
+    if (job.sauce) {
+        AppendSauce(streams.color.rows, config, local, SauceFileType::Ansi);
+        AppendSauce(streams.mono.rows, config, local, SauceFileType::Ansi);
+        AppendSauce(streams.plain.rows, config, local, SauceFileType::Ascii);
+    }
     FinishOutput(console, streams.plain);
     FinishOutput(console, streams.mono);
     FinishOutput(console, streams.color);

@@ -105,6 +105,7 @@ int RunProgram(int argc, char** argv) {
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
     job.encoding = encoding;
+    job.sauce = given.sauce;
     const ConsoleDevice preview = [](std::string_view bytes) { WriteConsoleDevice(console, bytes); };
     const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);

@@ -24,6 +24,7 @@ struct BulletinJob {
     // A name that does not fit in 255 characters, whole; empty when all fit.
     std::string overlongName;
     TextEncoding encoding = TextEncoding::Detect;  // how the text file's characters are taken
+    bool sauce = false;  // each bulletin ends with a Ctrl-Z and a SAUCE record
 };
 
 // baseName plus each rendition's suffix, joined as plain text (a join that

@@ -20,6 +20,7 @@ struct Arguments {
     bool batch = false;
     bool view = false;
     bool cp437 = false;
+    bool sauce = false;
     std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
     std::string fault;  // why the command line cannot be run; empty when it can
 };
