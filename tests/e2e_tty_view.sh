@@ -3,7 +3,7 @@
 # long file stops before unseen rows scroll off and goes on with a key, q
 # ends the viewing, a hostile file sends the terminal nothing but the
 # renderer's own sequences, and the terminal is given back as it was.
-# cases: same_as_preview paging hostile as_text
+# cases: same_as_preview paging hostile as_text unreadable
 source "$(dirname "$0")/tty_lib.sh"
 CASE=$3
 write_config
@@ -69,6 +69,15 @@ as_text)
     sed $'s/\e\\[[0-9;]*m//g' "$WORK/view.txt" > "$WORK/glyphs.txt"
     iconv -f CP437 -t UTF-8 "$WORK/NEWSA" | sed -e $'s/\r$//' -e 's/\xc2\xa0/ /g' -e 's/ *$//' > "$WORK/plain.txt"
     cmp -s "$WORK/glyphs.txt" "$WORK/plain.txt" || fail "the text differs from the plain bulletin: $(diff "$WORK/glyphs.txt" "$WORK/plain.txt" | head -5)"
+    ;;
+unreadable)
+    # A file that cannot be read is named with its reason; the next one is shown.
+    printf 'Second file\r\n' > "$WORK/SECOND"
+    CODE=0
+    (cd "$WORK" && "$BIN" --view MISSING SECOND > out.txt 2> err.txt) || CODE=$?
+    [ "$CODE" = 252 ] || fail "exit code $CODE, expected 252"
+    grep -q "MISSING: cannot be opened: No such file or directory" "$WORK/err.txt" || fail "reason: $(cat "$WORK/err.txt")"
+    grep -q "Second file" "$WORK/out.txt" || fail "the next file was not shown"
     ;;
 esac
 finish
