@@ -43,16 +43,21 @@ bool SameDriverState(const AnsiState& a, const AnsiState& b) {
            a.savedRow == b.savedRow && (a.phase != AnsiPhase::Control || sameParameters);
 }
 
-// After the last frame the renderer's record of the host holds the page's
-// cells, as far as the host terminal reaches.
+// After the last frame the renderer's record of the host holds the cells of
+// the view the host has room for (a host smaller than 80x24 keeps its last
+// row for the notice), and the view holds the cursor.
 void CheckShown(const HostFrame& shown, const TextPage& page) {
-    const int rows = std::min(kPageRows, shown.rows);
+    const bool notice = (shown.columns < kPageColumns || shown.rows < kPageRows - 1) && shown.rows > 1;
+    const int rows = std::min(kPageRows, notice ? shown.rows - 1 : shown.rows);
     const int columns = std::min(kPageColumns, shown.columns);
+    Require(page.column > shown.viewLeft && page.column <= shown.viewLeft + columns, "the view holds the cursor's column");
+    Require(page.row > shown.viewTop && page.row <= shown.viewTop + rows, "the view holds the cursor's row");
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell drawn =
                 shown.cells[static_cast<std::size_t>((row - 1) * kPageColumns + column - 1)];
-            Require(drawn == CellAt(page, column, row), "the host shows the page's cell");
+            Require(drawn == CellAt(page, column + shown.viewLeft, row + shown.viewTop),
+                    "the host shows the page's cell");
         }
     }
 }
