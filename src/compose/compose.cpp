@@ -185,6 +185,25 @@ BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& co
                 Joined(frame, vertical))};
 }
 
+namespace {
+
+// Copies the piece to at and returns the end of the copy: sixteen bytes at a
+// time, then eight, four, two and one. A row's pieces are short, and a string
+// instruction, which the compiler would otherwise choose, costs more to start
+// than such a copy takes.
+inline char* CopyPiece(char* at, std::string_view piece) {
+    const char* from = piece.data();
+    std::size_t count = piece.size();
+    for (; count >= 16; count -= 16, from += 16, at += 16) std::memcpy(at, from, 16);
+    if (count & 8) { std::memcpy(at, from, 8); at += 8; from += 8; }
+    if (count & 4) { std::memcpy(at, from, 4); at += 4; from += 4; }
+    if (count & 2) { std::memcpy(at, from, 2); at += 2; from += 2; }
+    if (count & 1) *at++ = *from;
+    return at;
+}
+
+}  // namespace
+
 std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char* out) {
     line = line.substr(0, Str255::kMaxLength);
     const std::string_view padding = BodyPadding(line.size());
@@ -192,13 +211,10 @@ std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char
     char* at = out;
     if (length <= Str255::kMaxLength) {
         // Every row of a line that fits: each piece whole, with no cut to check.
-        std::memcpy(at, form.head.data(), form.headLength);
-        at += form.headLength;
-        std::memcpy(at, line.data(), line.size());
-        at += line.size();
-        std::memset(at, ' ', padding.size());
-        at += padding.size();
-        std::memcpy(at, form.tail.data(), form.tailLength);
+        at = CopyPiece(at, std::string_view(form.head.data(), form.headLength));
+        at = CopyPiece(at, line);
+        at = CopyPiece(at, padding);
+        CopyPiece(at, std::string_view(form.tail.data(), form.tailLength));
         return length;
     }
     // A long line's row is cut at 255 characters, wherever that falls.
