@@ -174,6 +174,23 @@ BodyRowSpans SpansOf(const Str255& head, const Str255& tail) {
     return spans;
 }
 
+// Copies the piece to at and returns the end of the copy: kWideMove bytes at a
+// time, then eight, four, two and one. A row's pieces are short, and a string
+// instruction, which the compiler would otherwise choose, costs more to start
+// than such a copy takes.
+inline char* CopyPiece(char* at, std::string_view piece) {
+    const char* from = piece.data();
+    std::size_t count = piece.size();
+    constexpr std::size_t kWideMove = 16;  // one SSE register
+    for (; count >= kWideMove; count -= kWideMove, from += kWideMove, at += kWideMove)
+        std::memcpy(at, from, kWideMove);
+    if (count & 8) { std::memcpy(at, from, 8); at += 8; from += 8; }
+    if (count & 4) { std::memcpy(at, from, 4); at += 4; from += 4; }
+    if (count & 2) { std::memcpy(at, from, 2); at += 2; from += 2; }
+    if (count & 1) *at++ = *from;
+    return at;
+}
+
 }  // namespace
 
 BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config) {
@@ -184,25 +201,6 @@ BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& co
         SpansOf(Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' '),
                 Joined(frame, vertical))};
 }
-
-namespace {
-
-// Copies the piece to at and returns the end of the copy: sixteen bytes at a
-// time, then eight, four, two and one. A row's pieces are short, and a string
-// instruction, which the compiler would otherwise choose, costs more to start
-// than such a copy takes.
-inline char* CopyPiece(char* at, std::string_view piece) {
-    const char* from = piece.data();
-    std::size_t count = piece.size();
-    for (; count >= 16; count -= 16, from += 16, at += 16) std::memcpy(at, from, 16);
-    if (count & 8) { std::memcpy(at, from, 8); at += 8; from += 8; }
-    if (count & 4) { std::memcpy(at, from, 4); at += 4; from += 4; }
-    if (count & 2) { std::memcpy(at, from, 2); at += 2; from += 2; }
-    if (count & 1) *at++ = *from;
-    return at;
-}
-
-}  // namespace
 
 std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char* out) {
     line = line.substr(0, Str255::kMaxLength);
