@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compose/compose.h"
@@ -222,6 +223,47 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{N(251, 'a'), " " + V + " " + N(251, 'a') + V, kBodyStart + N(230, 'a')},
         BodyCase{N(252, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')},
         BodyCase{N(255, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')}));
+
+// Body rows composed into a file's bytes from the spans are BodyRow's forms,
+// cut where BodyRow's are, for every style, every length of colour sequence
+// and the line lengths where a piece meets the 255-character cut; the bytes
+// after the row are never touched.
+
+struct ComposedCase {
+    int frameColor;
+    int textColor;
+};
+
+class ComposeBodyInPlace : public testing::TestWithParam<ComposedCase> {};
+
+TEST_P(ComposeBodyInPlace, EqualsBodyRow) {
+    BulletinConfig config = ExampleConfig();
+    config.frameColor = GetParam().frameColor;
+    config.textColor = GetParam().textColor;
+    constexpr char kGuard = '\x7F';
+    for (int styleNumber = 1; styleNumber <= kBorderStyleCount; ++styleNumber) {
+        const BorderStyle style = BuiltInStyle(styleNumber);
+        const BodyRowLayout layout = BodyRowLayoutOf(style, config);
+        for (const std::size_t length : {0, 1, 74, 75, 76, 200, 217, 218, 219, 220, 229, 230, 231, 232, 233,
+                                         251, 252, 253, 254, 255}) {
+            const std::string line = N(length, 'x');
+            const RowForms expected = BodyRow(style, config, S(line));
+            for (const auto& [spans, form] : {std::pair{layout.plain, expected.plain},
+                                              std::pair{layout.color, expected.color}}) {
+                std::string out(Str255::kMaxLength + 8, kGuard);
+                const std::size_t written = ComposeBodyRow(spans, line, out.data());
+                SCOPED_TRACE("style " + std::to_string(styleNumber) + ", line of " + std::to_string(length));
+                EXPECT_EQ(out.substr(0, written), form.ToString());
+                EXPECT_EQ(out.substr(written), N(out.size() - written, kGuard));
+            }
+        }
+    }
+}
+
+// Dark colours make sequences of 10 characters, bright ones of 12.
+INSTANTIATE_TEST_SUITE_P(Colours, ComposeBodyInPlace,
+                         testing::Values(ComposedCase{15, 7}, ComposedCase{7, 15}, ComposedCase{0, 1},
+                                         ComposedCase{9, 14}));
 
 // SysOp and board rows.
 

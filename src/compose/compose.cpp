@@ -1,5 +1,7 @@
 #include "compose/compose.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "version.h"
@@ -33,13 +35,14 @@ Str255 Joined(const Parts&... parts) {
     return out;
 }
 
-// The blanks that PadRight would append to s, as a view of a constant run:
-// a body row, made for every input line, then needs no padded copy of its line.
-std::string_view PaddingTo(const Str255& line, std::size_t width) {
+// The blanks that PadRight would append to a body row's line of so many
+// characters, as a view of a constant run: a body row, made for every input
+// line, then needs no padded copy of its line.
+std::string_view BodyPadding(std::size_t lineLength) {
     static constexpr std::string_view kBlanks =
         "                                                                           ";
     static_assert(kBlanks.size() == kBodyTextWidth);
-    return line.Length() < width ? kBlanks.substr(0, width - line.Length()) : std::string_view();
+    return kBlanks.substr(std::min(lineLength, kBodyTextWidth));
 }
 
 // The frame's edge: a blank, the left corner, the run of Horizontal and the
@@ -152,12 +155,75 @@ Str255 SeparatorRow(const BorderStyle& style) {
 }
 
 RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const Str255& line) {
-    const std::string_view padding = PaddingTo(line, kBodyTextWidth);
+    const std::string_view padding = BodyPadding(line.Length());
     const Str255 frame = AttributeOf(config, config.frameColor);
     const char vertical = style.vertical;
     return RowForms{Joined(' ', vertical, ' ', line, padding, vertical), Str255(),
                     Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' ', line,
                            padding, frame, vertical)};
+}
+
+namespace {
+
+BodyRowSpans SpansOf(const Str255& head, const Str255& tail) {
+    BodyRowSpans spans;
+    std::memcpy(spans.head.data(), head.View().data(), head.Length());
+    spans.headLength = head.Length();
+    std::memcpy(spans.tail.data(), tail.View().data(), tail.Length());
+    spans.tailLength = tail.Length();
+    return spans;
+}
+
+// Copies the piece to at and returns the end of the copy: kWideMove bytes at a
+// time, then eight, four, two and one. A row's pieces are short, and a string
+// instruction, which the compiler would otherwise choose, costs more to start
+// than such a copy takes.
+inline char* CopyPiece(char* at, std::string_view piece) {
+    const char* from = piece.data();
+    std::size_t count = piece.size();
+    constexpr std::size_t kWideMove = 16;  // one SSE register
+    for (; count >= kWideMove; count -= kWideMove, from += kWideMove, at += kWideMove)
+        std::memcpy(at, from, kWideMove);
+    if (count & 8) { std::memcpy(at, from, 8); at += 8; from += 8; }
+    if (count & 4) { std::memcpy(at, from, 4); at += 4; from += 4; }
+    if (count & 2) { std::memcpy(at, from, 2); at += 2; from += 2; }
+    if (count & 1) *at++ = *from;
+    return at;
+}
+
+}  // namespace
+
+BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config) {
+    const Str255 frame = AttributeOf(config, config.frameColor);
+    const char vertical = style.vertical;
+    return BodyRowLayout{
+        SpansOf(Joined(' ', vertical, ' '), Joined(vertical)),
+        SpansOf(Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' '),
+                Joined(frame, vertical))};
+}
+
+std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char* out) {
+    line = line.substr(0, Str255::kMaxLength);
+    const std::string_view padding = BodyPadding(line.size());
+    const std::size_t length = form.headLength + line.size() + padding.size() + form.tailLength;
+    char* at = out;
+    if (length <= Str255::kMaxLength) {
+        // Every row of a line that fits: each piece whole, with no cut to check.
+        at = CopyPiece(at, std::string_view(form.head.data(), form.headLength));
+        at = CopyPiece(at, line);
+        at = CopyPiece(at, padding);
+        CopyPiece(at, std::string_view(form.tail.data(), form.tailLength));
+        return length;
+    }
+    // A long line's row is cut at 255 characters, wherever that falls.
+    char* const end = out + Str255::kMaxLength;
+    for (const std::string_view piece : {std::string_view(form.head.data(), form.headLength), line, padding,
+                                         std::string_view(form.tail.data(), form.tailLength)}) {
+        const std::size_t taken = std::min(piece.size(), static_cast<std::size_t>(end - at));
+        std::memcpy(at, piece.data(), taken);
+        at += taken;
+    }
+    return static_cast<std::size_t>(at - out);
 }
 
 RowForms SysopRow(const BorderStyle& style, const BulletinConfig& config) {

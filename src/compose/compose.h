@@ -62,6 +62,28 @@ RowForms TitleRow(const BorderStyle& style, const BulletinConfig& config,
                   const Str255& dateText, const Str255& timeText);
 Str255 SeparatorRow(const BorderStyle& style);
 RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const Str255& line);
+// A body row's form as the bytes around its line: what stands before the
+// line and what after its padding, the colour sequences among them. Made once
+// for a run, so that every body row is composed straight into the bytes of a
+// file with no text of its own; BodyRow stays the rule the bytes follow.
+struct BodyRowSpans {
+    static constexpr std::size_t kMaxHead = 32;  // blank, frame colour, Vertical, text colour, blank
+    static constexpr std::size_t kMaxTail = 16;  // frame colour, Vertical
+    std::array<char, kMaxHead> head{};
+    std::size_t headLength = 0;
+    std::array<char, kMaxTail> tail{};
+    std::size_t tailLength = 0;
+};
+struct BodyRowLayout {
+    BodyRowSpans plain;
+    BodyRowSpans color;
+};
+BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config);
+// Writes the form of the body row of line (at most 255 characters) at out, cut
+// at 255 characters as BodyRow's forms are, and returns its length; out has
+// room for Str255::kMaxLength bytes.
+std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char* out);
+
 RowForms SysopRow(const BorderStyle& style, const BulletinConfig& config);
 RowForms BoardRow(const BorderStyle& style, const BulletinConfig& config);
 RowForms BottomBorder(const BorderStyle& style, const BulletinConfig& config);

@@ -32,6 +32,7 @@
 // preview figures and proven equal to the byte-at-a-time path by the test
 // ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage and the ansi fuzz target.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "console_private.h"
@@ -206,21 +207,33 @@ void InString(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
     }
 }
 
-// Whether any of the eight bytes in word is below 20h (the classic test for
-// a byte less than n, exact as a yes or no for n up to 80h).
-bool HasControlByte(std::uint64_t word) {
+// The bytes below 20h of a word, each marked by its high bit (the classic test
+// for a byte less than n, exact as a yes or no for n up to 80h). The lowest
+// mark is exact too, as a borrow only marks bytes after a true one: in a
+// little-endian word it is the first such byte.
+std::uint64_t ControlMarks(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
+    return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
 }
 
 // The length of the run of ordinary characters at the start of bytes. Text
-// is nearly all of a bulletin, so it is scanned eight bytes at a time.
+// is nearly all of a bulletin, so it is scanned eight bytes at a time, and the
+// word that holds the run's end says where it ends with no byte-by-byte look.
 std::size_t TextRunLength(std::string_view bytes) {
     std::size_t length = 0;
     std::uint64_t word = 0;
     while (length + sizeof word <= bytes.size()) {
         std::memcpy(&word, bytes.data() + length, sizeof word);
-        if (HasControlByte(word)) break;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (const std::uint64_t marks = ControlMarks(word); marks != 0) {
+                length += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                if (IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) return length;
+                ++length;  // a control byte the console draws
+                continue;
+            }
+        } else if (ControlMarks(word) != 0) {
+            break;
+        }
         length += sizeof word;
     }
     while (length < bytes.size() && !IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) ++length;

@@ -37,6 +37,12 @@ void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribu
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(text, attributes));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), _mm_unpackhi_epi8(text, attributes));
     }
+    // Eight more at once, so that no more than seven go one by one.
+    if (i + 8 <= characters.size()) {
+        const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(text, attributes));
+        i += 8;
+    }
 #endif
     for (; i < characters.size(); ++i) cell[i] = Cell{static_cast<std::uint8_t>(characters[i]), attribute};
 }

@@ -4,44 +4,93 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "run/run.h"
 #include "run_private.h"
 
 namespace {
 
-// A stream's rows are handed on in writes of at least this much.
-constexpr std::size_t kFlushSize = 64 * 1024;
+// The bulletin files are written in blocks of exactly this size, the last one
+// short: whole pages, which the kernel copies cheapest.
+constexpr std::size_t kBlockSize = 64 * 1024;
+// The longest row and its line end: a row is composed in place past the
+// block's edge, and what passes the edge begins the next block.
+constexpr std::size_t kMaxRowBytes = Str255::kMaxLength + 2;
+constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kPreviewPauseMs = 3000;
 // Bright white on black, the colour the console is left in after the preview.
 constexpr ScreenAttribute kConsoleResetAttribute = 0x0F;
 
-// One of the four streams: its rows gathered, every line ended with CR LF,
-// and handed to flush in large pieces.
+// A bulletin file's rows: composed into its buffer, every line ended with
+// CR LF, and written a full block at a time. The colour file's bytes are also
+// the preview's, up to the end of the footer.
 struct RowStream {
-    std::string buffer;
-    std::function<void(std::string_view bytes)> flush;
-    std::uint64_t bytes = 0;  // put so far, line ends included
+    std::vector<char> buffer = std::vector<char>(kBlockSize + kMaxRowBytes);
+    std::size_t used = 0;  // below kBlockSize between rows
+    std::function<void(std::string_view bytes)> write;
+    ConsoleDevice preview;
+    std::size_t previewFrom = 0;  // the buffer's bytes before it are on the console
+    std::uint64_t bytes = 0;      // put so far, line ends included
     std::uint64_t rows = 0;
 };
 
+// Hands on the buffer's first count bytes and keeps the rest at its front.
+void HandOn(RowStream& stream, std::size_t count) {
+    const std::string_view bytes(stream.buffer.data(), count);
+    if (stream.preview) {
+        stream.preview(bytes.substr(stream.previewFrom));
+        stream.previewFrom = 0;
+    }
+    stream.write(bytes);
+    std::memmove(stream.buffer.data(), stream.buffer.data() + count, stream.used - count);
+    stream.used -= count;
+}
+
 void FlushRows(RowStream& stream) {
-    if (stream.buffer.empty()) return;
-    stream.flush(stream.buffer);
-    stream.buffer.clear();
+    if (stream.used > 0) HandOn(stream, stream.used);
+}
+
+// The bytes at the end of the stream, a block handed on whenever one is full.
+void PutBytes(RowStream& stream, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t taken = std::min(bytes.size(), kBlockSize - stream.used);
+        std::memcpy(stream.buffer.data() + stream.used, bytes.data(), taken);
+        stream.used += taken;
+        stream.bytes += taken;
+        bytes.remove_prefix(taken);
+        if (stream.used == kBlockSize) HandOn(stream, kBlockSize);
+    }
+}
+
+// Where the next row is composed: room for the longest row and its line end.
+char* RowSpace(RowStream& stream) { return stream.buffer.data() + stream.used; }
+
+// Ends the row of length bytes composed at RowSpace.
+void EndRow(RowStream& stream, std::size_t length) {
+    std::memcpy(stream.buffer.data() + stream.used + length, kLineEnd.data(), kLineEnd.size());
+    stream.used += length + kLineEnd.size();
+    stream.bytes += length + kLineEnd.size();
+    ++stream.rows;
+    if (stream.used >= kBlockSize) HandOn(stream, kBlockSize);
 }
 
 void PutRow(RowStream& stream, const Str255& row) {
-    stream.buffer += row.View();
-    stream.buffer += "\r\n";
-    stream.bytes += row.Length() + 2;
-    ++stream.rows;
-    if (stream.buffer.size() >= kFlushSize) FlushRows(stream);
+    std::memcpy(RowSpace(stream), row.View().data(), row.Length());
+    EndRow(stream, row.Length());
+}
+
+// The preview has had all of the colour file's rows it is to show.
+void EndPreview(RowStream& stream) {
+    if (!stream.preview) return;
+    stream.preview(std::string_view(stream.buffer.data(), stream.used).substr(stream.previewFrom));
+    stream.preview = nullptr;
 }
 
 // A bulletin file being written, and its rows.
@@ -54,7 +103,6 @@ struct Streams {
     OutputFile plain;
     OutputFile mono;
     OutputFile color;
-    RowStream console;
 };
 
 int OpenInput(Console& console, const Str255& path) {
@@ -68,15 +116,12 @@ int OpenInput(Console& console, const Str255& path) {
     EndRunOnFileError(console, path, FailureReason("cannot be opened", EISDIR));
 }
 
-OutputFile OutputOf(Console& console, const BulletinFile& file) {
-    OutputFile output;
+void OpenOutput(Console& console, OutputFile& output, const BulletinFile& file) {
     output.file = file;
-    output.rows.buffer.reserve(kFlushSize + 2 * Str255::kMaxLength);
-    output.rows.flush = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
+    output.rows.write = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
         if (const int error = WriteAll(fd, bytes); error != 0)
             EndRunWithIoError(console, name.View(), "write", error);
     };
-    return output;
 }
 
 void FinishOutput(Console& console, OutputFile& output) {
@@ -84,25 +129,34 @@ void FinishOutput(Console& console, OutputFile& output) {
     FinishBulletinFile(console, output.file);
 }
 
-// One row to the four streams, in the order plain, mono, colour, console.
-void Route(Streams& streams, const Str255& plain, const Str255& mono, const Str255& color,
-           const Str255* toConsole) {
+// One row to the three files, in the order plain, mono, colour; the colour
+// form reaches the preview with the colour file's bytes.
+void Route(Streams& streams, const Str255& plain, const Str255& mono, const Str255& color) {
     PutRow(streams.plain.rows, plain);
     PutRow(streams.mono.rows, mono);
     PutRow(streams.color.rows, color);
-    if (toConsole != nullptr) PutRow(streams.console, *toConsole);
 }
 
-void RouteColorRow(Streams& streams, const RowForms& row) {
-    Route(streams, row.plain, row.plain, row.color, &row.color);
-}
+void RouteColorRow(Streams& streams, const RowForms& row) { Route(streams, row.plain, row.plain, row.color); }
 
-void RoutePlainRow(Streams& streams, const Str255& row) { Route(streams, row, row, row, &row); }
+void RoutePlainRow(Streams& streams, const Str255& row) { Route(streams, row, row, row); }
+
+// A body row composed straight into the files: the plain form once, copied
+// to the mono file, and the colour form.
+void RouteBodyRow(Streams& streams, const BodyRowLayout& layout, std::string_view line) {
+    char* const plain = RowSpace(streams.plain.rows);
+    const std::size_t plainLength = ComposeBodyRow(layout.plain, line, plain);
+    std::memcpy(RowSpace(streams.mono.rows), plain, plainLength);
+    EndRow(streams.plain.rows, plainLength);
+    EndRow(streams.mono.rows, plainLength);
+    RowStream& color = streams.color.rows;
+    EndRow(color, ComposeBodyRow(layout.color, line, RowSpace(color)));
+}
 
 void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style,
                      const Str255& dateText, const Str255& timeText) {
     const RowForms top = TopBorder(style, config);
-    Route(streams, top.plain, top.mono, top.color, &top.color);
+    Route(streams, top.plain, top.mono, top.color);
     RouteColorRow(streams, TitleRow(style, config, dateText, timeText));
     RoutePlainRow(streams, SeparatorRow(style));
 }
@@ -116,6 +170,7 @@ void NoteLine(NotedLines& lines, std::int64_t number) {
 TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config,
                         const BorderStyle& style, const BulletinJob& job, int inputFd) {
     TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
+    const BodyRowLayout layout = BodyRowLayoutOf(style, config);
     TextNotes notes;
     Str255 line;
     for (std::int64_t number = 1;; ++number) {
@@ -128,7 +183,7 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             NoteLine(notes.unknownLines, number);
         }
         if (line.Length() > kBodyTextWidth) NoteLine(notes.longLines, number);
-        RouteColorRow(streams, BodyRow(style, config, line));
+        RouteBodyRow(streams, layout, line.View());
     }
 }
 
@@ -139,11 +194,12 @@ void WriteFooterRows(Streams& streams, const BulletinConfig& config, const Borde
     RouteColorRow(streams, BottomBorder(style, config));
     RouteColorRow(streams, BannerRow(style, config));
     RoutePlainRow(streams, UnderBannerRow(style));
-    if (!scrollStop) return;
     // Deliberately not on the console: the DOS program's preview never showed
     // the scroll-stop line, which is for the BBS caller's terminal alone.
+    EndPreview(streams.color.rows);
+    if (!scrollStop) return;
     const RowForms stop = ScrollStopLine(config);
-    Route(streams, stop.plain, stop.plain, stop.color, nullptr);
+    Route(streams, stop.plain, stop.plain, stop.color);
 }
 
 // The SAUCE record after a bulletin's rows: the board and its SysOp, the
@@ -159,7 +215,7 @@ void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm&
     fields.fileSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(stream.bytes, UINT32_MAX));
     fields.fileType = type;
     fields.rows = static_cast<std::uint16_t>(std::min<std::uint64_t>(stream.rows, UINT16_MAX));
-    stream.buffer += SauceTrailer(fields);
+    PutBytes(stream, SauceTrailer(fields));
 }
 
 }  // namespace
@@ -171,11 +227,11 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     const int inputFd = OpenInput(console, job.inputPath);
     std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
     Streams streams;
-    // Without a console device (a batch run) the preview's rows go nowhere.
-    streams.console.flush = consoleDevice ? consoleDevice : [](std::string_view) {};
-    streams.color = OutputOf(console, files[0]);
-    streams.mono = OutputOf(console, files[1]);
-    streams.plain = OutputOf(console, files[2]);
+    OpenOutput(console, streams.color, files[0]);
+    OpenOutput(console, streams.mono, files[1]);
+    OpenOutput(console, streams.plain, files[2]);
+    // Without a console device (a batch run) there is no preview.
+    streams.color.rows.preview = consoleDevice;
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);
@@ -184,7 +240,6 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     WriteHeaderRows(streams, config, style, DateTextOf(local), TimeTextOf(local));
     const TextNotes notes = WriteBodyRows(console, streams, config, style, job, inputFd);
     WriteFooterRows(streams, config, style, job.scrollStop);
-    FlushRows(streams.console);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
 
     if (job.sauce) {
@@ -201,7 +256,6 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to
     // white on black, so that what follows the preview is not in its colours.
-    PutRow(streams.console, AnsiAttr(kConsoleResetAttribute));
-    FlushRows(streams.console);
+    consoleDevice(std::string(AnsiAttr(kConsoleResetAttribute).View()) + std::string(kLineEnd));
     return notes;
 }

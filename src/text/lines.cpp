@@ -247,7 +247,7 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     if (!reader.started && !DecideEncoding(reader)) return ReadStatus::Error;
     if (!Refill(reader)) return Stopped(reader, ReadStatus::End);
     if (reader.buffer[reader.pos] == kCtrlZ) return ReadStatus::End;
-    line = Str255();
+    line.Clear();
     reader.lineForm = form;
     reader.unknownInLine = 0;
     for (;;) {

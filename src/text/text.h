@@ -25,6 +25,8 @@ public:
 
     std::size_t Length() const { return length; }
     bool Empty() const { return length == 0; }
+    // Empties the text without touching its characters.
+    void Clear() { length = 0; }
     // The character at 1-based position pos; '\0' outside 1..Length().
     char At(std::size_t pos) const;
     // Replaces the character at 1-based position pos; outside 1..Length() nothing changes.

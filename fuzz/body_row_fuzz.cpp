@@ -1,0 +1,45 @@
+// A body row composed into a file's bytes from its spans, against BodyRow, the
+// rule it follows: a random configuration, border style and input line, both
+// forms byte for byte, cut at 255 characters where BodyRow cuts, and nothing
+// written after the row.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "compose/compose.h"
+#include "require.h"
+
+namespace {
+
+// Fills the bytes after a row, to show that composing it never writes there.
+constexpr char kGuard = '\x7F';
+
+void CheckForm(const BodyRowSpans& spans, std::string_view line, const Str255& expected) {
+    std::string out(Str255::kMaxLength * 2, kGuard);
+    const std::size_t written = ComposeBodyRow(spans, line, out.data());
+    Require(written <= Str255::kMaxLength, "a body row is at most 255 characters");
+    Require(std::string_view(out).substr(0, written) == expected.View(), "the body row's bytes are BodyRow's");
+    Require(out.find_first_not_of(kGuard, written) == std::string::npos, "nothing is written after the row");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    BulletinConfig config;
+    config.backgroundColor = provider.ConsumeIntegralInRange(0, 7);
+    config.frameColor = provider.ConsumeIntegralInRange(0, 15);
+    config.textColor = provider.ConsumeIntegralInRange(0, 15);
+    config.borderStyle = provider.ConsumeIntegralInRange(1, kBorderStyleCount);
+    const BorderStyle style = BuiltInStyle(config.borderStyle);
+    // Lines as the reader gives them, up to 255 characters.
+    const Str255 line(provider.ConsumeRemainingBytesAsString());
+    const BodyRowLayout layout = BodyRowLayoutOf(style, config);
+    const RowForms expected = BodyRow(style, config, line);
+    CheckForm(layout.plain, line.View(), expected.plain);
+    CheckForm(layout.color, line.View(), expected.color);
+    return 0;
+}
