@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include "text/text.h"
@@ -14,25 +15,39 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Reads on after the unread bytes, which are kept at the front of the buffer;
-// false when the file has ended or failed.
+// The bytes the buffer holds.
+std::string_view Held(const TextReader& reader) { return {reader.buffer.get(), reader.size}; }
+
+// Room for at least room bytes, the held ones kept; a new buffer is not
+// zero-filled, since a read writes every byte that is then held.
+void Reserve(TextReader& reader, std::size_t room) {
+    if (reader.capacity >= room) return;
+    const std::size_t capacity = std::max(room, 2 * reader.capacity);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (reader.size > 0) std::memcpy(grown.get(), reader.buffer.get(), reader.size);
+    reader.buffer = std::move(grown);
+    reader.capacity = capacity;
+}
+
+// Reads on after the unread bytes, which are moved to the front of the
+// buffer; false when the file has ended or failed.
 bool ReadMore(TextReader& reader) {
     if (reader.physicalEnd || reader.error != 0) return false;
-    reader.buffer.erase(0, reader.pos);
+    const std::size_t kept = reader.size - reader.pos;
+    if (kept > 0 && reader.pos > 0) std::memmove(reader.buffer.get(), reader.buffer.get() + reader.pos, kept);
     reader.pos = 0;
-    const std::size_t kept = reader.buffer.size();
-    reader.buffer.resize(kept + kReadChunk);
+    reader.size = kept;
+    Reserve(reader, kept + kReadChunk);
     for (;;) {
-        const ssize_t got = read(reader.fd, reader.buffer.data() + kept, kReadChunk);
+        const ssize_t got = read(reader.fd, reader.buffer.get() + kept, kReadChunk);
         if (got > 0) {
-            reader.buffer.resize(kept + static_cast<std::size_t>(got));
+            reader.size = kept + static_cast<std::size_t>(got);
             // The kept bytes come from the buffer before, so its answer holds for them.
             reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) ||
-                                 std::memchr(reader.buffer.data() + kept, kTab, static_cast<std::size_t>(got)) != nullptr;
+                                 std::memchr(reader.buffer.get() + kept, kTab, static_cast<std::size_t>(got)) != nullptr;
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
-        reader.buffer.resize(kept);
         if (got < 0) reader.error = errno;
         else reader.physicalEnd = true;
         return false;
@@ -40,7 +55,7 @@ bool ReadMore(TextReader& reader) {
 }
 
 // Makes at least one unread byte available unless the file has ended or failed.
-bool Refill(TextReader& reader) { return reader.pos < reader.buffer.size() || ReadMore(reader); }
+bool Refill(TextReader& reader) { return reader.pos < reader.size || ReadMore(reader); }
 
 // The offset of the first byte in text[0, limit), or limit when there is none.
 std::size_t Find(std::string_view text, char byte, std::size_t limit) {
@@ -82,9 +97,9 @@ bool WindowIsUtf8(std::string_view window, bool endsAtMark) {
 bool DecideEncoding(TextReader& reader) {
     reader.started = true;
     if (reader.rules.encoding == TextEncoding::Cp437) return true;
-    while (reader.buffer.size() < kUtf8Window && ReadMore(reader)) {}
+    while (reader.size < kUtf8Window && ReadMore(reader)) {}
     if (reader.error != 0) return false;
-    const std::string_view start(reader.buffer);
+    const std::string_view start = Held(reader);
     if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         reader.utf8 = true;
         reader.pos = kByteOrderMark.size();
@@ -236,7 +251,9 @@ TextReader ReaderForFile(int fd, ReadRules rules) {
 
 TextReader ReaderForText(std::string_view text, ReadRules rules) {
     TextReader reader;
-    reader.buffer.assign(text);
+    Reserve(reader, text.size());
+    if (!text.empty()) std::memcpy(reader.buffer.get(), text.data(), text.size());
+    reader.size = text.size();
     reader.physicalEnd = true;
     reader.tabInBuffer = text.find(static_cast<char>(kTab)) != text.npos;
     reader.rules = rules;
@@ -252,7 +269,7 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     reader.unknownInLine = 0;
     for (;;) {
         if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
-        const std::string_view rest = std::string_view(reader.buffer).substr(reader.pos);
+        const std::string_view rest = Held(reader).substr(reader.pos);
         const std::size_t stop = LineStop(rest, reader.lineEnds);
         if (stop != std::string_view::npos) {
             reader.pos += TakePiece(reader, line, rest.substr(0, stop), true);
@@ -265,7 +282,7 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
         // end of the file, take its bytes as they are.
         if (taken < rest.size() && !ReadMore(reader)) {
             if (reader.error != 0) return ReadStatus::Error;
-            reader.pos += TakePiece(reader, line, std::string_view(reader.buffer).substr(reader.pos), true);
+            reader.pos += TakePiece(reader, line, Held(reader).substr(reader.pos), true);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -154,7 +155,9 @@ struct ReadRules {
 // number of its characters that were written as "?".
 struct TextReader {
     int fd = -1;
-    std::string buffer;
+    std::unique_ptr<char[]> buffer;  // grown as needed, never zero-filled
+    std::size_t capacity = 0;
+    std::size_t size = 0;  // of the bytes read into buffer
     std::size_t pos = 0;
     bool physicalEnd = false;
     int error = 0;
