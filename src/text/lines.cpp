@@ -18,6 +18,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The bytes the buffer holds.
 std::string_view Held(const TextReader& reader) { return {reader.buffer.get(), reader.size}; }
 
+bool Holds(std::string_view bytes, char byte) { return std::memchr(bytes.data(), byte, bytes.size()) != nullptr; }
+
 // Room for at least room bytes, the held ones kept; a new buffer is not
 // zero-filled, since a read writes every byte that is then held.
 void Reserve(TextReader& reader, std::size_t room) {
@@ -42,9 +44,10 @@ bool ReadMore(TextReader& reader) {
         const ssize_t got = read(reader.fd, reader.buffer.get() + kept, kReadChunk);
         if (got > 0) {
             reader.size = kept + static_cast<std::size_t>(got);
-            // The kept bytes come from the buffer before, so its answer holds for them.
-            reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) ||
-                                 std::memchr(reader.buffer.get() + kept, kTab, static_cast<std::size_t>(got)) != nullptr;
+            // The kept bytes come from the buffer before, so its answers hold for them.
+            const std::string_view fresh(reader.buffer.get() + kept, static_cast<std::size_t>(got));
+            reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) || Holds(fresh, kTab);
+            reader.ctrlZInBuffer = (kept > 0 && reader.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -67,11 +70,11 @@ std::size_t Find(std::string_view text, char byte, std::size_t limit) {
 // first; npos when text holds neither. Separate memchr scans beat a search for
 // any of the bytes, which tests every byte for each; each scan after the
 // first ends where the one before found its byte, the file's usual line end
-// being looked for first.
-std::size_t LineStop(std::string_view text, LineEnds ends) {
+// being looked for first, and a Ctrl-Z only where the buffer may hold one.
+std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
     std::size_t end = Find(text, ends == LineEnds::Dos ? kReturn : kLineFeed, text.size());
     if (ends != LineEnds::Dos) end = Find(text, kReturn, end);
-    const std::size_t stop = Find(text, kCtrlZ, end);
+    const std::size_t stop = ctrlZ ? Find(text, kCtrlZ, end) : end;
     return stop == text.size() ? std::string_view::npos : stop;
 }
 
@@ -256,6 +259,7 @@ TextReader ReaderForText(std::string_view text, ReadRules rules) {
     reader.size = text.size();
     reader.physicalEnd = true;
     reader.tabInBuffer = text.find(static_cast<char>(kTab)) != text.npos;
+    reader.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
     reader.rules = rules;
     return reader;
 }
@@ -270,7 +274,7 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     for (;;) {
         if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
         const std::string_view rest = Held(reader).substr(reader.pos);
-        const std::size_t stop = LineStop(rest, reader.lineEnds);
+        const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
         if (stop != std::string_view::npos) {
             reader.pos += TakePiece(reader, line, rest.substr(0, stop), true);
             if (rest[stop] == kCtrlZ) return ReadStatus::Line;

@@ -164,7 +164,8 @@ struct TextReader {
     ReadRules rules;
     bool started = false;
     bool utf8 = false;
-    bool tabInBuffer = false;  // false only when the buffer holds no tab
+    bool tabInBuffer = false;    // false only when the buffer holds no tab
+    bool ctrlZInBuffer = false;  // false only when the buffer holds no Ctrl-Z
     LineEnds lineEnds = LineEnds::Undecided;
     LineForm lineForm = LineForm::Characters;  // of the line being read
     int unknownInLine = 0;
