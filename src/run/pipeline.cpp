@@ -171,9 +171,10 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
     TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
     const BodyRowLayout layout = BodyRowLayoutOf(style, config);
     TextNotes notes;
-    Str255 line;
+    Str255 scratch;
+    std::string_view line;
     for (std::int64_t number = 1;; ++number) {
-        const ReadStatus status = NextTextLine(reader, line);
+        const ReadStatus status = NextTextLineView(reader, scratch, line);
         if (status == ReadStatus::End) return notes;
         if (status == ReadStatus::Error)
             EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
@@ -181,8 +182,8 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             notes.unknownCharacters += reader.unknownInLine;
             NoteLine(notes.unknownLines, number);
         }
-        if (line.Length() > kBodyTextWidth) NoteLine(notes.longLines, number);
-        RouteBodyRow(streams, layout, line.View());
+        if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
+        RouteBodyRow(streams, layout, line);
     }
 }
 

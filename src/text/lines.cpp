@@ -71,7 +71,7 @@ std::size_t Find(std::string_view text, char byte, std::size_t limit) {
 // any of the bytes, which tests every byte for each; each scan after the
 // first ends where the one before found its byte, the file's usual line end
 // being looked for first, and a Ctrl-Z only where the buffer may hold one.
-std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
+inline std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
     std::size_t end = Find(text, ends == LineEnds::Dos ? kReturn : kLineFeed, text.size());
     if (ends != LineEnds::Dos) end = Find(text, kReturn, end);
     const std::size_t stop = ctrlZ ? Find(text, kCtrlZ, end) : end;
@@ -234,7 +234,7 @@ ReadStatus Stopped(const TextReader& reader, ReadStatus otherwise) {
 
 // The line end at the reader's position: the file's first one decides its
 // kind; one LF after a CR belongs to it.
-ReadStatus TakeLineEnd(TextReader& reader) {
+inline ReadStatus TakeLineEnd(TextReader& reader) {
     const char end = reader.buffer[reader.pos++];
     if (reader.lineEnds == LineEnds::Undecided) reader.lineEnds = end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
     if (end == kLineFeed) return ReadStatus::Line;
@@ -289,4 +289,24 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
             reader.pos += TakePiece(reader, line, Held(reader).substr(reader.pos), true);
         }
     }
+}
+
+ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
+    if (reader.started && !reader.utf8 && !TabsToExpand(reader) && reader.pos < reader.size &&
+        reader.buffer[reader.pos] != kCtrlZ) {
+        const std::string_view rest = Held(reader).substr(reader.pos);
+        const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
+        // The byte after a CR is to be looked at in the buffer too: reading
+        // more would move the bytes the view shows.
+        if (stop != std::string_view::npos && stop <= Str255::kMaxLength && stop + 1 < rest.size()) {
+            line = rest.substr(0, stop);
+            reader.lineForm = LineForm::Characters;
+            reader.unknownInLine = 0;
+            reader.pos += stop;
+            return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
+        }
+    }
+    const ReadStatus status = NextTextLine(reader, scratch);
+    line = scratch.View();
+    return status;
 }
