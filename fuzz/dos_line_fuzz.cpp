@@ -168,17 +168,28 @@ Lines ModelLines(std::string_view text, ReadRules rules) {
     return lines;
 }
 
-void CheckReader(TextReader& reader, const Lines& expected) {
+// The line as a Str255 or as a view, in turn as the seed's bits say, so that
+// both ways meet every boundary, and each after the other.
+ReadStatus ReadLine(TextReader& reader, Str255& line, std::string_view& view, bool asView) {
+    if (asView) return NextTextLineView(reader, line, view);
+    const ReadStatus status = NextTextLine(reader, line);
+    view = line.View();
+    return status;
+}
+
+void CheckReader(TextReader& reader, const Lines& expected, std::uint8_t seed) {
     Str255 line;
+    std::string_view view;
+    const auto asView = [seed](std::size_t n) { return ((seed >> (n % 8)) & 1) != 0; };
     for (std::size_t n = 0; n < expected.text.size(); ++n) {
-        Require(NextTextLine(reader, line) == ReadStatus::Line, "every line of the text is read");
-        Require(line.Length() <= kMaxLine, "a line holds at most 255 characters");
-        Require(line.View() == expected.text[n], "a line holds what the rules give");
+        Require(ReadLine(reader, line, view, asView(n)) == ReadStatus::Line, "every line of the text is read");
+        Require(view.size() <= kMaxLine, "a line holds at most 255 characters");
+        Require(view == expected.text[n], "a line holds what the rules give");
         Require(reader.unknownInLine == expected.unknown[n], "the characters written as ? are counted");
     }
     // Reading on at the end keeps giving the end.
     for (int again = 0; again < 3; ++again)
-        Require(NextTextLine(reader, line) == ReadStatus::End, "the text ends after its last line");
+        Require(ReadLine(reader, line, view, asView(again)) == ReadStatus::End, "the text ends after its last line");
 }
 
 // The pieces a descriptor delivers: up to 32 of 1-16 bytes chosen by the seed,
@@ -206,19 +217,19 @@ void CheckDescriptorReader(std::string_view text, std::uint8_t seed, ReadRules r
     }
     Require(close(ends[1]) == 0, "close of the writing end");
     TextReader reader = ReaderForFile(ends[0], rules);
-    CheckReader(reader, expected);
+    CheckReader(reader, expected, seed);
     Require(reader.error == 0, "reading the socket succeeded");
     Require(close(ends[0]) == 0, "close of the reading end");
 }
 
 // A text past the 64 KiB mark, read from a file in memory as from a disk file.
-void CheckFileReader(std::string_view text, ReadRules rules, const Lines& expected) {
+void CheckFileReader(std::string_view text, std::uint8_t seed, ReadRules rules, const Lines& expected) {
     const int fd = memfd_create("text", MFD_CLOEXEC);
     Require(fd >= 0, "memfd_create");
     Require(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()), "the text is written");
     Require(lseek(fd, 0, SEEK_SET) == 0, "back to the start");
     TextReader reader = ReaderForFile(fd, rules);
-    CheckReader(reader, expected);
+    CheckReader(reader, expected, seed);
     Require(reader.error == 0, "reading the file succeeded");
     Require(close(fd) == 0, "close of the file");
 }
@@ -251,8 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Lines expected = ModelLines(text, rules);
     CheckDosRules(text, rules, expected);
     TextReader inMemory = ReaderForText(text, rules);
-    CheckReader(inMemory, expected);
-    if (atTheMark) CheckFileReader(text, rules, expected);
+    CheckReader(inMemory, expected, static_cast<std::uint8_t>(~choice));
+    if (atTheMark) CheckFileReader(text, choice, rules, expected);
     else CheckDescriptorReader(text, choice, rules, expected);
 
     // The decoder alone, on the text's first character.

@@ -38,10 +38,23 @@ std::vector<std::string> ReadAllFromFile(const std::string& text, ReadRules rule
     return lines;
 }
 
+// The lines as views, of the reader's buffer or of the scratch line.
+std::vector<std::string> ReadAllViews(TextReader& reader) {
+    std::vector<std::string> lines;
+    Str255 scratch;
+    std::string_view line;
+    ReadStatus status;
+    while ((status = NextTextLineView(reader, scratch, line)) == ReadStatus::Line) lines.emplace_back(line);
+    EXPECT_EQ(status, ReadStatus::End);
+    return lines;
+}
+
 std::vector<std::string> ReadBoth(const std::string& text, ReadRules rules) {
     TextReader reader = ReaderForText(text, rules);
     const std::vector<std::string> lines = ReadAll(reader);
     EXPECT_EQ(ReadAllFromFile(text, rules), lines) << "the file reads as the text in memory";
+    TextReader viewReader = ReaderForText(text, rules);
+    EXPECT_EQ(ReadAllViews(viewReader), lines) << "the lines read as views are the same";
     return lines;
 }
 

@@ -169,26 +169,39 @@ BodyRowSpans SpansOf(const Str255& head, const Str255& tail) {
     BodyRowSpans spans;
     std::memcpy(spans.head.data(), head.View().data(), head.Length());
     spans.headLength = head.Length();
-    std::memcpy(spans.tail.data(), tail.View().data(), tail.Length());
-    spans.tailLength = tail.Length();
+    const std::string_view padding = BodyPadding(0);
+    std::memcpy(spans.trailer.data(), padding.data(), padding.size());
+    std::memcpy(spans.trailer.data() + padding.size(), tail.View().data(), tail.Length());
+    spans.trailerLength = padding.size() + tail.Length();
     return spans;
 }
 
 // Copies the piece to at and returns the end of the copy: kWideMove bytes at a
-// time, then eight, four, two and one. A row's pieces are short, and a string
-// instruction, which the compiler would otherwise choose, costs more to start
-// than such a copy takes.
+// time and one move of the same width ending at the piece's end, or, for a
+// shorter piece, two moves of the widest size that fits, overlapping. A row's
+// pieces are short, and a string instruction, which the compiler would
+// otherwise choose, costs more to start than such a copy takes.
 inline char* CopyPiece(char* at, std::string_view piece) {
-    const char* from = piece.data();
-    std::size_t count = piece.size();
+    const char* const from = piece.data();
+    const std::size_t count = piece.size();
+    char* const end = at + count;
     constexpr std::size_t kWideMove = 16;  // one SSE register
-    for (; count >= kWideMove; count -= kWideMove, from += kWideMove, at += kWideMove)
-        std::memcpy(at, from, kWideMove);
-    if (count & 8) { std::memcpy(at, from, 8); at += 8; from += 8; }
-    if (count & 4) { std::memcpy(at, from, 4); at += 4; from += 4; }
-    if (count & 2) { std::memcpy(at, from, 2); at += 2; from += 2; }
-    if (count & 1) *at++ = *from;
-    return at;
+    if (count >= kWideMove) {
+        for (std::size_t done = 0; done + kWideMove < count; done += kWideMove)
+            std::memcpy(at + done, from + done, kWideMove);
+        std::memcpy(end - kWideMove, from + count - kWideMove, kWideMove);
+    } else if (count >= 8) {
+        std::memcpy(at, from, 8);
+        std::memcpy(end - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(at, from, 4);
+        std::memcpy(end - 4, from + count - 4, 4);
+    } else if (count > 0) {
+        at[0] = from[0];
+        at[count / 2] = from[count / 2];
+        end[-1] = from[count - 1];
+    }
+    return end;
 }
 
 }  // namespace
@@ -204,21 +217,19 @@ BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& co
 
 std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char* out) {
     line = line.substr(0, Str255::kMaxLength);
-    const std::string_view padding = BodyPadding(line.size());
-    const std::size_t length = form.headLength + line.size() + padding.size() + form.tailLength;
-    char* at = out;
+    const std::string_view head(form.head.data(), form.headLength);
+    const std::string_view trailer =
+        std::string_view(form.trailer.data(), form.trailerLength).substr(std::min(line.size(), kBodyTextWidth));
+    const std::size_t length = head.size() + line.size() + trailer.size();
     if (length <= Str255::kMaxLength) {
         // Every row of a line that fits: each piece whole, with no cut to check.
-        at = CopyPiece(at, std::string_view(form.head.data(), form.headLength));
-        at = CopyPiece(at, line);
-        at = CopyPiece(at, padding);
-        CopyPiece(at, std::string_view(form.tail.data(), form.tailLength));
+        CopyPiece(CopyPiece(CopyPiece(out, head), line), trailer);
         return length;
     }
     // A long line's row is cut at 255 characters, wherever that falls.
+    char* at = out;
     char* const end = out + Str255::kMaxLength;
-    for (const std::string_view piece : {std::string_view(form.head.data(), form.headLength), line, padding,
-                                         std::string_view(form.tail.data(), form.tailLength)}) {
+    for (const std::string_view piece : {head, line, trailer}) {
         const std::size_t taken = std::min(piece.size(), static_cast<std::size_t>(end - at));
         std::memcpy(at, piece.data(), taken);
         at += taken;

@@ -63,16 +63,18 @@ RowForms TitleRow(const BorderStyle& style, const BulletinConfig& config,
 Str255 SeparatorRow(const BorderStyle& style);
 RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const Str255& line);
 // A body row's form as the bytes around its line: what stands before the
-// line and what after its padding, the colour sequences among them. Made once
-// for a run, so that every body row is composed straight into the bytes of a
-// file with no text of its own; BodyRow stays the rule the bytes follow.
+// line, and the padding of an empty line with what follows it, the colour
+// sequences among them; a line's padding and what follows are the end of that
+// trailer, from the line's length on. Made once for a run, so that every body
+// row is composed straight into the bytes of a file with no text of its own;
+// BodyRow stays the rule the bytes follow.
 struct BodyRowSpans {
     static constexpr std::size_t kMaxHead = 32;  // blank, frame colour, Vertical, text colour, blank
     static constexpr std::size_t kMaxTail = 16;  // frame colour, Vertical
     std::array<char, kMaxHead> head{};
     std::size_t headLength = 0;
-    std::array<char, kMaxTail> tail{};
-    std::size_t tailLength = 0;
+    std::array<char, kBodyTextWidth + kMaxTail> trailer{};
+    std::size_t trailerLength = 0;
 };
 struct BodyRowLayout {
     BodyRowSpans plain;

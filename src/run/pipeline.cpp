@@ -37,7 +37,7 @@ struct RowStream {
     std::function<void(std::string_view bytes)> write;
     ConsoleDevice preview;
     std::size_t previewFrom = 0;  // the buffer's bytes before it are on the console
-    std::uint64_t bytes = 0;      // put so far, line ends included
+    std::uint64_t handedOn = 0;   // bytes written before the buffer's
     std::uint64_t rows = 0;
 };
 
@@ -49,6 +49,7 @@ void HandOn(RowStream& stream, std::size_t count) {
         stream.previewFrom = 0;
     }
     stream.write(bytes);
+    stream.handedOn += count;
     std::memmove(stream.buffer.data(), stream.buffer.data() + count, stream.used - count);
     stream.used -= count;
 }
@@ -63,7 +64,6 @@ void PutBytes(RowStream& stream, std::string_view bytes) {
         const std::size_t taken = std::min(bytes.size(), kBlockSize - stream.used);
         std::memcpy(stream.buffer.data() + stream.used, bytes.data(), taken);
         stream.used += taken;
-        stream.bytes += taken;
         bytes.remove_prefix(taken);
         if (stream.used == kBlockSize) HandOn(stream, kBlockSize);
     }
@@ -76,7 +76,6 @@ char* RowSpace(RowStream& stream) { return stream.buffer.data() + stream.used; }
 void EndRow(RowStream& stream, std::size_t length) {
     std::memcpy(stream.buffer.data() + stream.used + length, kLineEnd.data(), kLineEnd.size());
     stream.used += length + kLineEnd.size();
-    stream.bytes += length + kLineEnd.size();
     ++stream.rows;
     if (stream.used >= kBlockSize) HandOn(stream, kBlockSize);
 }
@@ -172,9 +171,10 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
     TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
     const BodyRowLayout layout = BodyRowLayoutOf(style, config);
     TextNotes notes;
-    Str255 line;
+    Str255 scratch;
+    std::string_view line;
     for (std::int64_t number = 1;; ++number) {
-        const ReadStatus status = NextTextLine(reader, line);
+        const ReadStatus status = NextTextLineView(reader, scratch, line);
         if (status == ReadStatus::End) return notes;
         if (status == ReadStatus::Error)
             EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
@@ -182,8 +182,8 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             notes.unknownCharacters += reader.unknownInLine;
             NoteLine(notes.unknownLines, number);
         }
-        if (line.Length() > kBodyTextWidth) NoteLine(notes.longLines, number);
-        RouteBodyRow(streams, layout, line.View());
+        if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
+        RouteBodyRow(streams, layout, line);
     }
 }
 
@@ -212,7 +212,7 @@ void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm&
     fields.year = when.tm_year + 1900;
     fields.month = when.tm_mon + 1;
     fields.day = when.tm_mday;
-    fields.fileSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(stream.bytes, UINT32_MAX));
+    fields.fileSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(stream.handedOn + stream.used, UINT32_MAX));
     fields.fileType = type;
     fields.rows = static_cast<std::uint16_t>(std::min<std::uint64_t>(stream.rows, UINT16_MAX));
     PutBytes(stream, SauceTrailer(fields));

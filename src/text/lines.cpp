@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 #include "text/text.h"
@@ -14,25 +15,42 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Reads on after the unread bytes, which are kept at the front of the buffer;
-// false when the file has ended or failed.
+// The bytes the buffer holds.
+std::string_view Held(const TextReader& reader) { return {reader.buffer.get(), reader.size}; }
+
+bool Holds(std::string_view bytes, char byte) { return std::memchr(bytes.data(), byte, bytes.size()) != nullptr; }
+
+// Room for at least room bytes, the held ones kept; a new buffer is not
+// zero-filled, since a read writes every byte that is then held.
+void Reserve(TextReader& reader, std::size_t room) {
+    if (reader.capacity >= room) return;
+    const std::size_t capacity = std::max(room, 2 * reader.capacity);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (reader.size > 0) std::memcpy(grown.get(), reader.buffer.get(), reader.size);
+    reader.buffer = std::move(grown);
+    reader.capacity = capacity;
+}
+
+// Reads on after the unread bytes, which are moved to the front of the
+// buffer; false when the file has ended or failed.
 bool ReadMore(TextReader& reader) {
     if (reader.physicalEnd || reader.error != 0) return false;
-    reader.buffer.erase(0, reader.pos);
+    const std::size_t kept = reader.size - reader.pos;
+    if (kept > 0 && reader.pos > 0) std::memmove(reader.buffer.get(), reader.buffer.get() + reader.pos, kept);
     reader.pos = 0;
-    const std::size_t kept = reader.buffer.size();
-    reader.buffer.resize(kept + kReadChunk);
+    reader.size = kept;
+    Reserve(reader, kept + kReadChunk);
     for (;;) {
-        const ssize_t got = read(reader.fd, reader.buffer.data() + kept, kReadChunk);
+        const ssize_t got = read(reader.fd, reader.buffer.get() + kept, kReadChunk);
         if (got > 0) {
-            reader.buffer.resize(kept + static_cast<std::size_t>(got));
-            // The kept bytes come from the buffer before, so its answer holds for them.
-            reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) ||
-                                 std::memchr(reader.buffer.data() + kept, kTab, static_cast<std::size_t>(got)) != nullptr;
+            reader.size = kept + static_cast<std::size_t>(got);
+            // The kept bytes come from the buffer before, so its answers hold for them.
+            const std::string_view fresh(reader.buffer.get() + kept, static_cast<std::size_t>(got));
+            reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) || Holds(fresh, kTab);
+            reader.ctrlZInBuffer = (kept > 0 && reader.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
-        reader.buffer.resize(kept);
         if (got < 0) reader.error = errno;
         else reader.physicalEnd = true;
         return false;
@@ -40,7 +58,7 @@ bool ReadMore(TextReader& reader) {
 }
 
 // Makes at least one unread byte available unless the file has ended or failed.
-bool Refill(TextReader& reader) { return reader.pos < reader.buffer.size() || ReadMore(reader); }
+bool Refill(TextReader& reader) { return reader.pos < reader.size || ReadMore(reader); }
 
 // The offset of the first byte in text[0, limit), or limit when there is none.
 std::size_t Find(std::string_view text, char byte, std::size_t limit) {
@@ -52,11 +70,11 @@ std::size_t Find(std::string_view text, char byte, std::size_t limit) {
 // first; npos when text holds neither. Separate memchr scans beat a search for
 // any of the bytes, which tests every byte for each; each scan after the
 // first ends where the one before found its byte, the file's usual line end
-// being looked for first.
-std::size_t LineStop(std::string_view text, LineEnds ends) {
+// being looked for first, and a Ctrl-Z only where the buffer may hold one.
+inline std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
     std::size_t end = Find(text, ends == LineEnds::Dos ? kReturn : kLineFeed, text.size());
     if (ends != LineEnds::Dos) end = Find(text, kReturn, end);
-    const std::size_t stop = Find(text, kCtrlZ, end);
+    const std::size_t stop = ctrlZ ? Find(text, kCtrlZ, end) : end;
     return stop == text.size() ? std::string_view::npos : stop;
 }
 
@@ -82,9 +100,9 @@ bool WindowIsUtf8(std::string_view window, bool endsAtMark) {
 bool DecideEncoding(TextReader& reader) {
     reader.started = true;
     if (reader.rules.encoding == TextEncoding::Cp437) return true;
-    while (reader.buffer.size() < kUtf8Window && ReadMore(reader)) {}
+    while (reader.size < kUtf8Window && ReadMore(reader)) {}
     if (reader.error != 0) return false;
-    const std::string_view start(reader.buffer);
+    const std::string_view start = Held(reader);
     if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         reader.utf8 = true;
         reader.pos = kByteOrderMark.size();
@@ -216,7 +234,7 @@ ReadStatus Stopped(const TextReader& reader, ReadStatus otherwise) {
 
 // The line end at the reader's position: the file's first one decides its
 // kind; one LF after a CR belongs to it.
-ReadStatus TakeLineEnd(TextReader& reader) {
+inline ReadStatus TakeLineEnd(TextReader& reader) {
     const char end = reader.buffer[reader.pos++];
     if (reader.lineEnds == LineEnds::Undecided) reader.lineEnds = end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
     if (end == kLineFeed) return ReadStatus::Line;
@@ -236,9 +254,12 @@ TextReader ReaderForFile(int fd, ReadRules rules) {
 
 TextReader ReaderForText(std::string_view text, ReadRules rules) {
     TextReader reader;
-    reader.buffer.assign(text);
+    Reserve(reader, text.size());
+    if (!text.empty()) std::memcpy(reader.buffer.get(), text.data(), text.size());
+    reader.size = text.size();
     reader.physicalEnd = true;
     reader.tabInBuffer = text.find(static_cast<char>(kTab)) != text.npos;
+    reader.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
     reader.rules = rules;
     return reader;
 }
@@ -252,8 +273,8 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     reader.unknownInLine = 0;
     for (;;) {
         if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
-        const std::string_view rest = std::string_view(reader.buffer).substr(reader.pos);
-        const std::size_t stop = LineStop(rest, reader.lineEnds);
+        const std::string_view rest = Held(reader).substr(reader.pos);
+        const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
         if (stop != std::string_view::npos) {
             reader.pos += TakePiece(reader, line, rest.substr(0, stop), true);
             if (rest[stop] == kCtrlZ) return ReadStatus::Line;
@@ -265,7 +286,27 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
         // end of the file, take its bytes as they are.
         if (taken < rest.size() && !ReadMore(reader)) {
             if (reader.error != 0) return ReadStatus::Error;
-            reader.pos += TakePiece(reader, line, std::string_view(reader.buffer).substr(reader.pos), true);
+            reader.pos += TakePiece(reader, line, Held(reader).substr(reader.pos), true);
         }
     }
+}
+
+ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
+    if (reader.started && !reader.utf8 && !TabsToExpand(reader) && reader.pos < reader.size &&
+        reader.buffer[reader.pos] != kCtrlZ) {
+        const std::string_view rest = Held(reader).substr(reader.pos);
+        const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
+        // The byte after a CR is to be looked at in the buffer too: reading
+        // more would move the bytes the view shows.
+        if (stop != std::string_view::npos && stop <= Str255::kMaxLength && stop + 1 < rest.size()) {
+            line = rest.substr(0, stop);
+            reader.lineForm = LineForm::Characters;
+            reader.unknownInLine = 0;
+            reader.pos += stop;
+            return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
+        }
+    }
+    const ReadStatus status = NextTextLine(reader, scratch);
+    line = scratch.View();
+    return status;
 }

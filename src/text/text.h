@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -154,14 +155,17 @@ struct ReadRules {
 // number of its characters that were written as "?".
 struct TextReader {
     int fd = -1;
-    std::string buffer;
+    std::unique_ptr<char[]> buffer;  // grown as needed, never zero-filled
+    std::size_t capacity = 0;
+    std::size_t size = 0;  // of the bytes read into buffer
     std::size_t pos = 0;
     bool physicalEnd = false;
     int error = 0;
     ReadRules rules;
     bool started = false;
     bool utf8 = false;
-    bool tabInBuffer = false;  // false only when the buffer holds no tab
+    bool tabInBuffer = false;    // false only when the buffer holds no tab
+    bool ctrlZInBuffer = false;  // false only when the buffer holds no Ctrl-Z
     LineEnds lineEnds = LineEnds::Undecided;
     LineForm lineForm = LineForm::Characters;  // of the line being read
     int unknownInLine = 0;
@@ -174,6 +178,11 @@ TextReader ReaderForText(std::string_view text, ReadRules rules = {});
 // The end test, then one line: End when the text is at its end (nothing read),
 // Error when reading failed (reader.error holds errno), otherwise Line.
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form = LineForm::Characters);
+// NextTextLine's line of characters as a view, valid until the next read: of
+// the reader's buffer when the line stands there as it is read (code page 437
+// bytes, no tab to expand, at most 255 of them, its end in the buffer), so
+// that it is not copied; otherwise of scratch, which holds it.
+ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line);
 
 // The UTF-8 form of a code page 437 character's glyph; 0 and 255 show as blanks.
 std::string_view GlyphUtf8(std::uint8_t character);
