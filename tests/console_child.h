@@ -39,6 +39,19 @@ inline void Report(int fd, std::string_view text) {
     }
 }
 
+// The bytes a child has sent to fd until it has been quiet for quietMs.
+inline std::string Sent(int fd, int quietMs = 0) {
+    std::string got;
+    char buffer[65536];
+    pollfd ready{fd, POLLIN, 0};
+    while (poll(&ready, 1, quietMs) > 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
 // Up to count bytes of the report (fewer at its end), waiting at most timeoutMs for each.
 inline std::string ReadReport(const Child& child, std::size_t count, int timeoutMs = 10000) {
     std::string got;

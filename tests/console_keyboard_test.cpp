@@ -289,23 +289,12 @@ TEST_F(ConsoleKeyboardTerminal, AResizedTerminalIsRedrawnInFullAroundTheCursor) 
         -1);
     ASSERT_EQ(ReadReport(child, 1), "R");
     // What the host has been sent so far, and then what comes after the resize.
-    auto drain = [this](int quietMs) {
-        std::string out;
-        char buffer[4096];
-        pollfd ready{master, POLLIN, 0};
-        while (poll(&ready, 1, quietMs) > 0) {
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            if (got <= 0) break;
-            out.append(buffer, static_cast<std::size_t>(got));
-        }
-        return out;
-    };
-    EXPECT_NE(drain(300).find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(Sent(master, 300).find("\x1b[2J"), std::string::npos);
     size.ws_col = 40;
     size.ws_row = 10;
     ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
     kill(child.pid, SIGWINCH);
-    const std::string redraw = drain(1000);
+    const std::string redraw = Sent(master, 1000);
     EXPECT_EQ(redraw.find("\x1b[0m\x1b[H\x1b[2J"), 0u);
     // Every cursor placement ESC [ row ; column H stays on the smaller host.
     for (std::size_t at = redraw.find("\x1b["); at != std::string::npos; at = redraw.find("\x1b[", at + 1)) {

@@ -175,14 +175,7 @@ TEST(ConsoleOutput, OnATerminalOnlyAnAttendedRunDrawsAndTakesTheKeyboard) {
             master);
         close(terminal);
         const std::string mode = ReadReport(child, 6, 5000);
-        std::string drawn;
-        char buffer[4096];
-        pollfd ready{master, POLLIN, 0};
-        while (poll(&ready, 1, 500) > 0) {
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            if (got <= 0) break;
-            drawn.append(buffer, static_cast<std::size_t>(got));
-        }
+        const std::string drawn = Sent(master, 500);
         EXPECT_EQ(WaitForChild(child), 0);
         close(master);
         if (use == HostUse::Attended) {
@@ -193,19 +186,6 @@ TEST(ConsoleOutput, OnATerminalOnlyAnAttendedRunDrawsAndTakesTheKeyboard) {
             EXPECT_EQ(drawn, "");
         }
     }
-}
-
-// The bytes sent to the output so far, without waiting.
-std::string Sent(int fd) {
-    std::string got;
-    char buffer[65536];
-    pollfd ready{fd, POLLIN, 0};
-    while (poll(&ready, 1, 0) > 0) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
 }
 
 class ConsolePresenting : public ::testing::Test {

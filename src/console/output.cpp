@@ -46,6 +46,8 @@ std::int64_t MonotonicNow() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+bool DrawsOnHost(const Console& console) { return console.state->drawing; }
+
 void Present(Console& console) {
     ConsoleState& state = *console.state;
     if (state.outputFailed) return;

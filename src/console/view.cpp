@@ -56,8 +56,6 @@ std::string RowText(const PageRow& row) {
 
 }  // namespace
 
-bool DrawsOnHost(const Console& console) { return console.state->drawing; }
-
 ViewEnd ViewPaged(Console& console, std::string_view bytes, std::string_view prompt) {
     TextPage& page = console.page;
     page = TextPage{};

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -284,10 +283,6 @@ void SyncFolder(Console& console, const BulletinFile& file) {
 }
 
 }  // namespace
-
-std::string FailureReason(std::string_view doing, int error) {
-    return std::string(doing) + ": " + std::strerror(error);
-}
 
 std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd) {
     const std::array<const Str255*, 3> names = {&job.colorPath, &job.monoPath, &job.asciiPath};

@@ -92,9 +92,9 @@ void EndPreview(RowStream& stream) {
     stream.preview = nullptr;
 }
 
-// A bulletin file being written, and its rows.
+// A bulletin file being written (one of those RunBulletin opened), and its rows.
 struct OutputFile {
-    BulletinFile file;
+    BulletinFile* file = nullptr;
     RowStream rows;
 };
 
@@ -115,8 +115,8 @@ int OpenInput(Console& console, const Str255& path) {
     EndRunOnFileError(console, path, FailureReason("cannot be opened", EISDIR));
 }
 
-void OpenOutput(Console& console, OutputFile& output, const BulletinFile& file) {
-    output.file = file;
+void OpenOutput(Console& console, OutputFile& output, BulletinFile& file) {
+    output.file = &file;
     output.rows.write = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
         if (const int error = WriteAll(fd, bytes); error != 0)
             EndRunWithIoError(console, name.View(), "write", error);
@@ -125,7 +125,7 @@ void OpenOutput(Console& console, OutputFile& output, const BulletinFile& file) 
 
 void FinishOutput(Console& console, OutputFile& output) {
     FlushRows(output.rows);
-    FinishBulletinFile(console, output.file);
+    FinishBulletinFile(console, *output.file);
 }
 
 // One row to the three files, in the order plain, mono, colour; the colour
@@ -250,7 +250,6 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     FinishOutput(console, streams.plain);
     FinishOutput(console, streams.mono);
     FinishOutput(console, streams.color);
-    files = {streams.color.file, streams.mono.file, streams.plain.file};
     PublishBulletinFiles(console, files);
     if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);

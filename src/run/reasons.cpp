@@ -36,6 +36,10 @@ std::string_view FaultOf(const BadConfigLine& bad) {
 
 }  // namespace
 
+std::string FailureReason(std::string_view doing, int error) {
+    return std::string(doing) + ": " + std::strerror(error);
+}
+
 std::string FileCheckReason(const FileCheck& found) {
     switch (found.state) {
     case FileState::ReadOnly:
@@ -45,7 +49,7 @@ std::string FileCheckReason(const FileCheck& found) {
     case FileState::Unopenable:
     case FileState::Usable: break;
     }
-    return std::string("cannot be opened: ") + std::strerror(found.error);
+    return FailureReason("cannot be opened", found.error);
 }
 
 std::string BadLineReason(const ConfigOutcome& outcome) {

@@ -34,6 +34,8 @@ std::string UsageText();
 [[noreturn]] void ViewFiles(Console& console, const std::vector<std::string_view>& paths);
 
 // The reasons, in plain words, that follow a file's name on standard error.
+// What was being done, then the operating system's reason for its failure, in its words.
+std::string FailureReason(std::string_view doing, int error);
 std::string FileCheckReason(const FileCheck& found);
 std::string BadLineReason(const ConfigOutcome& outcome);
 std::string AlteredReason(bool removed);
@@ -44,9 +46,6 @@ std::string AlteredReason(bool removed);
 // Checks the running executable; on a mismatch erases it and shows the
 // notice, then ends the run (kExitAltered).
 void CheckOwnExecutable(Console& console);
-
-// What was being done, then the operating system's reason for its failure, in its words.
-std::string FailureReason(std::string_view doing, int error);
 
 // A bulletin file being written: a new file beside the one it replaces
 // (Replace), the existing file itself when its folder refuses new files

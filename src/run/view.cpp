@@ -1,7 +1,6 @@
 // Viewing bulletins and ANSI files: each one as a BBS caller's DOS terminal
 // draws it, paged on the terminal or as coloured text where there is none.
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -11,29 +10,17 @@
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
-
 struct WholeFile {
     std::string bytes;
-    int error = 0;  // the error number of a failed open, read or close
-    const char* failed = "";
+    std::string failure;  // why it could not be read; empty when it was
 };
 
 WholeFile ReadWholeFile(const std::string& path) {
     WholeFile file;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return {{}, errno, "cannot be opened"};
-    std::string chunk(kReadChunk, '\0');
-    for (;;) {
-        const ssize_t got = read(fd, chunk.data(), chunk.size());
-        if (got > 0) file.bytes.append(chunk, 0, static_cast<std::size_t>(got));
-        else if (got == 0) break;
-        else if (errno != EINTR) {
-            file = {{}, errno, "cannot be read"};
-            break;
-        }
-    }
-    if (close(fd) != 0 && file.error == 0) file = {{}, errno, "cannot be closed"};
+    if (fd < 0) return {{}, FailureReason("cannot be opened", errno)};
+    if (const int error = ReadAll(fd, file.bytes); error != 0) file = {{}, FailureReason("cannot be read", error)};
+    if (close(fd) != 0 && file.failure.empty()) file = {{}, FailureReason("cannot be closed", errno)};
     return file;
 }
 
@@ -56,8 +43,8 @@ void ViewFiles(Console& console, const std::vector<std::string_view>& paths) {
     for (std::size_t index = 0; index < paths.size(); ++index) {
         const std::string_view path = paths[index];
         const WholeFile file = ReadWholeFile(std::string(path));
-        if (file.error != 0) {
-            failures.push_back(PrintableName(path) + ": " + file.failed + ": " + std::strerror(file.error));
+        if (!file.failure.empty()) {
+            failures.push_back(PrintableName(path) + ": " + file.failure);
             exitCode = kExitFileError;
             continue;
         }
