@@ -1,7 +1,7 @@
-// A body row composed into a file's bytes from its spans, against BodyRow, the
-// rule it follows: a random configuration, border style and input line, both
-// forms byte for byte, cut at 255 characters where BodyRow cuts, and nothing
-// written after the row.
+// A body row composed into the files' bytes from its layout, against BodyRow,
+// the rule it follows: a random configuration, border style and input line,
+// the plain form at its two places and the colour form byte for byte, cut at
+// 255 characters where BodyRow cuts, and nothing written after a row.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +17,7 @@ namespace {
 // Fills the bytes after a row, to show that composing it never writes there.
 constexpr char kGuard = '\x7F';
 
-void CheckForm(const BodyRowSpans& spans, std::string_view line, const Str255& expected) {
-    std::string out(Str255::kMaxLength * 2, kGuard);
-    const std::size_t written = ComposeBodyRow(spans, line, out.data());
+void CheckForm(const std::string& out, std::size_t written, const Str255& expected) {
     Require(written <= Str255::kMaxLength, "a body row is at most 255 characters");
     Require(std::string_view(out).substr(0, written) == expected.View(), "the body row's bytes are BodyRow's");
     Require(out.find_first_not_of(kGuard, written) == std::string::npos, "nothing is written after the row");
@@ -39,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Str255 line(provider.ConsumeRemainingBytesAsString());
     const BodyRowLayout layout = BodyRowLayoutOf(style, config);
     const RowForms expected = BodyRow(style, config, line);
-    CheckForm(layout.plain, line.View(), expected.plain);
-    CheckForm(layout.color, line.View(), expected.color);
+    std::string plain(Str255::kMaxLength * 2, kGuard);
+    std::string mono = plain;
+    std::string color = plain;
+    const BodyRowLengths lengths = ComposeBodyRows(layout, line.View(), {plain.data(), mono.data(), color.data()});
+    CheckForm(plain, lengths.plain, expected.plain);
+    CheckForm(mono, lengths.plain, expected.plain);
+    CheckForm(color, lengths.color, expected.color);
     return 0;
 }

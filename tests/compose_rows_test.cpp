@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -248,11 +249,15 @@ TEST_P(ComposeBodyInPlace, EqualsBodyRow) {
                                          251, 252, 253, 254, 255}) {
             const std::string line = N(length, 'x');
             const RowForms expected = BodyRow(style, config, S(line));
-            for (const auto& [spans, form] : {std::pair{layout.plain, expected.plain},
-                                              std::pair{layout.color, expected.color}}) {
-                std::string out(Str255::kMaxLength + 8, kGuard);
-                const std::size_t written = ComposeBodyRow(spans, line, out.data());
-                SCOPED_TRACE("style " + std::to_string(styleNumber) + ", line of " + std::to_string(length));
+            std::string plain(Str255::kMaxLength + 8, kGuard);
+            std::string mono = plain;
+            std::string color = plain;
+            const BodyRowLengths lengths =
+                ComposeBodyRows(layout, line, {plain.data(), mono.data(), color.data()});
+            SCOPED_TRACE("style " + std::to_string(styleNumber) + ", line of " + std::to_string(length));
+            for (const auto& [out, written, form] : {std::tuple{plain, lengths.plain, expected.plain},
+                                                     std::tuple{mono, lengths.plain, expected.plain},
+                                                     std::tuple{color, lengths.color, expected.color}}) {
                 EXPECT_EQ(out.substr(0, written), form.ToString());
                 EXPECT_EQ(out.substr(written), N(out.size() - written, kGuard));
             }

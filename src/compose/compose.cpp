@@ -176,32 +176,66 @@ BodyRowSpans SpansOf(const Str255& head, const Str255& tail) {
     return spans;
 }
 
-// Copies the piece to at and returns the end of the copy: kWideMove bytes at a
-// time and one move of the same width ending at the piece's end, or, for a
-// shorter piece, two moves of the widest size that fits, overlapping. A row's
-// pieces are short, and a string instruction, which the compiler would
-// otherwise choose, costs more to start than such a copy takes.
-inline char* CopyPiece(char* at, std::string_view piece) {
+// width bytes from from to each place, read once.
+template <std::size_t width, typename... Places>
+inline void Move(const char* from, Places... places) {
+    char bytes[width];
+    std::memcpy(bytes, from, width);
+    (std::memcpy(places, bytes, width), ...);
+}
+
+// size bytes (width <= size <= 2 * width) as two moves of width bytes, one
+// from the front and one ending at the end, overlapping.
+template <std::size_t width, typename... Places>
+inline void MoveEnds(const char* from, std::size_t size, Places... places) {
+    Move<width>(from, places...);
+    Move<width>(from + size - width, (places + size - width)...);
+}
+
+// Copies the piece to each place: a piece of up to 64 bytes as two
+// overlapping moves of the widest size that fits, a longer one 32 bytes at a
+// time and one move of 32 ending at its end. A row's pieces are short, and a
+// string instruction, which the compiler would otherwise choose, costs more
+// to start than such a copy takes. Inlined, so that its moves are the
+// caller's own instructions.
+template <typename... Places>
+[[gnu::always_inline]] inline void CopyPiece(std::string_view piece, Places... places) {
     const char* const from = piece.data();
-    const std::size_t count = piece.size();
-    char* const end = at + count;
-    constexpr std::size_t kWideMove = 16;  // one SSE register
-    if (count >= kWideMove) {
-        for (std::size_t done = 0; done + kWideMove < count; done += kWideMove)
-            std::memcpy(at + done, from + done, kWideMove);
-        std::memcpy(end - kWideMove, from + count - kWideMove, kWideMove);
-    } else if (count >= 8) {
-        std::memcpy(at, from, 8);
-        std::memcpy(end - 8, from + count - 8, 8);
-    } else if (count >= 4) {
-        std::memcpy(at, from, 4);
-        std::memcpy(end - 4, from + count - 4, 4);
-    } else if (count > 0) {
-        at[0] = from[0];
-        at[count / 2] = from[count / 2];
-        end[-1] = from[count - 1];
+    const std::size_t size = piece.size();
+    constexpr std::size_t kWideMove = 32;  // two SSE registers
+    if (size > 2 * kWideMove) {
+        for (std::size_t done = 0; done + kWideMove < size; done += kWideMove)
+            Move<kWideMove>(from + done, (places + done)...);
+        Move<kWideMove>(from + size - kWideMove, (places + size - kWideMove)...);
+    } else if (size > 32) {
+        MoveEnds<32>(from, size, places...);
+    } else if (size >= 16) {
+        MoveEnds<16>(from, size, places...);
+    } else if (size >= 8) {
+        MoveEnds<8>(from, size, places...);
+    } else if (size >= 4) {
+        MoveEnds<4>(from, size, places...);
+    } else if (size > 0) {
+        ((places[0] = from[0], places[size / 2] = from[size / 2], places[size - 1] = from[size - 1]), ...);
     }
-    return end;
+}
+
+// A form's head and trailer for a line of the given length.
+inline std::string_view HeadOf(const BodyRowSpans& form) { return {form.head.data(), form.headLength}; }
+inline std::string_view TrailerOf(const BodyRowSpans& form, std::size_t lineLength) {
+    return std::string_view(form.trailer.data(), form.trailerLength).substr(std::min(lineLength, kBodyTextWidth));
+}
+
+// A form whose row is longer than 255 characters, cut there wherever that falls.
+std::size_t ComposeCutRow(const BodyRowSpans& form, std::string_view line, char* out) {
+    char* at = out;
+    char* const end = out + Str255::kMaxLength;
+    for (const std::string_view piece : {HeadOf(form), line, TrailerOf(form, line.size())}) {
+        const std::size_t taken = std::min(piece.size(), static_cast<std::size_t>(end - at));
+        std::memcpy(at, piece.data(), taken);
+        at += taken;
+    }
+    return static_cast<std::size_t>(at - out);
 }
 
 }  // namespace
@@ -215,26 +249,28 @@ BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& co
                 Joined(frame, vertical))};
 }
 
-std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char* out) {
+BodyRowLengths ComposeBodyRows(const BodyRowLayout& layout, std::string_view line, BodyRowPlaces at) {
     line = line.substr(0, Str255::kMaxLength);
-    const std::string_view head(form.head.data(), form.headLength);
-    const std::string_view trailer =
-        std::string_view(form.trailer.data(), form.trailerLength).substr(std::min(line.size(), kBodyTextWidth));
-    const std::size_t length = head.size() + line.size() + trailer.size();
-    if (length <= Str255::kMaxLength) {
-        // Every row of a line that fits: each piece whole, with no cut to check.
-        CopyPiece(CopyPiece(CopyPiece(out, head), line), trailer);
-        return length;
+    const std::string_view plainHead = HeadOf(layout.plain);
+    const std::string_view plainTrailer = TrailerOf(layout.plain, line.size());
+    const std::string_view colorHead = HeadOf(layout.color);
+    const std::string_view colorTrailer = TrailerOf(layout.color, line.size());
+    const BodyRowLengths lengths{plainHead.size() + line.size() + plainTrailer.size(),
+                                 colorHead.size() + line.size() + colorTrailer.size()};
+    if (std::max(lengths.plain, lengths.color) > Str255::kMaxLength) {
+        const std::size_t plainLength = ComposeCutRow(layout.plain, line, at.plain);
+        std::memcpy(at.mono, at.plain, plainLength);
+        return {plainLength, ComposeCutRow(layout.color, line, at.color)};
     }
-    // A long line's row is cut at 255 characters, wherever that falls.
-    char* at = out;
-    char* const end = out + Str255::kMaxLength;
-    for (const std::string_view piece : {head, line, trailer}) {
-        const std::size_t taken = std::min(piece.size(), static_cast<std::size_t>(end - at));
-        std::memcpy(at, piece.data(), taken);
-        at += taken;
-    }
-    return static_cast<std::size_t>(at - out);
+    // Every row of a line that fits: each piece whole, with no cut to check,
+    // and the line read once for the three places it goes.
+    CopyPiece(plainHead, at.plain, at.mono);
+    CopyPiece(colorHead, at.color);
+    CopyPiece(line, at.plain + plainHead.size(), at.mono + plainHead.size(), at.color + colorHead.size());
+    const std::size_t plainTail = plainHead.size() + line.size();
+    CopyPiece(plainTrailer, at.plain + plainTail, at.mono + plainTail);
+    CopyPiece(colorTrailer, at.color + colorHead.size() + line.size());
+    return lengths;
 }
 
 RowForms SysopRow(const BorderStyle& style, const BulletinConfig& config) {

@@ -81,10 +81,20 @@ struct BodyRowLayout {
     BodyRowSpans color;
 };
 BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config);
-// Writes the form of the body row of line (at most 255 characters) at out, cut
-// at 255 characters as BodyRow's forms are, and returns its length; out has
-// room for Str255::kMaxLength bytes.
-std::size_t ComposeBodyRow(const BodyRowSpans& form, std::string_view line, char* out);
+// Where a body row is composed: its plain form at plain and at mono, its
+// colour form at color, each with room for Str255::kMaxLength bytes.
+struct BodyRowPlaces {
+    char* plain = nullptr;
+    char* mono = nullptr;
+    char* color = nullptr;
+};
+struct BodyRowLengths {
+    std::size_t plain = 0;  // of the plain form, at plain and at mono
+    std::size_t color = 0;
+};
+// Writes the forms of the body row of line (at most 255 characters), cut at
+// 255 characters as BodyRow's forms are, and returns their lengths.
+BodyRowLengths ComposeBodyRows(const BodyRowLayout& layout, std::string_view line, BodyRowPlaces at);
 
 RowForms SysopRow(const BorderStyle& style, const BulletinConfig& config);
 RowForms BoardRow(const BorderStyle& style, const BulletinConfig& config);

@@ -140,16 +140,16 @@ void RouteColorRow(Streams& streams, const RowForms& row) { Route(streams, row.p
 
 void RoutePlainRow(Streams& streams, const Str255& row) { Route(streams, row, row, row); }
 
-// A body row composed straight into the files: the plain form once, copied
-// to the mono file, and the colour form.
+// A body row composed straight into the files: the plain form for the plain
+// and mono files, the colour form for the colour file.
 void RouteBodyRow(Streams& streams, const BodyRowLayout& layout, std::string_view line) {
-    char* const plain = RowSpace(streams.plain.rows);
-    const std::size_t plainLength = ComposeBodyRow(layout.plain, line, plain);
-    std::memcpy(RowSpace(streams.mono.rows), plain, plainLength);
-    EndRow(streams.plain.rows, plainLength);
-    EndRow(streams.mono.rows, plainLength);
+    RowStream& plain = streams.plain.rows;
+    RowStream& mono = streams.mono.rows;
     RowStream& color = streams.color.rows;
-    EndRow(color, ComposeBodyRow(layout.color, line, RowSpace(color)));
+    const BodyRowLengths lengths = ComposeBodyRows(layout, line, {RowSpace(plain), RowSpace(mono), RowSpace(color)});
+    EndRow(plain, lengths.plain);
+    EndRow(mono, lengths.plain);
+    EndRow(color, lengths.color);
 }
 
 void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style,
