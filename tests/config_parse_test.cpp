@@ -73,7 +73,7 @@ TEST(ConfigNumber, FollowsTheNumberSyntaxAndRange) {
         {std::string(255, '9'), 15, kOutOfRange},
         {"$" + std::string(254, 'F'), 15, kOutOfRange},
         {"-" + std::string(254, '9'), 15, kOutOfRange},
-        {std::string(254, '0') + "7", 7, kFine, 7},
+        {std::string(254, '0').append("7"), 7, kFine, 7},
     };
     for (const NumberCase& c : cases) {
         const ConfigNumber got = ParseConfigNumber(Str255(c.line), c.maximum);

@@ -21,7 +21,8 @@ fail() {
 [ -f "$binary" ] || { echo "FAIL: no program at $binary" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: must run as root to switch to an unprivileged user" >&2; exit 1; }
 
-# A byte of code that runs only after the self-check (the finish screen's),
+# A byte of code that runs only after the self-check (the pipeline's, which
+# whole-program optimisation keeps as a function of its own),
 # as a file offset: its address less its segment's address, plus the
 # segment's offset.
 code_offset() {
@@ -30,7 +31,7 @@ import struct, subprocess, sys
 path = sys.argv[1]
 data = open(path, 'rb').read()
 symbols = subprocess.run(['nm', '--defined-only', path], capture_output=True, text=True).stdout
-address = next(int(line.split()[0], 16) for line in symbols.splitlines() if 'ShowFinishScreen' in line)
+address = next(int(line.split()[0], 16) for line in symbols.splitlines() if 'RunBulletin' in line and '.cold' not in line)
 phoff, = struct.unpack_from('<Q', data, 0x20)
 phnum, = struct.unpack_from('<H', data, 0x38)
 for i in range(phnum):

@@ -147,7 +147,12 @@ std::string NameHash(std::string_view name) {
     return std::string(digits, kHashDigits);
 }
 
-std::string NewFileStem(std::string_view leaf) { return std::string(kNewFilePrefix) + NameHash(leaf) + "-"; }
+std::string NewFileStem(std::string_view leaf) {
+    std::string stem(kNewFilePrefix);
+    stem += NameHash(leaf);
+    stem += '-';
+    return stem;
+}
 
 std::string NewFileName(std::string_view leaf) {
     unsigned char noise[kRandomCharacters];
