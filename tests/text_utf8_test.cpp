@@ -118,7 +118,7 @@ TEST(TextReaderRules, LinesOfFilesOfEveryKind) {
 // the bytes at placed at the end, so that they fall on the 64 KiB mark.
 std::string TextAround(const std::string& first, const std::string& atEnd, std::size_t size) {
     std::string text = first + "\n";
-    while (text.size() + 100 < size - atEnd.size()) text += std::string(99, 'f') + "\n";
+    while (text.size() + 100 < size - atEnd.size()) text.append(99, 'f').push_back('\n');
     text += std::string(size - atEnd.size() - text.size(), 'g');
     text += atEnd;
     return text;
