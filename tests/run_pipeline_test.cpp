@@ -2,10 +2,12 @@
 // bytes sent to the console device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
+#include "compose/compose.h"
 #include "run/run.h"
 #include "example_fixture.h"
 #include "run_files.h"
@@ -147,6 +149,67 @@ TEST_F(PipelineTest, NotesCountWhatTheTextLost) {
     EXPECT_EQ(notes.unknownLines.first, (std::vector<std::int64_t>{2, 5}));
     EXPECT_EQ(notes.longLines.count, 2);
     EXPECT_EQ(notes.longLines.first, (std::vector<std::int64_t>{4, 5}));
+}
+
+// Where two texts first differ, for a failure that does not print megabytes.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+    const auto [at, _] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const std::size_t offset = static_cast<std::size_t>(at - got.begin());
+    if (offset == got.size() && got.size() == expected.size()) return "";
+    return "first difference at byte " + std::to_string(offset) + " of " + std::to_string(got.size()) +
+           " (expected " + std::to_string(expected.size()) + ")";
+}
+
+// Lines of every length from 0 to 255, some 14 blocks of each file: every
+// file is the rows that the row functions make, in order, wherever a row
+// meets a block's edge, and the preview is the colour file's bytes up to the
+// end of the footer, then the console's colours set back to white on black.
+TEST_F(PipelineTest, ALargeTextIsEveryRowInOrderAcrossTheBlocks) {
+    std::string text;
+    std::vector<Str255> lines;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string line(static_cast<std::size_t>(i * 7 % 256), static_cast<char>('a' + i % 26));
+        text += line + "\r\n";
+        lines.emplace_back(line);
+    }
+    WriteFile("BLT", text);
+    Run(JobFromArguments("BLT", "Y", config));
+    const std::string plain = ReadFile("BLTA");
+    const std::size_t title = plain.find("\r\n") + 2;
+    ASSERT_GT(plain.size(), title + 78);
+
+    const BorderStyle style = BuiltInStyle(1);
+    std::string expectedPlain, expectedMono, expectedColor;
+    const auto put = [&](const Str255& plainRow, const Str255& monoRow, const Str255& colorRow) {
+        expectedPlain += plainRow.ToString() + "\r\n";
+        expectedMono += monoRow.ToString() + "\r\n";
+        expectedColor += colorRow.ToString() + "\r\n";
+    };
+    const RowForms top = TopBorder(style, config);
+    put(top.plain, top.mono, top.color);
+    const RowForms titleRow =
+        TitleRow(style, config, Str255(plain.substr(title + 2, 10)), Str255(plain.substr(title + 70, 8)));
+    put(titleRow.plain, titleRow.plain, titleRow.color);
+    const Str255 separator = SeparatorRow(style);
+    put(separator, separator, separator);
+    for (const Str255& line : lines) {
+        const RowForms row = BodyRow(style, config, line);
+        put(row.plain, row.plain, row.color);
+    }
+    for (const RowForms& row :
+         {SysopRow(style, config), BoardRow(style, config), BottomBorder(style, config), BannerRow(style, config)})
+        put(row.plain, row.plain, row.color);
+    const Str255 under = UnderBannerRow(style);
+    put(under, under, under);
+    const std::string expectedPreview = expectedColor + AnsiAttr(0x0F).ToString() + "\r\n";
+    const RowForms stop = ScrollStopLine(config);
+    put(stop.plain, stop.plain, stop.color);
+
+    ASSERT_GT(expectedColor.size(), 14u * 65536);
+    EXPECT_EQ(FirstDifference(plain, expectedPlain), "");
+    EXPECT_EQ(FirstDifference(ReadFile("BLTM"), expectedMono), "");
+    EXPECT_EQ(FirstDifference(ReadFile("BLTG"), expectedColor), "");
+    EXPECT_EQ(FirstDifference(preview, expectedPreview), "");
 }
 
 TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
