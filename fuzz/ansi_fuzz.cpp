@@ -1,7 +1,10 @@
 // The ANSI console driver from arbitrary bytes: the cursor and the driver's
 // state always valid, the same page whether the bytes come at once or in
 // pieces, and the renderer's picture of the host equal to the page. The first
-// three bytes of an input choose the pieces and the host terminal's size.
+// three bytes of an input choose the pieces and the host terminal's size. A
+// whole feed of more than 512 bytes with 32 line feeds passes its first rows
+// without storing their cells; pieces of at most 128 bytes never do, so the
+// two feeds also hold the pass to drawing every row.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +34,7 @@ bool SamePage(const TextPage& a, const TextPage& b) {
         }
     }
     return a.column == b.column && a.row == b.row && a.attribute == b.attribute &&
-           a.cursorVisible == b.cursorVisible && a.pendingBells == b.pendingBells;
+           a.cursorVisible == b.cursorVisible && a.pendingBells == b.pendingBells && a.scrolls == b.scrolls;
 }
 
 // The parameters count only inside a control sequence: the next one starts

@@ -235,6 +235,30 @@ TEST(ConsoleAnsi, SequencesSplitAcrossWritesStillWork) {
     EXPECT_EQ(CellAt(d.page, 4, 3), (Cell{'y', 0x1E}));
 }
 
+// Fed a byte at a time, the driver takes no shortcut: the page, the cursor,
+// the colours and the driver's state of a whole feed must be the same.
+void ExpectWholeDrawsAsBytewise(std::string_view stream) {
+    Driver whole, bytewise;
+    whole.Feed(stream);
+    for (const char b : stream) bytewise.Feed(std::string_view(&b, 1));
+    for (int row = 1; row <= kPageRows; ++row)
+        for (int column = 1; column <= kPageColumns; ++column)
+            ASSERT_EQ(CellAt(whole.page, column, row), CellAt(bytewise.page, column, row))
+                << "column " << column << " row " << row;
+    EXPECT_EQ(whole.ansi.attribute, bytewise.ansi.attribute);
+    EXPECT_EQ(whole.ansi.phase, bytewise.ansi.phase);
+    if (whole.ansi.phase == AnsiPhase::Control) {  // the parameters count only inside a sequence
+        EXPECT_EQ(whole.ansi.parameters, bytewise.ansi.parameters);
+        EXPECT_EQ(whole.ansi.parameterCount, bytewise.ansi.parameterCount);
+    }
+    EXPECT_EQ(whole.ansi.savedColumn, bytewise.ansi.savedColumn);
+    EXPECT_EQ(whole.ansi.savedRow, bytewise.ansi.savedRow);
+    EXPECT_EQ(whole.page.column, bytewise.page.column);
+    EXPECT_EQ(whole.page.row, bytewise.page.row);
+    EXPECT_EQ(whole.page.scrolls, bytewise.page.scrolls);
+    EXPECT_EQ(whole.page.pendingBells, bytewise.page.pendingBells);
+}
+
 // Fed a byte at a time, the driver never sees a whole sequence at once, so
 // it takes the general path for everything; fed whole, the shortcuts for
 // colour sequences (and the colours it remembers) must draw the same page.
@@ -249,16 +273,38 @@ TEST(ConsoleAnsi, WholeAndByteByByteFeedsDrawTheSamePage) {
         seed = seed * 1103515245 + 12345;
         stream += pieces[(seed >> 16) % std::size(pieces)];
     }
-    Driver whole, bytewise;
-    whole.Feed(stream);
-    for (const char b : stream) bytewise.Feed(std::string_view(&b, 1));
-    for (int row = 1; row <= kPageRows; ++row)
-        for (int column = 1; column <= kPageColumns; ++column)
-            ASSERT_EQ(CellAt(whole.page, column, row), CellAt(bytewise.page, column, row))
-                << "column " << column << " row " << row;
-    EXPECT_EQ(whole.ansi.attribute, bytewise.ansi.attribute);
-    EXPECT_EQ(whole.page.column, bytewise.page.column);
-    EXPECT_EQ(whole.page.row, bytewise.page.row);
+    ExpectWholeDrawsAsBytewise(stream);
+}
+
+// A large feed passes the rows that scroll off before its end without storing
+// their cells; what it leaves must be what drawing every row leaves, whether
+// enough rows scroll after the split (the bulletin's rows, rows that wrap, a
+// clear among them) or not (the cursor going back up, too few rows), and
+// whatever the cursor, colours, bells and saved cursor did before the split.
+TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
+    std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = "line " + std::to_string(i) + Blanks(i % 70);
+        bulletinRows += " " + kFrame + kVertical + kText + line + kFrame + kVertical + kLineEnd;
+        wrappingRows += line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\t" + kLineEnd;
+        cursorGoesUp += line + (i >= 260 ? "\x1b[3A\n" : kLineEnd);
+        clearAmongRows += line + (i == 150 ? "\x1b[2J" : "") + kLineEnd;
+    }
+    const std::string fewRows = "\x1b[2J" + Blanks(600) + std::string(40, '\n');
+    // A bell, a saved cursor, a blinking colour and a cleared line before the
+    // split, and a sequence still open across it (its line feeds act at once).
+    const std::string stateBeforeSplit = bulletinRows + "\x1b[10;20H\x1b[s\a\x1b[0;5;41;33mblink\x1b[1;1H\x1b[K" +
+                                         std::string(30, '\n') + "\x1b[u" + kLineEnd + "\x1b[7" +
+                                         std::string(60, '\n') + "m";
+    // After the cursor goes nine rows up, the last 32 line feeds scroll the
+    // page 24 times, one too few; after eight rows, 25 times, just enough.
+    const std::string oneScrollTooFew = bulletinRows + "\x1b[9A" + std::string(33, '\n');
+    const std::string justEnoughScrolls = bulletinRows + "\x1b[8A" + std::string(33, '\n');
+    for (const std::string& stream : {bulletinRows, wrappingRows, cursorGoesUp, fewRows, stateBeforeSplit,
+                                      clearAmongRows, oneScrollTooFew, justEnoughScrolls}) {
+        SCOPED_TRACE(stream.substr(0, 40));
+        ExpectWholeDrawsAsBytewise(stream);
+    }
 }
 
 TEST(ConsoleAnsi, AnUnterminatedStringEndsWithItsLine) {

@@ -27,13 +27,19 @@
 //   - ':' sub-parameters, the private markers < = > ? and intermediate bytes
 //     make a control sequence foreign: ignored whole.
 //
-// The fast paths (text runs eight bytes at a time, colour sequences read in one
-// pass, the known-colour cache) are measured by bench/pipeline_bench.cpp's
-// preview figures and proven equal to the byte-at-a-time path by the test
-// ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage and the ansi fuzz target.
+// The fast paths (text runs sixteen or eight bytes at a time, colour sequences
+// read in one pass, the known-colour cache, the rows of a large feed that
+// scroll off before its end passed without their cells) are measured by
+// bench/pipeline_bench.cpp's preview figures and proven equal to the
+// byte-at-a-time path by the tests ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage
+// and ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves and the
+// ansi fuzz target.
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console_private.h"
 
@@ -53,17 +59,37 @@ constexpr std::array<bool, 256> kConsoleControls = [] {
 
 bool IsConsoleControl(std::uint8_t byte) { return kConsoleControls[byte]; }
 
+// The bytes from pos on, pos being at most their size.
+std::string_view From(std::string_view bytes, std::size_t pos) { return {bytes.data() + pos, bytes.size() - pos}; }
+
+// The page's operations, with the cells stored (kStores) or with the cursor,
+// the scrolls and the bells kept and no cell touched, for rows that scroll off
+// before the feed ends.
+template <bool kStores>
+void Draw(TextPage& page, std::string_view characters, ScreenAttribute attribute) {
+    if constexpr (kStores) PutCharacters(page, characters, attribute);
+    else PassCharacters(page, characters.size());
+}
+
+template <bool kStores>
+void NewLine(TextPage& page, ScreenAttribute attribute) {
+    if constexpr (kStores) LineFeed(page, attribute);
+    else PassLineFeeds(page, 1);
+}
+
+template <bool kStores>
 void ActOnControl(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
     switch (byte) {
     case kBell: ++page.pendingBells; break;
     case kBackspace: page.column = std::max(1, page.column - 1); break;
-    case kLineFeed: LineFeed(page, ansi.attribute); break;
+    case kLineFeed: NewLine<kStores>(page, ansi.attribute); break;
     case kReturn: page.column = 1; break;
-    case kTab:
+    case kTab: {
         // DOS expands a tab into blanks up to the next multiple of eight columns.
-        do PutCharacter(page, ' ', ansi.attribute);
-        while ((page.column - 1) % kTabWidth != 0);
+        static constexpr char kBlanks[kTabWidth + 1] = "        ";
+        Draw<kStores>(page, std::string_view(kBlanks, kTabWidth - (page.column - 1) % kTabWidth), ansi.attribute);
         break;
+    }
     case kEscape: ansi.phase = AnsiPhase::Escape; break;
     default: break;
     }
@@ -106,6 +132,7 @@ void PlaceCursor(TextPage& page, int column, int row) {
     page.row = std::clamp(row, 1, kPageRows);
 }
 
+template <bool kStores>
 void EndControlSequence(TextPage& page, AnsiState& ansi, std::uint8_t final) {
     ansi.phase = AnsiPhase::Text;
     if (ansi.foreign) return;
@@ -114,12 +141,12 @@ void EndControlSequence(TextPage& page, AnsiState& ansi, std::uint8_t final) {
     case 'm': SelectGraphicRendition(ansi); break;
     case 'J':
         if (first == 2) {
-            FillPage(page, ansi.attribute);
+            if constexpr (kStores) FillPage(page, ansi.attribute);
             PlaceCursor(page, 1, 1);
         }
         break;
     case 'K':
-        if (first == 0) FillToEndOfLine(page, ansi.attribute);
+        if (kStores && first == 0) FillToEndOfLine(page, ansi.attribute);
         break;
     case 'A': PlaceCursor(page, page.column, page.row - CountParameter(ansi, 0)); break;
     case 'B': PlaceCursor(page, page.column, page.row + CountParameter(ansi, 0)); break;
@@ -155,6 +182,7 @@ void AddParameterByte(AnsiState& ansi, std::uint8_t byte) {
 // A byte that may not stand inside a sequence ends it: CAN and SUB abort it,
 // ESC starts a new one, the other C0 controls act as in text; anything from
 // DEL up is drawn, so a broken sequence never swallows the text after it.
+template <bool kStores>
 bool InterruptSequence(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
     if (byte == kCancel || byte == kCtrlZ) {
         ansi.phase = AnsiPhase::Text;
@@ -165,45 +193,50 @@ bool InterruptSequence(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
         return true;
     }
     if (byte < 0x20) {
-        ActOnControl(page, ansi, byte);
+        ActOnControl<kStores>(page, ansi, byte);
         return true;
     }
     if (byte >= 0x7F) {
         ansi.phase = AnsiPhase::Text;
-        PutCharacter(page, byte, ansi.attribute);
+        const char drawn = static_cast<char>(byte);
+        Draw<kStores>(page, std::string_view(&drawn, 1), ansi.attribute);
         return true;
     }
     return false;
 }
 
+template <bool kStores>
 void AfterEscape(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
-    if (InterruptSequence(page, ansi, byte)) return;
+    if (InterruptSequence<kStores>(page, ansi, byte)) return;
     if (byte == '[') StartControlSequence(ansi);
     else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') ansi.phase = AnsiPhase::String;
     else if (byte < 0x30) ansi.phase = AnsiPhase::Intermediate;
     else ansi.phase = AnsiPhase::Text;  // a two-byte sequence such as ESC c, consumed
 }
 
+template <bool kStores>
 void InIntermediate(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
-    if (InterruptSequence(page, ansi, byte)) return;
+    if (InterruptSequence<kStores>(page, ansi, byte)) return;
     if (byte >= 0x30) ansi.phase = AnsiPhase::Text;
 }
 
+template <bool kStores>
 void InControlSequence(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
-    if (InterruptSequence(page, ansi, byte)) return;
-    if (byte >= 0x40) EndControlSequence(page, ansi, byte);
+    if (InterruptSequence<kStores>(page, ansi, byte)) return;
+    if (byte >= 0x40) EndControlSequence<kStores>(page, ansi, byte);
     else if (byte >= 0x30) AddParameterByte(ansi, byte);
     else ansi.foreign = true;  // an intermediate byte
 }
 
 // A string ends at BEL or ST (ESC \), is aborted by CAN or SUB, and cannot
 // outlast its line: CR and LF end it and then act as themselves.
+template <bool kStores>
 void InString(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
     if (byte == kBell || byte == kCancel || byte == kCtrlZ) ansi.phase = AnsiPhase::Text;
     else if (byte == kEscape) ansi.phase = AnsiPhase::Escape;
     else if (byte == kReturn || byte == kLineFeed) {
         ansi.phase = AnsiPhase::Text;
-        ActOnControl(page, ansi, byte);
+        ActOnControl<kStores>(page, ansi, byte);
     }
 }
 
@@ -217,10 +250,24 @@ std::uint64_t ControlMarks(std::uint64_t word) {
 }
 
 // The length of the run of ordinary characters at the start of bytes. Text
-// is nearly all of a bulletin, so it is scanned eight bytes at a time, and the
-// word that holds the run's end says where it ends with no byte-by-byte look.
+// is nearly all of a bulletin, so it is scanned sixteen or eight bytes at a
+// time, and the word that holds the run's end says where it ends with no
+// byte-by-byte look.
 std::size_t TextRunLength(std::string_view bytes) {
     std::size_t length = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor can: the bytes up to 1Fh
+    // are those equal to their minimum with 1Fh.
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    for (; length + 16 <= bytes.size(); length += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + length));
+        auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk)));
+        for (; marks != 0; marks &= marks - 1) {
+            const std::size_t at = length + static_cast<std::size_t>(std::countr_zero(marks));
+            if (IsConsoleControl(static_cast<std::uint8_t>(bytes[at]))) return at;
+        }
+    }
+#endif
     std::uint64_t word = 0;
     while (length + sizeof word <= bytes.size()) {
         std::memcpy(&word, bytes.data() + length, sizeof word);
@@ -241,9 +288,10 @@ std::size_t TextRunLength(std::string_view bytes) {
 }
 
 // Draws the run of ordinary characters at the start of bytes; returns its length.
+template <bool kStores>
 std::size_t DrawText(TextPage& page, const AnsiState& ansi, std::string_view bytes) {
     const std::size_t length = TextRunLength(bytes);
-    PutCharacters(page, bytes.substr(0, length), ansi.attribute);
+    Draw<kStores>(page, bytes.substr(0, length), ansi.attribute);
     return length;
 }
 
@@ -278,12 +326,12 @@ std::array<std::uint64_t, 2> LeadingWords(std::string_view bytes) {
 }
 
 // The length of a known colour sequence that bytes start with, setting its
-// colour; 0 when there is none (or too few bytes to compare at once).
-std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
+// colour; 0 when there is none (or too few bytes to compare at once). Small
+// and inline: it is the most common step after the text.
+[[gnu::always_inline]] inline std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < kKnownColorBytes) return 0;
     const std::array<std::uint64_t, 2> words = LeadingWords(bytes);
     for (const KnownColor& known : ansi.knownColors) {
-        if (known.length == 0) continue;
         if (((words[0] ^ known.bytes[0]) & known.mask[0]) != 0) continue;
         if (((words[1] ^ known.bytes[1]) & known.mask[1]) != 0) continue;
         ansi.attribute = known.attribute;
@@ -312,7 +360,6 @@ void RememberColor(AnsiState& ansi, std::string_view sequence) {
 // leaves it to the general path (and so to its limits).
 std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < 3 || bytes[1] != '[') return 0;
-    if (const std::size_t known = TakeKnownColor(ansi, bytes)) return known;
     ScreenAttribute attribute = ansi.attribute;
     int value = 0;
     int separators = 0;
@@ -336,27 +383,73 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     return 0;
 }
 
-}  // namespace
-
-void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+template <bool kStores>
+void Feed(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         // The two runs that make up nearly all of a bulletin, taken whole.
-        if (ansi.phase == AnsiPhase::Text) pos += DrawText(page, ansi, bytes.substr(pos));
-        else if (ansi.phase == AnsiPhase::Control) pos += TakeParameters(ansi, bytes.substr(pos));
+        if (ansi.phase == AnsiPhase::Text) pos += DrawText<kStores>(page, ansi, From(bytes, pos));
+        else if (ansi.phase == AnsiPhase::Control) pos += TakeParameters(ansi, From(bytes, pos));
         if (pos == bytes.size()) break;
         if (ansi.phase == AnsiPhase::Text && bytes[pos] == kEscape) {
-            const std::size_t taken = TakeColorSequence(ansi, bytes.substr(pos));
+            std::size_t taken = TakeKnownColor(ansi, From(bytes, pos));
+            if (taken == 0) taken = TakeColorSequence(ansi, From(bytes, pos));
             pos += taken;
             if (taken > 0) continue;
         }
         const std::uint8_t byte = static_cast<std::uint8_t>(bytes[pos++]);
         switch (ansi.phase) {
-        case AnsiPhase::Text: ActOnControl(page, ansi, byte); break;
-        case AnsiPhase::Escape: AfterEscape(page, ansi, byte); break;
-        case AnsiPhase::Intermediate: InIntermediate(page, ansi, byte); break;
-        case AnsiPhase::Control: InControlSequence(page, ansi, byte); break;
-        case AnsiPhase::String: InString(page, ansi, byte); break;
+        case AnsiPhase::Text: ActOnControl<kStores>(page, ansi, byte); break;
+        case AnsiPhase::Escape: AfterEscape<kStores>(page, ansi, byte); break;
+        case AnsiPhase::Intermediate: InIntermediate<kStores>(page, ansi, byte); break;
+        case AnsiPhase::Control: InControlSequence<kStores>(page, ansi, byte); break;
+        case AnsiPhase::String: InString<kStores>(page, ansi, byte); break;
         }
     }
+}
+
+// A feed splits where at least this many line feeds are still to come, so
+// that the rows before it have most likely all scrolled off by its end...
+constexpr std::size_t kLineFeedsAfterSplit = kPageRows + 7;
+// ...and only when what comes before the split outweighs the page's copy.
+constexpr std::size_t kLeastPassedBytes = 512;
+
+// Where the bytes split into rows that are passed and rows that are drawn: at
+// the kLineFeedsAfterSplit-th line feed from their end; 0 for no split.
+std::size_t SplitPoint(std::string_view bytes) {
+    std::size_t end = bytes.size();
+    for (std::size_t found = 0; found < kLineFeedsAfterSplit; ++found) {
+        if (end <= kLeastPassedBytes) return 0;
+        const void* lineFeed = memrchr(bytes.data(), kLineFeed, end);
+        if (lineFeed == nullptr) return 0;
+        end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data());
+    }
+    return end < kLeastPassedBytes ? 0 : end;
+}
+
+}  // namespace
+
+// Most of a large feed (a block of a bulletin) scrolls off the page before it
+// ends, and no one sees those rows when the page does not keep them: their
+// bytes are passed through the driver with the cursor, the colours, the
+// scrolls and the bells kept exactly and no cell stored. Once the page has
+// scrolled a whole page's worth of rows after that, every cell on it was
+// stored after the split, so the page is the same as if every row had been
+// drawn; when it has not (the cursor moved up, the rows were few), the feed is
+// drawn again in full from the state it started from.
+void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    const std::size_t split = page.scrolledOff == nullptr ? SplitPoint(bytes) : 0;
+    if (split == 0) {
+        Feed<true>(page, ansi, bytes);
+        return;
+    }
+    const TextPage pageBefore = page;
+    const AnsiState ansiBefore = ansi;
+    Feed<false>(page, ansi, bytes.substr(0, split));
+    const std::uint64_t scrollsAtSplit = page.scrolls;
+    Feed<true>(page, ansi, bytes.substr(split));
+    if (page.scrolls - scrollsAtSplit >= kPageRows) return;
+    page = pageBefore;
+    ansi = ansiBefore;
+    Feed<true>(page, ansi, bytes);
 }

@@ -20,6 +20,11 @@ void PutCharacters(TextPage& page, std::string_view characters, ScreenAttribute 
 // The cursor one row down in its column; at row 25 the page scrolls up and the
 // new bottom row is blank in the attribute.
 void LineFeed(TextPage& page, ScreenAttribute attribute);
+// The cursor moved and the page scrolled as PutCharacters and LineFeed move
+// and scroll them, with no cell stored: for rows that scroll off unseen. The
+// page may not keep its scrolled-off rows.
+void PassCharacters(TextPage& page, std::size_t count);
+void PassLineFeeds(TextPage& page, std::uint64_t count);
 void FillPage(TextPage& page, ScreenAttribute attribute);
 void FillToEndOfLine(TextPage& page, ScreenAttribute attribute);
 // One cell replaced; the cursor does not move. Positions off the page are ignored.
@@ -39,7 +44,9 @@ enum class AnsiPhase : std::uint8_t {
 // keeps the last ones it met as 16 bytes (padded with zeros) with their colour.
 struct KnownColor {
     std::array<std::uint64_t, 2> bytes{};
-    std::array<std::uint64_t, 2> mask{};
+    // An empty entry compares all 16 bytes with zeros: a sequence, which
+    // starts with ESC, never matches it.
+    std::array<std::uint64_t, 2> mask{~std::uint64_t{0}, ~std::uint64_t{0}};
     std::size_t length = 0;
     ScreenAttribute attribute = 0;
 };
