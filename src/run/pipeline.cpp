@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,63 +28,29 @@ constexpr int kPreviewPauseMs = 3000;
 // Bright white on black, the colour the console is left in after the preview.
 constexpr ScreenAttribute kConsoleResetAttribute = 0x0F;
 
-// Blocks of a file in its buffers: one being filled while those before it
-// may still be on their way to the file.
-constexpr std::size_t kBuffers = 3;
-
 // A bulletin file's rows: composed into its buffer, every line ended with
-// CR LF, and handed on a full block at a time to the writing thread. The
-// colour file's bytes are also the preview's, up to the end of the footer.
+// CR LF, and written a full block at a time. The colour file's bytes are also
+// the preview's, up to the end of the footer.
 struct RowStream {
-    std::array<std::vector<char>, kBuffers> buffers{std::vector<char>(kBlockSize + kMaxRowBytes)};  // the others made when first needed
-    char* data = buffers[0].data();  // the buffer being filled
+    std::vector<char> buffer = std::vector<char>(kBlockSize + kMaxRowBytes);
     std::size_t used = 0;  // below kBlockSize between rows
+    std::function<void(std::string_view bytes)> write;
     ConsoleDevice preview;
     std::size_t previewFrom = 0;  // the buffer's bytes before it are on the console
-    std::uint64_t handedOn = 0;   // bytes handed on before the buffer's
-    std::uint64_t blocks = 0;     // handed on
+    std::uint64_t handedOn = 0;   // bytes written before the buffer's
     std::uint64_t rows = 0;
-    BlockWriter* writer = nullptr;
-    int fd = -1;
-    int file = 0;  // its number for the writer
-    // Shows a failed write (of this file or another) and ends the run.
-    std::function<void(const WriteFailure& failure)> failed;
 };
 
-void CheckWrites(const RowStream& stream) {
-    if (const WriteFailure failure = FailedWrite(*stream.writer); failure.error != 0) stream.failed(failure);
-}
-
-// The next buffer, once the block it held last has been written.
-void TakeNextBuffer(RowStream& stream) {
-    std::vector<char>& next = stream.buffers[stream.blocks % kBuffers];
-    if (next.empty()) next.resize(kBlockSize + kMaxRowBytes);
-    if (stream.blocks >= kBuffers) WaitForBlocks(*stream.writer, stream.file, stream.blocks - kBuffers + 1);
-    CheckWrites(stream);
-    stream.data = next.data();
-}
-
-// Hands on the buffer's first count bytes and keeps the rest at the front of
-// the next one. A full block goes to the writing thread, and so does every
-// block of a file after one did, in order; a file's one short block is
-// written at once, so that a small bulletin starts no thread.
+// Hands on the buffer's first count bytes and keeps the rest at its front.
 void HandOn(RowStream& stream, std::size_t count) {
-    const std::string_view bytes(stream.data, count);
+    const std::string_view bytes(stream.buffer.data(), count);
     if (stream.preview) {
         stream.preview(bytes.substr(stream.previewFrom));
         stream.previewFrom = 0;
     }
+    stream.write(bytes);
     stream.handedOn += count;
-    if (count < kBlockSize && stream.blocks == 0) {
-        if (const int error = WriteAll(stream.fd, bytes); error != 0) stream.failed({error, stream.file});
-        stream.used -= count;
-        return;
-    }
-    QueueBlock(*stream.writer, {stream.fd, bytes, stream.file});
-    ++stream.blocks;
-    const char* const rest = stream.data + count;
-    TakeNextBuffer(stream);
-    std::memcpy(stream.data, rest, stream.used - count);
+    std::memmove(stream.buffer.data(), stream.buffer.data() + count, stream.used - count);
     stream.used -= count;
 }
 
@@ -97,7 +62,7 @@ void FlushRows(RowStream& stream) {
 void PutBytes(RowStream& stream, std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t taken = std::min(bytes.size(), kBlockSize - stream.used);
-        std::memcpy(stream.data + stream.used, bytes.data(), taken);
+        std::memcpy(stream.buffer.data() + stream.used, bytes.data(), taken);
         stream.used += taken;
         bytes.remove_prefix(taken);
         if (stream.used == kBlockSize) HandOn(stream, kBlockSize);
@@ -105,11 +70,11 @@ void PutBytes(RowStream& stream, std::string_view bytes) {
 }
 
 // Where the next row is composed: room for the longest row and its line end.
-char* RowSpace(RowStream& stream) { return stream.data + stream.used; }
+char* RowSpace(RowStream& stream) { return stream.buffer.data() + stream.used; }
 
 // Ends the row of length bytes composed at RowSpace.
 void EndRow(RowStream& stream, std::size_t length) {
-    std::memcpy(stream.data + stream.used + length, kLineEnd.data(), kLineEnd.size());
+    std::memcpy(stream.buffer.data() + stream.used + length, kLineEnd.data(), kLineEnd.size());
     stream.used += length + kLineEnd.size();
     ++stream.rows;
     if (stream.used >= kBlockSize) HandOn(stream, kBlockSize);
@@ -123,7 +88,7 @@ void PutRow(RowStream& stream, const Str255& row) {
 // The preview has had all of the colour file's rows it is to show.
 void EndPreview(RowStream& stream) {
     if (!stream.preview) return;
-    stream.preview(std::string_view(stream.data, stream.used).substr(stream.previewFrom));
+    stream.preview(std::string_view(stream.buffer.data(), stream.used).substr(stream.previewFrom));
     stream.preview = nullptr;
 }
 
@@ -150,27 +115,17 @@ int OpenInput(Console& console, const Str255& path) {
     EndRunOnFileError(console, path, FailureReason("cannot be opened", EISDIR));
 }
 
-void OpenOutput(Console& console, OutputFile& output, std::array<BulletinFile, 3>& files, int file,
-                BlockWriter& writer) {
-    output.file = &files[static_cast<std::size_t>(file)];
-    RowStream& rows = output.rows;
-    rows.writer = &writer;
-    rows.fd = output.file->fd;
-    rows.file = file;
-    rows.failed = [&console, &files](const WriteFailure& failure) {
-        EndRunWithIoError(console, files[static_cast<std::size_t>(failure.file)].name.View(), "write", failure.error);
+void OpenOutput(Console& console, OutputFile& output, BulletinFile& file) {
+    output.file = &file;
+    output.rows.write = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
+        if (const int error = WriteAll(fd, bytes); error != 0)
+            EndRunWithIoError(console, name.View(), "write", error);
     };
 }
 
-// Every block on its way to the files written, the thread ended, and the
-// files flushed to the disk and closed.
-void FinishOutputs(Console& console, Streams& streams, BlockWriter& writer) {
-    for (OutputFile* output : {&streams.plain, &streams.mono, &streams.color}) FlushRows(output->rows);
-    StopBlockWriter(writer);
-    for (OutputFile* output : {&streams.plain, &streams.mono, &streams.color}) {
-        CheckWrites(output->rows);
-        FinishBulletinFile(console, *output->file);
-    }
+void FinishOutput(Console& console, OutputFile& output) {
+    FlushRows(output.rows);
+    FinishBulletinFile(console, *output.file);
 }
 
 // One row to the three files, in the order plain, mono, colour; the colour
@@ -271,11 +226,10 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
         EndRunOnFileError(console, Str255(job.overlongName), "the name is longer than 255 characters");
     const int inputFd = OpenInput(console, job.inputPath);
     std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
-    BlockWriter writer;
     Streams streams;
-    OpenOutput(console, streams.color, files, 0, writer);
-    OpenOutput(console, streams.mono, files, 1, writer);
-    OpenOutput(console, streams.plain, files, 2, writer);
+    OpenOutput(console, streams.color, files[0]);
+    OpenOutput(console, streams.mono, files[1]);
+    OpenOutput(console, streams.plain, files[2]);
     // Without a console device (a batch run) there is no preview.
     streams.color.rows.preview = consoleDevice;
 
@@ -293,7 +247,9 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
         AppendSauce(streams.mono.rows, config, local, SauceFileType::Ansi);
         AppendSauce(streams.plain.rows, config, local, SauceFileType::Ascii);
     }
-    FinishOutputs(console, streams, writer);
+    FinishOutput(console, streams.plain);
+    FinishOutput(console, streams.mono);
+    FinishOutput(console, streams.color);
     PublishBulletinFiles(console, files);
     if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);

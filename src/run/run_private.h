@@ -2,14 +2,9 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include "config/config.h"
@@ -76,35 +71,3 @@ std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJo
 void FinishBulletinFile(Console& console, BulletinFile& file);
 // Every new file renamed onto its bulletin name, then the folders synced.
 void PublishBulletinFiles(Console& console, std::array<BulletinFile, 3>& files);
-
-// The bulletin files' blocks written on a thread of its own, in the order
-// they are queued, while the run composes the rows after them: the kernel's
-// copying of one block and the composing of the next overlap. The thread is
-// started with the first block and has every signal blocked, so that the
-// handlers always run on the run's own thread; it never draws or ends the run.
-struct QueuedBlock {
-    int fd = -1;
-    std::string_view bytes;  // stays untouched until the block is written
-    int file = 0;  // which of the run's files, 0 to kQueuedFiles - 1
-};
-constexpr int kQueuedFiles = 3;
-struct BlockWriter {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<QueuedBlock> queue;
-    std::array<std::uint64_t, kQueuedFiles> done{};  // blocks written (or dropped after a failure), by file
-    int error = 0;  // errno of the first failed write; no block is written after it
-    int failedFile = -1;
-    bool stopping = false;
-    std::thread thread;
-};
-struct WriteFailure {
-    int error = 0;  // 0: none
-    int file = -1;
-};
-void QueueBlock(BlockWriter& writer, const QueuedBlock& block);
-// Waits until file has had count blocks written; returns at once after a failure.
-void WaitForBlocks(BlockWriter& writer, int file, std::uint64_t count);
-WriteFailure FailedWrite(BlockWriter& writer);
-// Waits until every queued block is written, then ends the thread.
-void StopBlockWriter(BlockWriter& writer);
