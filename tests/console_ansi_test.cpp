@@ -278,15 +278,15 @@ TEST(ConsoleAnsi, WholeAndByteByByteFeedsDrawTheSamePage) {
 
 // A large feed passes the rows that scroll off before its end without storing
 // their cells; what it leaves must be what drawing every row leaves, whether
-// enough rows scroll after the split (the bulletin's rows, rows that wrap, a
-// clear among them) or not (the cursor going back up, too few rows), and
+// enough rows scroll after the split (the bulletin's rows, rows that wrap
+// with tabs and drawn control glyphs, a clear among them) or not (the cursor going back up, too few rows), and
 // whatever the cursor, colours, bells and saved cursor did before the split.
 TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
     std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows;
     for (int i = 0; i < 300; ++i) {
         const std::string line = "line " + std::to_string(i) + Blanks(i % 70);
         bulletinRows += " " + kFrame + kVertical + kText + line + kFrame + kVertical + kLineEnd;
-        wrappingRows += line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\t" + kLineEnd;
+        wrappingRows += line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\x01\t" + kLineEnd;  // a drawn C0 glyph
         cursorGoesUp += line + (i >= 260 ? "\x1b[3A\n" : kLineEnd);
         clearAmongRows += line + (i == 150 ? "\x1b[2J" : "") + kLineEnd;
     }
@@ -296,7 +296,7 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
     const std::string stateBeforeSplit = bulletinRows + "\x1b[10;20H\x1b[s\a\x1b[0;5;41;33mblink\x1b[1;1H\x1b[K" +
                                          std::string(30, '\n') + "\x1b[u" + kLineEnd + "\x1b[7" +
                                          std::string(60, '\n') + "m";
-    // After the cursor goes nine rows up, the last 32 line feeds scroll the
+    // After the cursor goes nine rows up, the 33 line feeds after it scroll the
     // page 24 times, one too few; after eight rows, 25 times, just enough.
     const std::string oneScrollTooFew = bulletinRows + "\x1b[9A" + std::string(33, '\n');
     const std::string justEnoughScrolls = bulletinRows + "\x1b[8A" + std::string(33, '\n');

@@ -74,7 +74,7 @@ void Draw(TextPage& page, std::string_view characters, ScreenAttribute attribute
 template <bool kStores>
 void NewLine(TextPage& page, ScreenAttribute attribute) {
     if constexpr (kStores) LineFeed(page, attribute);
-    else PassLineFeeds(page, 1);
+    else PassLineFeed(page);
 }
 
 template <bool kStores>
@@ -249,20 +249,24 @@ std::uint64_t ControlMarks(std::uint64_t word) {
     return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
 }
 
+#if defined(__SSE2__)
+// The bytes up to 1Fh among the sixteen at bytes, one bit each: those equal
+// to their minimum with 1Fh.
+unsigned ControlBits(const char* bytes) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk)));
+}
+#endif
+
 // The length of the run of ordinary characters at the start of bytes. Text
 // is nearly all of a bulletin, so it is scanned sixteen or eight bytes at a
 // time, and the word that holds the run's end says where it ends with no
 // byte-by-byte look.
-std::size_t TextRunLength(std::string_view bytes) {
+std::size_t ScanTextRun(std::string_view bytes) {
     std::size_t length = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time where the processor can: the bytes up to 1Fh
-    // are those equal to their minimum with 1Fh.
-    const __m128i lastControl = _mm_set1_epi8(0x1F);
     for (; length + 16 <= bytes.size(); length += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + length));
-        auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk)));
-        for (; marks != 0; marks &= marks - 1) {
+        for (unsigned marks = ControlBits(bytes.data() + length); marks != 0; marks &= marks - 1) {
             const std::size_t at = length + static_cast<std::size_t>(std::countr_zero(marks));
             if (IsConsoleControl(static_cast<std::uint8_t>(bytes[at]))) return at;
         }
@@ -287,13 +291,21 @@ std::size_t TextRunLength(std::string_view bytes) {
     return length;
 }
 
-// Draws the run of ordinary characters at the start of bytes; returns its length.
-template <bool kStores>
-std::size_t DrawText(TextPage& page, const AnsiState& ansi, std::string_view bytes) {
-    const std::size_t length = TextRunLength(bytes);
-    Draw<kStores>(page, bytes.substr(0, length), ansi.attribute);
-    return length;
+// ScanTextRun with its most common case inline: a run that ends within
+// sixteen bytes (a blank or a frame character between two colours).
+[[gnu::always_inline]] inline std::size_t TextRunLength(std::string_view bytes) {
+#if defined(__SSE2__)
+    if (bytes.size() >= 16) {
+        for (unsigned marks = ControlBits(bytes.data()); marks != 0; marks &= marks - 1) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(marks));
+            if (IsConsoleControl(static_cast<std::uint8_t>(bytes[at]))) return at;
+        }
+        return 16 + ScanTextRun(From(bytes, 16));
+    }
+#endif
+    return ScanTextRun(bytes);
 }
+
 
 // Takes the run of parameter bytes at the start of bytes; returns its length.
 // Plain digits and semicolons, the whole of a colour sequence, are taken here;
@@ -316,24 +328,22 @@ std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
     return length;
 }
 
-constexpr std::size_t kKnownColorBytes = 16;
-
-// The 16 bytes at the start of bytes as two words.
-std::array<std::uint64_t, 2> LeadingWords(std::string_view bytes) {
-    std::array<std::uint64_t, 2> words;
-    std::memcpy(words.data(), bytes.data(), kKnownColorBytes);
-    return words;
-}
-
 // The length of a known colour sequence that bytes start with, setting its
 // colour; 0 when there is none (or too few bytes to compare at once). Small
 // and inline: it is the most common step after the text.
 [[gnu::always_inline]] inline std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < kKnownColorBytes) return 0;
-    const std::array<std::uint64_t, 2> words = LeadingWords(bytes);
+#if defined(__SSE2__)
+    const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+#endif
     for (const KnownColor& known : ansi.knownColors) {
-        if (((words[0] ^ known.bytes[0]) & known.mask[0]) != 0) continue;
-        if (((words[1] ^ known.bytes[1]) & known.mask[1]) != 0) continue;
+#if defined(__SSE2__)
+        const __m128i sequence = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known.bytes.data()));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(leading, sequence)));
+        if ((same | known.ignored) != 0xFFFF) continue;
+#else
+        if (known.length == 0 || std::memcmp(bytes.data(), known.bytes.data(), known.length) != 0) continue;
+#endif
         ansi.attribute = known.attribute;
         return known.length;
     }
@@ -342,14 +352,11 @@ std::array<std::uint64_t, 2> LeadingWords(std::string_view bytes) {
 
 void RememberColor(AnsiState& ansi, std::string_view sequence) {
     if (sequence.size() > kKnownColorBytes) return;
-    char padded[kKnownColorBytes] = {};
-    std::memcpy(padded, sequence.data(), sequence.size());
-    char ones[kKnownColorBytes] = {};
-    std::memset(ones, 0xFF, sequence.size());
     KnownColor& known = ansi.knownColors[ansi.nextKnownColor];
     ansi.nextKnownColor = (ansi.nextKnownColor + 1) % ansi.knownColors.size();
-    std::memcpy(known.bytes.data(), padded, kKnownColorBytes);
-    std::memcpy(known.mask.data(), ones, kKnownColorBytes);
+    known.bytes.fill(0);
+    std::memcpy(known.bytes.data(), sequence.data(), sequence.size());
+    known.ignored = static_cast<std::uint16_t>(0xFFFF << sequence.size());
     known.length = sequence.size();
     known.attribute = ansi.attribute;
 }
@@ -383,12 +390,94 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     return 0;
 }
 
+#if defined(__SSE2__)
+// The steps of TakeText without cells, for the rows that are passed. The
+// control bytes of each 64 bytes are found first, all at once, and then
+// taken one after the other, so that finding the next one never waits for
+// taking the last; the text between them is passed by arithmetic, with the
+// cursor's column kept apart from the page (the page's fields cannot stay in
+// registers while bytes are read). Stops before the last 64 bytes, or at a
+// byte TakeText does not take.
+std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    constexpr std::size_t kWindow = 64;
+    std::size_t pos = 0;  // the bytes before it are taken
+    std::size_t column = static_cast<std::size_t>(page.column - 1);
+    const auto pass = [&page, &column](std::size_t count) {
+        column += count;
+        if (column < kPageColumns) return;
+        PassLineFeeds(page, column / kPageColumns);
+        column %= kPageColumns;
+    };
+    for (std::size_t base = 0; base + kWindow <= bytes.size(); base += kWindow) {
+        const char* const window = bytes.data() + base;
+        std::uint64_t marks = ControlBits(window) | static_cast<std::uint64_t>(ControlBits(window + 16)) << 16 |
+                              static_cast<std::uint64_t>(ControlBits(window + 32)) << 32 |
+                              static_cast<std::uint64_t>(ControlBits(window + 48)) << 48;
+        if (pos > base) marks &= ~std::uint64_t{0} << (pos - base);  // a colour reached into the window
+        for (; marks != 0; marks &= marks - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
+            pass(at - pos);
+            pos = at;
+            const char byte = bytes[pos];
+            if (byte == kReturn) {
+                column = 0;
+            } else if (byte == kLineFeed) {
+                PassLineFeed(page);
+            } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, pos)) : 0) {
+                pos += known - 1;  // a colour holds no control byte after its ESC
+            } else if (IsConsoleControl(static_cast<std::uint8_t>(byte))) {
+                page.column = static_cast<int>(column) + 1;
+                return pos;
+            } else {
+                pass(1);
+            }
+            ++pos;
+        }
+        if (pos < base + kWindow) {
+            pass(base + kWindow - pos);
+            pos = base + kWindow;
+        }
+    }
+    page.column = static_cast<int>(column) + 1;
+    return pos;
+}
+#endif
+
+// The text that makes up nearly all of a bulletin, taken in one loop: runs of
+// ordinary characters, the colours it repeats, CR and LF. Returns the length
+// taken; it stops at anything else, which the general path takes.
+template <bool kStores>
+std::size_t TakeText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    std::size_t pos = 0;
+#if defined(__SSE2__)
+    if constexpr (!kStores) pos = PassText(page, ansi, bytes);
+#endif
+    for (;;) {
+        const std::size_t run = TextRunLength(From(bytes, pos));
+        Draw<kStores>(page, bytes.substr(pos, run), ansi.attribute);
+        pos += run;
+        if (pos == bytes.size()) return pos;
+        const char byte = bytes[pos];
+        if (byte == kReturn) {
+            page.column = 1;
+            ++pos;
+        } else if (byte == kLineFeed) {
+            NewLine<kStores>(page, ansi.attribute);
+            ++pos;
+        } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, pos)) : 0) {
+            pos += known;
+        } else {
+            return pos;
+        }
+    }
+}
+
 template <bool kStores>
 void Feed(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         // The two runs that make up nearly all of a bulletin, taken whole.
-        if (ansi.phase == AnsiPhase::Text) pos += DrawText<kStores>(page, ansi, From(bytes, pos));
+        if (ansi.phase == AnsiPhase::Text) pos += TakeText<kStores>(page, ansi, From(bytes, pos));
         else if (ansi.phase == AnsiPhase::Control) pos += TakeParameters(ansi, From(bytes, pos));
         if (pos == bytes.size()) break;
         if (ansi.phase == AnsiPhase::Text && bytes[pos] == kEscape) {
@@ -410,7 +499,7 @@ void Feed(TextPage& page, AnsiState& ansi, std::string_view bytes) {
 
 // A feed splits where at least this many line feeds are still to come, so
 // that the rows before it have most likely all scrolled off by its end...
-constexpr std::size_t kLineFeedsAfterSplit = kPageRows + 7;
+constexpr std::size_t kLineFeedsAfterSplit = kPageRows + 2;
 // ...and only when what comes before the split outweighs the page's copy.
 constexpr std::size_t kLeastPassedBytes = 512;
 

@@ -3,6 +3,7 @@
 // and the host terminal's state.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +23,32 @@ void PutCharacters(TextPage& page, std::string_view characters, ScreenAttribute 
 void LineFeed(TextPage& page, ScreenAttribute attribute);
 // The cursor moved and the page scrolled as PutCharacters and LineFeed move
 // and scroll them, with no cell stored: for rows that scroll off unseen. The
-// page may not keep its scrolled-off rows.
-void PassCharacters(TextPage& page, std::size_t count);
-void PassLineFeeds(TextPage& page, std::uint64_t count);
+// page may not keep its scrolled-off rows. Inline: the pass takes them for
+// every run and row.
+inline void PassLineFeed(TextPage& page) {
+    if (page.row < kPageRows) {
+        ++page.row;
+        return;
+    }
+    ++page.scrolls;
+    page.firstRow = page.firstRow == kPageRows - 1 ? 0 : page.firstRow + 1;
+}
+inline void PassLineFeeds(TextPage& page, std::uint64_t count) {
+    const std::uint64_t down = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(kPageRows - page.row));
+    page.row += static_cast<int>(down);
+    const std::uint64_t scrolled = count - down;
+    page.scrolls += scrolled;
+    page.firstRow = static_cast<int>((static_cast<std::uint64_t>(page.firstRow) + scrolled) % kPageRows);
+}
+inline void PassCharacters(TextPage& page, std::size_t count) {
+    const std::size_t end = static_cast<std::size_t>(page.column - 1) + count;
+    if (end < kPageColumns) {  // the common case: the characters end on the row
+        page.column = static_cast<int>(end) + 1;
+        return;
+    }
+    page.column = static_cast<int>(end % kPageColumns) + 1;
+    PassLineFeeds(page, end / kPageColumns);
+}
 void FillPage(TextPage& page, ScreenAttribute attribute);
 void FillToEndOfLine(TextPage& page, ScreenAttribute attribute);
 // One cell replaced; the cursor does not move. Positions off the page are ignored.
@@ -41,12 +65,14 @@ enum class AnsiPhase : std::uint8_t {
 
 // The colour sequences that start with a reset set the same colour wherever
 // they stand, and a bulletin repeats a few of them on every row: the driver
-// keeps the last ones it met as 16 bytes (padded with zeros) with their colour.
+// keeps the last ones it met, up to 16 bytes long, with their colour.
+constexpr std::size_t kKnownColorBytes = 16;
 struct KnownColor {
-    std::array<std::uint64_t, 2> bytes{};
-    // An empty entry compares all 16 bytes with zeros: a sequence, which
-    // starts with ESC, never matches it.
-    std::array<std::uint64_t, 2> mask{~std::uint64_t{0}, ~std::uint64_t{0}};
+    std::array<char, kKnownColorBytes> bytes{};  // the sequence, padded with zeros
+    // One bit for each byte past the sequence, which a comparison ignores. An
+    // empty entry ignores none: a sequence, which starts with ESC, never
+    // matches its zeros.
+    std::uint16_t ignored = 0;
     std::size_t length = 0;
     ScreenAttribute attribute = 0;
 };

@@ -67,24 +67,6 @@ void LineFeed(TextPage& page, ScreenAttribute attribute) {
     else ScrollUp(page, attribute);
 }
 
-void PassLineFeeds(TextPage& page, std::uint64_t count) {
-    const std::uint64_t down = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(kPageRows - page.row));
-    page.row += static_cast<int>(down);
-    const std::uint64_t scrolled = count - down;
-    page.scrolls += scrolled;
-    page.firstRow = static_cast<int>((static_cast<std::uint64_t>(page.firstRow) + scrolled) % kPageRows);
-}
-
-void PassCharacters(TextPage& page, std::size_t count) {
-    const std::size_t end = static_cast<std::size_t>(page.column - 1) + count;
-    if (end < kPageColumns) {  // the common case: the characters end on the row
-        page.column = static_cast<int>(end) + 1;
-        return;
-    }
-    page.column = static_cast<int>(end % kPageColumns) + 1;
-    PassLineFeeds(page, end / kPageColumns);
-}
-
 void PutCharacter(TextPage& page, std::uint8_t c, ScreenAttribute attribute) {
     MutableRow(page, page.row)[static_cast<std::size_t>(page.column - 1)] = Cell{c, attribute};
     if (page.column < kPageColumns) {
