@@ -5,10 +5,13 @@
 # writing the same three byte counts in 64 KiB blocks into new files and
 # renaming them over, also without fsync. Beside them tee copying the text to
 # three files, placardsmith --batch (with its fsyncs), and Debian's boxes and
-# toilet framing the first 100,000 lines. Prints wall and processor time, the
-# ratios against the floor, the peak memory, the preview's processor time
-# against the pipeline's, and the instructions per body line (callgrind).
-# Usage: bench/compare.sh [BUILD_DIR]   (default: build)
+# toilet framing the first 100,000 lines, all run in turn round by round.
+# Prints wall and processor time, the ratios against the floor, the peak
+# memory, the preview's processor time against the pipeline's, and the
+# instructions per body line (callgrind).
+# The texts and the files are made in a new folder under TMPDIR (default
+# /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
+# Usage: [ROUNDS=7] [TMPDIR=DIR] bench/compare.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -35,25 +38,25 @@ awk 'BEGIN { srand(7); for (i = 0; i < 210; i++) s = s sprintf("%c", 33 + int(ra
              for (i = 0; i < 1000000; i++) printf "%s\r\n", substr(s, 1, int(rand() * 201)) }' > MIXED
 head -n 100000 REPEATED > SHORT
 
-# best wall time of five runs (nanosecond clock), the processor time (user +
-# system) of that run, and the peak resident memory, of a command
-measure() {
-    local best="" cpu="" peak=0
-    for _ in 1 2 3 4 5; do
-        local start end wall kb used
-        start=$(date +%s%N)
-        /usr/bin/time -v -o stats bash -c "$1" >/dev/null 2>&1
-        end=$(date +%s%N)
-        wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-        used=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.4f", s }' stats)
-        kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' stats)
-        if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$wall; cpu=$used; fi
-        [ "$kb" -gt "$peak" ] && peak=$kb
-    done
-    echo "$best $cpu $peak"
+# Each command of a table is run once a round, all of them in turn, for
+# ROUNDS rounds (default 7), so that a change in the machine's speed falls on
+# all alike; each run starts after a sync, so that none pays for writing back
+# the files of the run before it. A command's figures are its medians over the
+# rounds, and its ratios the medians of its ratios to the floor's run of the
+# same round. Processor time is user + system from GNU time, in hundredths of
+# a second; the peak is the largest resident memory of any of its runs.
+rounds=${ROUNDS:-7}
+
+# One run of a command: wall seconds (nanosecond clock), processor seconds, peak KiB.
+once() {
+    sync
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -f '%U %S %M' -o stats bash -c "$1" >/dev/null 2>&1
+    end=$(date +%s%N)
+    awk -v a="$start" -v b="$end" '{ printf "%.4f %.2f %s\n", (b - a) / 1e9, $1 + $2, $3 }' stats
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 row() { printf '%-34s %9s %9s %9s %9s %10s\n' "$@"; }
 
 # The three byte counts of a text's bulletin files, as floor-writer's arguments.
@@ -64,28 +67,28 @@ floor_args() {
     echo "$args"
 }
 
+# table TITLE NAME COMMAND [NAME COMMAND ...]: the first command is the floor.
+# Prints the table and the preview's processor time against the pipeline's
+# (the commands named placardsmith-bench --preview and placardsmith-bench).
 table() {
-    local text=$1 title=$2
-    local args; args=$(floor_args "$text")
-    read -r fl_s fl_c fl_kb < <(measure "'$floor' $args")
-    read -r run_s run_c run_kb < <(measure "'$tool' $text")
-    read -r pre_s pre_c pre_kb < <(measure "'$tool' $text --preview")
-    read -r tee_s tee_c tee_kb < <(measure "tee $text.1 $text.2 < $text > $text.3")
-    read -r bat_s bat_c bat_kb < <(measure "'$program' --batch $text")
+    local title=$1
+    shift
+    local names=() commands=()
+    while [ $# -gt 0 ]; do names+=("$1"); commands+=("$2"); shift 2; done
+    : > runs
+    for round in $(seq "$rounds"); do
+        for i in "${!commands[@]}"; do echo "$round $i $(once "${commands[$i]}")" >> runs; done
+    done
     echo
     row "$title" "wall s" "x floor" "cpu s" "x floor" "peak KiB"
-    row "floor-writer (baseline)" "$fl_s" "1.00" "$fl_c" "1.00" "$fl_kb"
-    row "placardsmith-bench" "$run_s" "$(ratio "$run_s" "$fl_s")" "$run_c" "$(ratio "$run_c" "$fl_c")" "$run_kb"
-    row "placardsmith-bench --preview" "$pre_s" "$(ratio "$pre_s" "$fl_s")" "$pre_c" "$(ratio "$pre_c" "$fl_c")" "$pre_kb"
-    row "tee to three files" "$tee_s" "$(ratio "$tee_s" "$fl_s")" "$tee_c" "$(ratio "$tee_c" "$fl_c")" "$tee_kb"
-    row "placardsmith --batch (fsyncs)" "$bat_s" "$(ratio "$bat_s" "$fl_s")" "$bat_c" "$(ratio "$bat_c" "$fl_c")" "$bat_kb"
-    if [ -n "${3:-}" ]; then
-        read -r box_s box_c box_kb < <(measure "boxes -d stone $text > $text.box")
-        read -r toi_s toi_c toi_kb < <(measure "toilet -f term -F border < $text > $text.toilet")
-        row "boxes -d stone" "$box_s" "$(ratio "$box_s" "$fl_s")" "$box_c" "$(ratio "$box_c" "$fl_c")" "$box_kb"
-        row "toilet -f term -F border" "$toi_s" "$(ratio "$toi_s" "$fl_s")" "$toi_c" "$(ratio "$toi_c" "$fl_c")" "$toi_kb"
-    fi
-    echo "preview / pipeline, processor time: $(ratio "$pre_c" "$run_c")"
+    for i in "${!commands[@]}"; do
+        # shellcheck disable=SC2046
+        row "${names[$i]}" $(awk -v c="$i" -f "$root/bench/medians.awk" runs)
+    done
+    local run pre
+    run=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench' | cut -d: -f1)
+    pre=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench --preview' | cut -d: -f1)
+    echo "preview / pipeline, processor time: $(awk -v c="$((pre - 1))" -v f="$((run - 1))" -v field=cpu -f "$root/bench/medians.awk" runs)"
 }
 
 # Instructions of the pipeline per body line: the difference between two
@@ -99,9 +102,24 @@ instructions() {
     echo "$2: $(awk -v a="$ir_many" -v b="$ir_few" -v n=$((many - few)) 'BEGIN { printf "%.0f", (a - b) / n }') instructions per body line (callgrind)"
 }
 
-table REPEATED "1,000,000 lines of 60 characters"
-table MIXED "1,000,000 lines of 0-200 characters"
-table SHORT "100,000 lines of 60 characters" others
+# The commands of the tables for a text, the floor first.
+commands_for() {
+    local args; args=$(floor_args "$1")
+    echo "floor-writer (baseline)"; echo "'$floor' $args"
+    echo "placardsmith-bench"; echo "'$tool' $1"
+    echo "placardsmith-bench --preview"; echo "'$tool' $1 --preview"
+    echo "tee to three files"; echo "tee $1.1 $1.2 < $1 > $1.3"
+    echo "placardsmith --batch (fsyncs)"; echo "'$program' --batch $1"
+}
+
+mapfile -t repeated < <(commands_for REPEATED)
+mapfile -t mixed < <(commands_for MIXED)
+mapfile -t short < <(commands_for SHORT)
+table "1,000,000 lines of 60 characters" "${repeated[@]}"
+table "1,000,000 lines of 0-200 characters" "${mixed[@]}"
+table "100,000 lines of 60 characters" "${short[@]}" \
+    "boxes -d stone" "boxes -d stone SHORT > SHORT.box" \
+    "toilet -f term -F border" "toilet -f term -F border < SHORT > SHORT.toilet"
 echo
 instructions REPEATED "60-character lines"
 instructions MIXED "0-200-character lines"
