@@ -421,6 +421,11 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
             const char byte = bytes[pos];
             if (byte == kReturn) {
                 column = 0;
+                if (pos + 1 < base + kWindow && bytes[pos + 1] == kLineFeed) {  // the usual CR LF, taken at once
+                    PassLineFeed(page);
+                    ++pos;
+                    marks &= marks - 1;
+                }
             } else if (byte == kLineFeed) {
                 PassLineFeed(page);
             } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, pos)) : 0) {
