@@ -18,15 +18,15 @@ build=$(cd "${1:-$root/build}" && pwd)
 tool="$build/placardsmith-bench"
 program="$build/placardsmith"
 floor="$build/floor-writer"
-for built in "$tool" "$program" "$floor"; do
-    [ -x "$built" ] || { echo "compare.sh: $built not built (cmake --build $build --target placardsmith-bench placardsmith floor-writer)" >&2; exit 1; }
+timed="$build/timed-run"
+for built in "$tool" "$program" "$floor" "$timed"; do
+    [ -x "$built" ] || { echo "compare.sh: $built not built (cmake --build $build --target placardsmith-bench placardsmith floor-writer timed-run)" >&2; exit 1; }
 done
 
 need() { command -v "$1" >/dev/null 2>&1 || { apt-get update -qq && apt-get install -y -qq "$2" >/dev/null; }; }
 need boxes boxes
 need toilet toilet
 need valgrind valgrind
-[ -x /usr/bin/time ] || { apt-get update -qq && apt-get install -y -qq time >/dev/null; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,18 +43,14 @@ head -n 100000 REPEATED > SHORT
 # all alike; each run starts after a sync, so that none pays for writing back
 # the files of the run before it. A command's figures are its medians over the
 # rounds, and its ratios the medians of its ratios to the floor's run of the
-# same round. Processor time is user + system from GNU time, in hundredths of
-# a second; the peak is the largest resident memory of any of its runs.
+# same round. Processor time is user + system as the kernel accounts it
+# (timed-run); the peak is the largest resident memory of any of its runs.
 rounds=${ROUNDS:-7}
 
-# One run of a command: wall seconds (nanosecond clock), processor seconds, peak KiB.
+# One run of a command: wall seconds, processor seconds, peak KiB.
 once() {
     sync
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -f '%U %S %M' -o stats bash -c "$1" >/dev/null 2>&1
-    end=$(date +%s%N)
-    awk -v a="$start" -v b="$end" '{ printf "%.4f %.2f %s\n", (b - a) / 1e9, $1 + $2, $3 }' stats
+    "$timed" "$1"
 }
 
 row() { printf '%-34s %9s %9s %9s %9s %10s\n' "$@"; }

@@ -19,5 +19,5 @@ END {
         if (peak[r, c] > top) top = peak[r, c]
     }
     if (field == "cpu") { printf "%.2f\n", median(cr, n); exit }
-    printf "%.4f %.2f %.2f %.2f %d\n", median(w, n), median(wr, n), median(p, n), median(cr, n), top
+    printf "%.4f %.2f %.3f %.2f %d\n", median(w, n), median(wr, n), median(p, n), median(cr, n), top
 }
