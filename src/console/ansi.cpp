@@ -262,7 +262,7 @@ unsigned ControlBits(const char* bytes) {
 // is nearly all of a bulletin, so it is scanned sixteen or eight bytes at a
 // time, and the word that holds the run's end says where it ends with no
 // byte-by-byte look.
-std::size_t ScanTextRun(std::string_view bytes) {
+std::size_t TextRunLength(std::string_view bytes) {
     std::size_t length = 0;
 #if defined(__SSE2__)
     for (; length + 16 <= bytes.size(); length += 16) {
@@ -290,22 +290,6 @@ std::size_t ScanTextRun(std::string_view bytes) {
     while (length < bytes.size() && !IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) ++length;
     return length;
 }
-
-// ScanTextRun with its most common case inline: a run that ends within
-// sixteen bytes (a blank or a frame character between two colours).
-[[gnu::always_inline]] inline std::size_t TextRunLength(std::string_view bytes) {
-#if defined(__SSE2__)
-    if (bytes.size() >= 16) {
-        for (unsigned marks = ControlBits(bytes.data()); marks != 0; marks &= marks - 1) {
-            const auto at = static_cast<std::size_t>(std::countr_zero(marks));
-            if (IsConsoleControl(static_cast<std::uint8_t>(bytes[at]))) return at;
-        }
-        return 16 + ScanTextRun(From(bytes, 16));
-    }
-#endif
-    return ScanTextRun(bytes);
-}
-
 
 // Takes the run of parameter bytes at the start of bytes; returns its length.
 // Plain digits and semicolons, the whole of a colour sequence, are taken here;
@@ -486,8 +470,8 @@ void Feed(TextPage& page, AnsiState& ansi, std::string_view bytes) {
         else if (ansi.phase == AnsiPhase::Control) pos += TakeParameters(ansi, From(bytes, pos));
         if (pos == bytes.size()) break;
         if (ansi.phase == AnsiPhase::Text && bytes[pos] == kEscape) {
-            std::size_t taken = TakeKnownColor(ansi, From(bytes, pos));
-            if (taken == 0) taken = TakeColorSequence(ansi, From(bytes, pos));
+            // TakeText stopped here: the sequence is no known colour.
+            const std::size_t taken = TakeColorSequence(ansi, From(bytes, pos));
             pos += taken;
             if (taken > 0) continue;
         }

@@ -207,7 +207,8 @@ Utf8Char NextUtf8(std::string_view text);
 // What a character of a UTF-8 file becomes in code page 437: the byte whose
 // glyph it is (20h-7Eh, 80h-FFh), a stand-in for some punctuation (ASCII, or
 // the bullet operator for the bullet) and for the Latin letters the code page
-// lacks, nothing for a combining mark, and kNoFormMark for everything else. U+0000-U+007F stay the byte they are; no
-// other character ever gives a byte below 20h or 7Fh.
+// lacks, nothing for a combining mark, and kNoFormMark for everything else.
+// U+0000-U+007F stay the byte they are; no other character ever gives a byte
+// below 20h or 7Fh.
 inline constexpr char kNoFormMark = '?';
 std::string_view Cp437Form(char32_t codePoint);
