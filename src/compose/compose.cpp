@@ -84,9 +84,8 @@ RowForms FooterRow(const BorderStyle& style, const BulletinConfig& config, const
     const Str255 start = PadRight(Str255(" ") + style.vertical, kFooterTextStart) + text;
     RowForms forms;
     forms.plain = PadRight(start, kBeforeRightCorner) + style.vertical;
-    forms.color =
-        ColorVerticals(forms.plain, style.vertical, AttributeOf(config, config.frameColor),
-                       AttributeOf(config, config.textColor));
+    forms.color = ColorVerticals(forms.plain, style.vertical, AttributeOf(config, config.frameColor),
+                                 AttributeOf(config, config.textColor));
     return forms;
 }
 
@@ -141,26 +140,23 @@ RowForms TitleRow(const BorderStyle& style, const BulletinConfig& config, const 
 
     RowForms forms;
     forms.plain = row;
-    const Str255 colored =
-        ColorVerticals(row, style.vertical, AttributeOf(config, config.frameColor),
-                       AttributeOf(config, config.highlightColor));
+    const Str255 colored = ColorVerticals(row, style.vertical, AttributeOf(config, config.frameColor),
+                                          AttributeOf(config, config.highlightColor));
     // Up to and including the last Vertical; nothing when none is left.
     const std::size_t last = colored.View().rfind(style.vertical);
     if (last != std::string_view::npos) forms.color = colored.Prefix(last + 1);
     return forms;
 }
 
-Str255 SeparatorRow(const BorderStyle& style) {
-    return EdgeRow(style, style.leftTee, style.bottomTee, style.rightTee);
-}
+Str255 SeparatorRow(const BorderStyle& style) { return EdgeRow(style, style.leftTee, style.bottomTee, style.rightTee); }
 
 RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const Str255& line) {
     const std::string_view padding = BodyPadding(line.Length());
     const Str255 frame = AttributeOf(config, config.frameColor);
     const char vertical = style.vertical;
-    return RowForms{Joined(' ', vertical, ' ', line, padding, vertical), Str255(),
-                    Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' ', line,
-                           padding, frame, vertical)};
+    return RowForms{
+        Joined(' ', vertical, ' ', line, padding, vertical), Str255(),
+        Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' ', line, padding, frame, vertical)};
 }
 
 namespace {
@@ -245,8 +241,7 @@ BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& co
     const char vertical = style.vertical;
     return BodyRowLayout{
         SpansOf(Joined(' ', vertical, ' '), Joined(vertical)),
-        SpansOf(Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' '),
-                Joined(frame, vertical))};
+        SpansOf(Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' '), Joined(frame, vertical))};
 }
 
 BodyRowLengths ComposeBodyRows(const BodyRowLayout& layout, std::string_view line, BodyRowPlaces at) {
@@ -306,8 +301,8 @@ RowForms BannerRow(const BorderStyle& style, const BulletinConfig& config) {
     RowForms forms;
     forms.plain = BannerInFrame(style);
     // The first Vertical keeps the frame colour still in force from the bottom border.
-    const Str255 colored = ColorVerticals(forms.plain, style.vertical, Str255(),
-                                          AttributeOf(config, config.highlightColor));
+    const Str255 colored =
+        ColorVerticals(forms.plain, style.vertical, Str255(), AttributeOf(config, config.highlightColor));
     const std::size_t last = colored.View().rfind(style.vertical);
     forms.color = colored.Prefix(last) + AttributeOf(config, config.frameColor) + style.vertical;
     return forms;

@@ -58,8 +58,8 @@ struct RowForms {
 Str255 AttributeOf(const BulletinConfig& config, int color);
 
 RowForms TopBorder(const BorderStyle& style, const BulletinConfig& config);
-RowForms TitleRow(const BorderStyle& style, const BulletinConfig& config,
-                  const Str255& dateText, const Str255& timeText);
+RowForms TitleRow(const BorderStyle& style, const BulletinConfig& config, const Str255& dateText,
+                  const Str255& timeText);
 Str255 SeparatorRow(const BorderStyle& style);
 RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const Str255& line);
 // A body row's form as the bytes around its line: what stands before the

@@ -17,7 +17,7 @@ struct BulletinConfig {
     int highlightColor = 0;   // 0-15
     Str255 colorSuffix;
     Str255 monoSuffix;
-    Str255 asciiSuffix;  // the plain bulletin's suffix (the file's DOS name was the ASCII file)
+    Str255 asciiSuffix;   // the plain bulletin's suffix (the file's DOS name was the ASCII file)
     int borderStyle = 1;  // a built-in style once read; 0 in the file draws one at random
     Str255 boardName;
     Str255 sysopName;

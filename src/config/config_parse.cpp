@@ -49,7 +49,7 @@ constexpr ConfigLine kLines[] = {
 
 // The PC colours by number, as SysOps name them; grey may be spelt gray.
 constexpr std::string_view kColorNames[] = {
-    "black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
     "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
 };
 
@@ -78,8 +78,7 @@ bool NextConfigLine(TextReader& reader, LineForm form, Str255& line) {
 }
 
 // Takes one line into the configuration; the fault of an invalid number.
-NumberFault TakeLine(const ConfigLine& field, const Str255& line, int borderStyleCount,
-                     BulletinConfig& config) {
+NumberFault TakeLine(const ConfigLine& field, const Str255& line, int borderStyleCount, BulletinConfig& config) {
     if (field.text != nullptr) {
         config.*field.text = line;
         return NumberFault::None;

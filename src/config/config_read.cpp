@@ -12,8 +12,7 @@ namespace {
 
 // One of the styles 1 to count, drawn with a generator seeded from the clock.
 int RandomBorderStyle(int count) {
-    const auto ticks = static_cast<std::uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count());
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     std::seed_seq seed{static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>(ticks >> 32)};
     std::mt19937 generator(seed);
     return std::uniform_int_distribution<int>(1, count)(generator);

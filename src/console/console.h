@@ -76,7 +76,7 @@ struct TextPage {
     int column = 1;
     int row = 1;
     bool cursorVisible = true;
-    int pendingBells = 0;  // BEL characters written and not yet sounded on the host
+    int pendingBells = 0;       // BEL characters written and not yet sounded on the host
     std::uint64_t scrolls = 0;  // rows scrolled off the top so far
     // When set, every row that scrolls off the top is kept here, oldest first.
     std::vector<PageRow>* scrolledOff = nullptr;
@@ -159,8 +159,7 @@ void ForgetUnfinishedFile(int slot);
 [[noreturn]] void EndRun(Console& console, int exitCode);
 // Ends the run after a failed read, write, open or close, with a one-line
 // report on standard error; the exit code is the error number.
-[[noreturn]] void EndRunWithIoError(Console& console, std::string_view name,
-                                    std::string_view operation, int error);
+[[noreturn]] void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error);
 // A name as it may be shown on a terminal: control characters become "?".
 std::string PrintableName(std::string_view name);
 // Ends the run as EndRun does, then a one-line message on standard error.

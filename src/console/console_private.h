@@ -100,8 +100,8 @@ void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes);
 // What the host terminal shows, as far as the renderer has drawn it.
 struct HostFrame {
     std::array<Cell, kPageColumns * kPageRows> cells{};  // row by row
-    bool valid = false;  // false: the next frame clears the host and draws every cell
-    int columns = kPageColumns;  // the host terminal's size
+    bool valid = false;                                  // false: the next frame clears the host and draws every cell
+    int columns = kPageColumns;                          // the host terminal's size
     int rows = kPageRows;
     // The page cell shown at the host's top left, less one: a host smaller
     // than the page shows the part of it that holds the cursor.
@@ -123,11 +123,11 @@ std::string RenderFrame(HostFrame& shown, const TextPage& page);
 
 // The keyboard: bytes read ahead from standard input and the keys made of them.
 struct Keyboard {
-    bool isTerminal = false;  // terminal input: escape sequences become extended keys
-    bool ended = false;  // standard input reached its end or failed
-    std::string bytes;  // read, not yet made into keys
-    std::string keys;  // made, not yet delivered
-    std::int64_t lastArrival = 0;  // monotonic nanoseconds of the last read
+    bool isTerminal = false;         // terminal input: escape sequences become extended keys
+    bool ended = false;              // standard input reached its end or failed
+    std::string bytes;               // read, not yet made into keys
+    std::string keys;                // made, not yet delivered
+    std::int64_t lastArrival = 0;    // monotonic nanoseconds of the last read
     bool lineEndedByReturn = false;  // a script's line ended at CR: an LF right after it is its end too
 };
 

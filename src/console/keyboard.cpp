@@ -20,14 +20,24 @@ constexpr std::size_t kMaxSequence = 32;
 // Scan codes of the keys sent as ESC [ n ~ (xterm, VT220, rxvt forms).
 std::uint8_t TildeScanCode(int number) {
     switch (number) {
-    case 1: case 7: return kScanHome;
+    case 1:
+    case 7: return kScanHome;
     case 2: return kScanInsert;
     case 3: return kScanDelete;
-    case 4: case 8: return kScanEnd;
+    case 4:
+    case 8: return kScanEnd;
     case 5: return kScanPageUp;
     case 6: return kScanPageDown;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kScanF1 + number - 11);  // F1-F5
-    case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kScanF6 + number - 17);  // F6-F10
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<std::uint8_t>(kScanF1 + number - 11);  // F1-F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<std::uint8_t>(kScanF6 + number - 17);  // F6-F10
     case 23: return kScanF11;
     case 24: return kScanF12;
     default: return 0;
@@ -43,7 +53,10 @@ std::uint8_t LetterScanCode(char letter) {
     case 'D': return kScanLeft;
     case 'H': return kScanHome;
     case 'F': return kScanEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<std::uint8_t>(kScanF1 + letter - 'P');  // F1-F4
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return static_cast<std::uint8_t>(kScanF1 + letter - 'P');  // F1-F4
     default: return 0;
     }
 }
@@ -174,8 +187,7 @@ std::uint8_t NextKey(Console& console) {
             keyboard.keys.erase(0, 1);
             return key;
         }
-        if (keyboard.ended)
-            EndRunWithMessage(console, kExitKeyboardEnded, "the keyboard input has ended");
+        if (keyboard.ended) EndRunWithMessage(console, kExitKeyboardEnded, "the keyboard input has ended");
         ReadInput(console, keyboard.bytes.empty() ? kIdleWaitMs : RemainingEscapeWaitMs(keyboard));
     }
 }

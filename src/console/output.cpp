@@ -76,8 +76,7 @@ void Delay(Console& console, int milliseconds) {
         return;
     }
     const std::int64_t end = MonotonicNow() + static_cast<std::int64_t>(milliseconds) * 1'000'000;
-    const timespec deadline{static_cast<std::time_t>(end / 1'000'000'000),
-                            static_cast<long>(end % 1'000'000'000)};
+    const timespec deadline{static_cast<std::time_t>(end / 1'000'000'000), static_cast<long>(end % 1'000'000'000)};
     // A signal cuts the sleep short: act on it (a resize, a resume) and sleep on.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) Present(console);
 }
@@ -119,6 +118,6 @@ void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::s
 void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error) {
     const int code = error > 0 ? error : EIO;
     EndRunWithMessage(console, code,
-                      PrintableName(name) + ": " + std::string(operation) + " failed: error " +
-                          std::to_string(code) + " (" + std::strerror(code) + ")");
+                      PrintableName(name) + ": " + std::string(operation) + " failed: error " + std::to_string(code) +
+                          " (" + std::strerror(code) + ")");
 }

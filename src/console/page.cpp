@@ -13,9 +13,7 @@ PageRow& MutableRow(TextPage& page, int row) {
     return page.rows[static_cast<std::size_t>((page.firstRow + row - 1) % kPageRows)];
 }
 
-bool OnPage(int column, int row) {
-    return column >= 1 && column <= kPageColumns && row >= 1 && row <= kPageRows;
-}
+bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns && row >= 1 && row <= kPageRows; }
 
 // The page moves up one row: the ring's first row becomes the blank last row.
 void ScrollUp(TextPage& page, ScreenAttribute attribute) {

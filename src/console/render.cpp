@@ -56,9 +56,7 @@ bool WantsNotice(const HostFrame& shown) {
 }
 
 // The page rows and columns the host shows.
-int ViewRows(const HostFrame& shown) {
-    return std::min(kPageRows, WantsNotice(shown) ? shown.rows - 1 : shown.rows);
-}
+int ViewRows(const HostFrame& shown) { return std::min(kPageRows, WantsNotice(shown) ? shown.rows - 1 : shown.rows); }
 int ViewColumns(const HostFrame& shown) { return std::min(kPageColumns, shown.columns); }
 
 // The view's offset moved as little as it must to hold the cursor.
@@ -108,8 +106,8 @@ void DrawSizeNotice(std::string& out, HostFrame& shown) {
 void PlaceCursor(std::string& out, HostFrame& shown, const TextPage& page) {
     const int column = page.column - shown.viewLeft;
     const int row = page.row - shown.viewTop;
-    const bool visible = page.cursorVisible && column >= 1 && column <= ViewColumns(shown) && row >= 1 &&
-                         row <= ViewRows(shown);
+    const bool visible =
+        page.cursorVisible && column >= 1 && column <= ViewColumns(shown) && row >= 1 && row <= ViewRows(shown);
     if (visible) AppendMove(out, shown, column, row);
     SetHostCursorVisible(out, shown, visible);
 }

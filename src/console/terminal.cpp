@@ -32,7 +32,7 @@ struct HostTerminal {
     int outFd = 1;
     termios saved{};  // the keyboard's terminal mode as it was found
     termios raw{};
-    volatile sig_atomic_t rawMode = 0;  // raw mode was taken and is still to be given back
+    volatile sig_atomic_t rawMode = 0;   // raw mode was taken and is still to be given back
     volatile sig_atomic_t leaveRow = 0;  // 0 until a frame is drawn: the cursor is left alone
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
@@ -84,8 +84,7 @@ void GiveBackFromHandler() {
     RemoveUnfinishedFiles();
     char buffer[32];
     const std::size_t n = FormatLeave(buffer, host.leaveRow);
-    if (write(host.outFd, buffer, n) < 0) {
-    }
+    if (write(host.outFd, buffer, n) < 0) {}
     if (host.rawMode != 0) RestoreKeyboard();
 }
 
@@ -103,7 +102,7 @@ void OnCrash(int signal) {
 }
 
 void InstallHandler(int signal, void (*handler)(int)) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigfillset(&action.sa_mask);
     // A crash may come from a stack that has no room left.
@@ -132,13 +131,13 @@ void OnResize(int) { host.resized = 1; }
 
 // A signal the run was started with ignored (nohup, a background job) stays ignored.
 void InstallUnlessIgnored(int signal, void (*handler)(int)) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
     InstallHandler(signal, handler);
 }
 
 // Every signal whose default action ends the process, apart from the crashes.
-constexpr int kTerminatingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+constexpr int kTerminatingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                                        SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 

@@ -47,7 +47,7 @@ std::string FolderOf(const std::string& path) {
 
 Followed FollowLinks(std::string path) {
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        struct stat info{};
+        struct stat info {};
         if (lstat(path.c_str(), &info) != 0) return {errno == ENOENT ? 0 : errno, path};
         if (!S_ISLNK(info.st_mode)) return {0, path};
         std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
@@ -79,7 +79,7 @@ struct Target {
     int folderFd = -1;
     std::string leaf;  // the file's name in its folder, after links
     bool exists = false;
-    struct stat info{};
+    struct stat info {};
     FileIdentity identity;
 };
 
@@ -95,11 +95,12 @@ Target FindTarget(Console& console, const Str255& name) {
     target.leaf = slash == std::string::npos ? followed.path : followed.path.substr(slash + 1);
     if (target.leaf.empty() || target.leaf == "." || target.leaf == "..") CannotCreate(console, name, EISDIR);
     if (target.leaf.starts_with(kNewFilePrefix))
-        EndRunOnFileError(console, name, "cannot be created: names beginning " + std::string(kNewFilePrefix) +
-                                             " are kept for the program's unfinished files");
+        EndRunOnFileError(console, name,
+                          "cannot be created: names beginning " + std::string(kNewFilePrefix) +
+                              " are kept for the program's unfinished files");
     target.folderFd = open(FolderOf(followed.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (target.folderFd < 0) CannotCreate(console, name, errno);
-    struct stat folder{};
+    struct stat folder {};
     if (fstat(target.folderFd, &folder) != 0) CannotCreate(console, name, errno);
     if (fstatat(target.folderFd, target.leaf.c_str(), &target.info, AT_SYMLINK_NOFOLLOW) == 0) {
         target.exists = true;
@@ -120,9 +121,10 @@ Target FindTarget(Console& console, const Str255& name) {
 // ends the run before any file is created.
 void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputFd,
                             const std::array<const Str255*, 3>& names, const std::array<Target, 3>& targets) {
-    struct stat info{};
+    struct stat info {};
     const FileIdentity input = fstat(inputFd, &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
-    const FileIdentity config = stat(std::string(kConfigFileName).c_str(), &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
+    const FileIdentity config =
+        stat(std::string(kConfigFileName).c_str(), &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
     for (std::size_t index = 0; index < targets.size(); ++index) {
         const Str255& name = *names[index];
         const FileIdentity& identity = targets[index].identity;
@@ -182,9 +184,11 @@ void RemoveLeftovers(const Target& target) {
     while (const dirent* entry = readdir(folder)) {
         const std::string_view name = entry->d_name;
         if (name.size() != length || !name.starts_with(stem)) continue;
-        const int fd = openat(target.folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd =
+            openat(target.folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) continue;
-        struct stat opened{}, named{};
+        struct stat opened {};
+        struct stat named {};
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(target.folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
@@ -240,8 +244,8 @@ BulletinFile OpenBulletinFile(Console& console, const Str255& name, const Target
     }
     // Opened for writing first in every case: a file the run may not write is
     // refused as before, and a non-blocking open never waits for a pipe's reader.
-    const int existing = openat(target.folderFd, target.leaf.c_str(),
-                                O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int existing =
+        openat(target.folderFd, target.leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (existing < 0 && errno == ENXIO && S_ISFIFO(target.info.st_mode))
         EndRunOnFileError(console, name, "cannot be created: it is a pipe that no program reads");
     if (existing < 0) CannotCreate(console, name, errno);
@@ -328,7 +332,7 @@ void PublishBulletinFiles(Console& console, std::array<BulletinFile, 3>& files) 
     std::vector<FileIdentity> synced;
     for (const BulletinFile& file : files) {
         if (file.way != BulletinFile::Way::Replace) continue;
-        struct stat folder{};
+        struct stat folder {};
         if (fstat(file.folderFd, &folder) != 0)
             EndRunWithIoError(console, file.name.View(), "status of its folder", errno);
         const FileIdentity identity = IdentityOfStatus(folder);

@@ -24,7 +24,8 @@ std::string UnknownNote(std::int64_t characters, const NotedLines& lines) {
 
 std::string LongLineNote(const NotedLines& lines) {
     const std::string verb = lines.count == 1 ? " line is longer than " : " lines are longer than ";
-    const std::string push = lines.count == 1 ? " characters and pushes the frame out (" : " characters and push the frame out (";
+    const std::string push =
+        lines.count == 1 ? " characters and pushes the frame out (" : " characters and push the frame out (";
     return std::to_string(lines.count) + verb + std::to_string(kBodyTextWidth) + push + LineList(lines) + ")";
 }
 

@@ -24,8 +24,8 @@ constexpr OptionEntry kOptions[] = {
 
 const OptionEntry* FindOption(std::string_view argument) {
     for (const OptionEntry& option : kOptions) {
-        const bool isLong = argument.size() > 2 && argument.substr(0, 2) == "--" &&
-                            argument.substr(2) == option.longName;
+        const bool isLong =
+            argument.size() > 2 && argument.substr(0, 2) == "--" && argument.substr(2) == option.longName;
         const bool isShort = option.shortName != '\0' && argument.size() == 2 && argument[1] == option.shortName;
         if (isLong || isShort) return &option;
     }
@@ -87,11 +87,12 @@ std::string UsageText() {
         const std::string names = NamesOf(option);
         text += names + std::string(width - names.size() + 2, ' ') + std::string(option.help) + "\n";
     }
-    text += "\n"
-            "A batch run (placardsmith --batch TEXTFILE [Y]) reads no keys and draws\n"
-            "nothing; a failure is one line on standard error and its exit code.\n"
-            "--view pages each FILE on the terminal (any key: more; q or Esc: stop);\n"
-            "without a terminal, or with --batch, it writes the rows as UTF-8 text\n"
-            "with colour sequences.\n";
+    text +=
+        "\n"
+        "A batch run (placardsmith --batch TEXTFILE [Y]) reads no keys and draws\n"
+        "nothing; a failure is one line on standard error and its exit code.\n"
+        "--view pages each FILE on the terminal (any key: more; q or Esc: stop);\n"
+        "without a terminal, or with --batch, it writes the rows as UTF-8 text\n"
+        "with colour sequences.\n";
     return text;
 }

@@ -108,7 +108,7 @@ int OpenInput(Console& console, const Str255& path) {
     const std::string name = path.ToString();
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", errno));
-    struct stat info{};
+    struct stat info {};
     if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
     if (!S_ISDIR(info.st_mode)) return fd;
     close(fd);
@@ -118,8 +118,7 @@ int OpenInput(Console& console, const Str255& path) {
 void OpenOutput(Console& console, OutputFile& output, BulletinFile& file) {
     output.file = &file;
     output.rows.write = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
-        if (const int error = WriteAll(fd, bytes); error != 0)
-            EndRunWithIoError(console, name.View(), "write", error);
+        if (const int error = WriteAll(fd, bytes); error != 0) EndRunWithIoError(console, name.View(), "write", error);
     };
 }
 
@@ -152,8 +151,8 @@ void RouteBodyRow(Streams& streams, const BodyRowLayout& layout, std::string_vie
     EndRow(color, lengths.color);
 }
 
-void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style,
-                     const Str255& dateText, const Str255& timeText) {
+void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style, const Str255& dateText,
+                     const Str255& timeText) {
     const RowForms top = TopBorder(style, config);
     Route(streams, top.plain, top.mono, top.color);
     RouteColorRow(streams, TitleRow(style, config, dateText, timeText));
@@ -166,8 +165,8 @@ void NoteLine(NotedLines& lines, std::int64_t number) {
 }
 
 // The text's rows, one a line, and what the notes say of its lines.
-TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config,
-                        const BorderStyle& style, const BulletinJob& job, int inputFd) {
+TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config, const BorderStyle& style,
+                        const BulletinJob& job, int inputFd) {
     TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
     const BodyRowLayout layout = BodyRowLayoutOf(style, config);
     TextNotes notes;
@@ -176,8 +175,7 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
     for (std::int64_t number = 1;; ++number) {
         const ReadStatus status = NextTextLineView(reader, scratch, line);
         if (status == ReadStatus::End) return notes;
-        if (status == ReadStatus::Error)
-            EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
+        if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
         if (reader.unknownInLine > 0) {
             notes.unknownCharacters += reader.unknownInLine;
             NoteLine(notes.unknownLines, number);
@@ -187,8 +185,7 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
     }
 }
 
-void WriteFooterRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style,
-                     bool scrollStop) {
+void WriteFooterRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style, bool scrollStop) {
     RouteColorRow(streams, SysopRow(style, config));
     RouteColorRow(streams, BoardRow(style, config));
     RouteColorRow(streams, BottomBorder(style, config));
@@ -220,8 +217,8 @@ void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm&
 
 }  // namespace
 
-TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
-                      const BulletinJob& job, const ConsoleDevice& consoleDevice) {
+TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style, const BulletinJob& job,
+                      const ConsoleDevice& consoleDevice) {
     if (!job.overlongName.empty())
         EndRunOnFileError(console, Str255(job.overlongName), "the name is longer than 255 characters");
     const int inputFd = OpenInput(console, job.inputPath);

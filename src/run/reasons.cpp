@@ -55,11 +55,10 @@ std::string FileCheckReason(const FileCheck& found) {
 std::string BadLineReason(const ConfigOutcome& outcome) {
     const BadConfigLine& bad = outcome.bad;
     std::string reason = "line " + std::to_string(outcome.badLine) + ", " + std::string(bad.holds) + ", " +
-                         Quoted(bad.text) + " " + std::string(FaultOf(bad)) +
-                         ": it must be a number from 0 to " + std::to_string(bad.maximum) +
+                         Quoted(bad.text) + " " + std::string(FaultOf(bad)) + ": it must be a number from 0 to " +
+                         std::to_string(bad.maximum) +
                          ", leading blanks and a sign allowed, decimal or $ and hexadecimal, nothing after it";
-    if (bad.namedColor >= 0)
-        reason += "; write the colour as its number, " + std::to_string(bad.namedColor);
+    if (bad.namedColor >= 0) reason += "; write the colour as its number, " + std::to_string(bad.namedColor);
     return reason;
 }
 

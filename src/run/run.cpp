@@ -22,8 +22,7 @@ BulletinJob job;
 int ShowInformation(std::string_view text) {
     const int error = WriteAll(STDOUT_FILENO, text);
     if (error == 0) return kExitNormal;
-    std::fprintf(stderr, "placardsmith: standard output: write failed: error %d (%s)\n", error,
-                 std::strerror(error));
+    std::fprintf(stderr, "placardsmith: standard output: write failed: error %d (%s)\n", error, std::strerror(error));
     return error;
 }
 
@@ -64,8 +63,7 @@ void SetOutputPaths(BulletinJob& target, const BulletinConfig& values) {
     target.asciiPath = target.baseName + values.asciiSuffix;
 }
 
-BulletinJob JobFromArguments(std::string_view first, const Str255& second,
-                             const BulletinConfig& values) {
+BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& values) {
     BulletinJob made;
     if (first.size() > Str255::kMaxLength) made.overlongName = std::string(first);
     made.baseName = first;
@@ -99,9 +97,7 @@ int RunProgram(int argc, char** argv) {
         WaitForDollar(console);
     }
     if (given.operands.empty()) job = JobFromDialogue(console, config);
-    else
-        job = JobFromArguments(given.operands[0],
-                               Str255(given.operands.size() > 1 ? given.operands[1] : ""), config);
+    else job = JobFromArguments(given.operands[0], Str255(given.operands.size() > 1 ? given.operands[1] : ""), config);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
     job.encoding = encoding;

@@ -24,15 +24,14 @@ struct BulletinJob {
     // A name that does not fit in 255 characters, whole; empty when all fit.
     std::string overlongName;
     TextEncoding encoding = TextEncoding::Detect;  // how the text file's characters are taken
-    bool sauce = false;  // each bulletin ends with a Ctrl-Z and a SAUCE record
+    bool sauce = false;                            // each bulletin ends with a Ctrl-Z and a SAUCE record
 };
 
 // baseName plus each rendition's suffix, joined as plain text (a join that
 // does not fit is noted in overlongName).
 void SetOutputPaths(BulletinJob& job, const BulletinConfig& config);
 // The job of "placardsmith NAME [Y]" (argument 2 empty when absent).
-BulletinJob JobFromArguments(std::string_view first, const Str255& second,
-                             const BulletinConfig& config);
+BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& config);
 
 // The job asked for on the screen; may end the run (the user declines, or the
 // text file is missing).
@@ -62,8 +61,8 @@ struct TextNotes {
 // files and the preview, then pauses on the preview and resets the console's
 // colour (neither without a preview); ends the run itself on any error.
 // Returns what the notes on the text need.
-TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style,
-                      const BulletinJob& job, const ConsoleDevice& consoleDevice);
+TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style, const BulletinJob& job,
+                      const ConsoleDevice& consoleDevice);
 
 // The notes' lines for standard error, each without the program's name and
 // its newline; none when there is nothing to say. textName names the text.

@@ -22,7 +22,7 @@ struct Arguments {
     bool cp437 = false;
     bool sauce = false;
     std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
-    std::string fault;  // why the command line cannot be run; empty when it can
+    std::string fault;                       // why the command line cannot be run; empty when it can
 };
 Arguments ParseArguments(int argc, char** argv);
 // The text of --help, every option in it.
@@ -52,15 +52,15 @@ void CheckOwnExecutable(Console& console);
 // (InPlace), or a device or pipe (Device).
 struct BulletinFile {
     enum class Way { Replace, InPlace, Device };
-    Str255 name;        // as the job names it
+    Str255 name;  // as the job names it
     Way way = Way::Replace;
     int fd = -1;
-    int folderFd = -1;  // the folder of the file it replaces, links followed
-    std::string leaf;   // that file's name in its folder
-    std::string newName;  // Replace: the new file's name in the same folder
-    int slot = -1;      // Replace: its note as an unfinished file
+    int folderFd = -1;      // the folder of the file it replaces, links followed
+    std::string leaf;       // that file's name in its folder
+    std::string newName;    // Replace: the new file's name in the same folder
+    int slot = -1;          // Replace: its note as an unfinished file
     bool keepsOld = false;  // there was a file; kept holds its status
-    struct stat kept{};
+    struct stat kept {};
 };
 
 // The colour, mono and plain bulletin files opened for writing, after every

@@ -37,8 +37,8 @@ bool ParseMapping(const std::string& line, std::uintptr_t address, MappedFile& f
     unsigned major = 0, minor = 0;
     unsigned long long inode = 0;
     int pathAt = 0;
-    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %x:%x %llu %n", &start, &end, &major,
-                    &minor, &inode, &pathAt) < 5)
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %x:%x %llu %n", &start, &end, &major, &minor,
+                    &inode, &pathAt) < 5)
         return false;
     if (address < start || address >= end || pathAt <= 0) return false;
     file.path = line.substr(static_cast<std::size_t>(pathAt));
@@ -59,8 +59,8 @@ MappedFile OwnCodeFile() {
     std::size_t capacity = 0;
     ssize_t length;
     while (!found && (length = getline(&line, &capacity, maps)) > 0)
-        found = ParseMapping(std::string(line, static_cast<std::size_t>(length) - (line[length - 1] == '\n')),
-                             address, file);
+        found = ParseMapping(std::string(line, static_cast<std::size_t>(length) - (line[length - 1] == '\n')), address,
+                             file);
     const int readError = std::ferror(maps) ? errno : 0;
     std::free(line);
     std::fclose(maps);

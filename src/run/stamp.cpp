@@ -36,8 +36,7 @@ constexpr off_t kMaxProgramBytes = off_t{1} << 30;
 // in the file. The all-zero field of a build that was never stamped fails the
 // check, because its complement half does not match.
 [[gnu::used]] volatile std::uint8_t stamp[kStampBytes] = {
-    'P', 'l', 'a', 'c', 'a', 'r', 'd', 's', 'm', 'i', 't', 'h', 0xC3, 0x5A, 0x9E, 0x17,
-    0,   0,   0,   0,   0,   0,   0,   0};
+    'P', 'l', 'a', 'c', 'a', 'r', 'd', 's', 'm', 'i', 't', 'h', 0xC3, 0x5A, 0x9E, 0x17, 0, 0, 0, 0, 0, 0, 0, 0};
 
 using Marker = std::array<std::uint8_t, kMarkerBytes>;
 using Bytes = std::vector<std::uint8_t>;
@@ -56,14 +55,13 @@ struct FileBytes {
 
 FileBytes ReadWhole(int fd) {
     FileBytes file;
-    struct stat info{};
+    struct stat info {};
     if (fstat(fd, &info) != 0) return {errno, {}};
     if (info.st_size > kMaxProgramBytes) return {EFBIG, {}};
     file.bytes.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
     std::size_t done = 0;
     while (done < file.bytes.size()) {
-        const ssize_t got = pread(fd, file.bytes.data() + done, file.bytes.size() - done,
-                                  static_cast<off_t>(done));
+        const ssize_t got = pread(fd, file.bytes.data() + done, file.bytes.size() - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return {errno, {}};
         if (got == 0) break;
@@ -160,8 +158,7 @@ std::uint32_t CoveredCrc(Bytes bytes, const Layout& layout) {
     zero(offsetof(Elf64_Ehdr, e_shnum), sizeof(Elf64_Half));
     zero(offsetof(Elf64_Ehdr, e_shstrndx), sizeof(Elf64_Half));
     uLong crc = crc32(0L, Z_NULL, 0);
-    for (const Range& range : layout.covered)
-        crc = crc32_z(crc, bytes.data() + range.offset, range.size);
+    for (const Range& range : layout.covered) crc = crc32_z(crc, bytes.data() + range.offset, range.size);
     return static_cast<std::uint32_t>(crc);
 }
 
@@ -180,9 +177,7 @@ bool CarriesMarker(const Bytes& bytes) {
     return std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) != bytes.end();
 }
 
-std::string Failure(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
-}
+std::string Failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 std::string StampOpenFile(int fd) {
     const FileBytes file = ReadWhole(fd);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr ScreenAttribute kErrorAttribute = 0x04;  // red on black
+constexpr ScreenAttribute kErrorAttribute = 0x04;   // red on black
 constexpr ScreenAttribute kPromptAttribute = 0x1F;  // bright white on blue
 constexpr ScreenAttribute kNoticeAttribute = 0x0C;  // light red on black
 constexpr int kMessagePauseMs = 5000;
@@ -84,8 +84,7 @@ void WaitForDollar(Console& console) {
     Present(console);
     // Deliberate: keys pressed while the title was on show must not count.
     DiscardWaitingKeys(console);
-    while (ReadKey(console) != '$') {
-    }
+    while (ReadKey(console) != '$') {}
 }
 
 void ShowFinishScreen(Console& console, const Str255& baseName) {

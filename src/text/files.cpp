@@ -21,7 +21,7 @@ bool ReadableRegularFile(const std::string& name, int error) {
     if (error != EACCES && error != EROFS && error != ETXTBSY) return false;
     const int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat info{};
+    struct stat info {};
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     return close(fd) == 0 && regular;
 }
@@ -35,7 +35,7 @@ FileCheck CheckFile(const Str255& path) {
         const int error = errno;
         return {ReadableRegularFile(name, error) ? FileState::ReadOnly : FileState::Unopenable, error};
     }
-    struct stat info{};
+    struct stat info {};
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     if (close(fd) != 0) return {FileState::Unopenable, errno};
     if (!regular) return {FileState::NotRegular, 0};

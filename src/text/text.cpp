@@ -16,17 +16,13 @@ Str255::Str255(std::string_view text) {
     std::copy_n(text.data(), length, chars.data());
 }
 
-char Str255::At(std::size_t pos) const {
-    return pos >= 1 && pos <= length ? chars[pos - 1] : '\0';
-}
+char Str255::At(std::size_t pos) const { return pos >= 1 && pos <= length ? chars[pos - 1] : '\0'; }
 
 void Str255::Set(std::size_t pos, char c) {
     if (pos >= 1 && pos <= length) chars[pos - 1] = c;
 }
 
-Str255 Str255::Prefix(std::size_t count) const {
-    return Str255(View().substr(0, count));
-}
+Str255 Str255::Prefix(std::size_t count) const { return Str255(View().substr(0, count)); }
 
 Str255& Str255::operator+=(std::string_view tail) {
     const std::size_t room = kMaxLength - length;
@@ -75,7 +71,9 @@ Str255 TimeTextOf(const std::tm& when) {
            ZeroPad(static_cast<std::uint16_t>(when.tm_sec), 2);
 }
 
-char UpperCase(char character) { return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character; }
+char UpperCase(char character) {
+    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
+}
 
 // The bytes are the bulletin's and fixed: reset or blink first, then the
 // background, then the foreground with its bold for the bright colours.
