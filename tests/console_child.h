@@ -1,15 +1,41 @@
-// The console ends the run by ending the process, so its tests that reach an
-// end, a signal or the real terminal run it in a child process.
+// The console's failures and signals end the process, so its tests that
+// reach an end, a signal or the real terminal run it in a child process.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The status a child ends with when the keyboard ended while a key was awaited.
+constexpr int kChildKeyboardEnded = 54;
+
+// A child's end as a run's: the host given back, then the exit code.
+[[noreturn]] inline void EndChild(Console& console, int code) {
+    ReleaseHost(console);
+    std::exit(code);
+}
+
+// What the tests' consoles do on a failure: end as the run does, with a
+// status that tells the failure (a break as the interrupt signal, a host
+// failure by its error number, after its name and operation on standard
+// error).
+inline void EndChildOnStop(Console& console, const ConsoleFailure& failure) {
+    switch (failure.stop) {
+    case ConsoleStop::KeyboardEnded: EndChild(console, kChildKeyboardEnded);
+    case ConsoleStop::Break: EndChild(console, 128 + SIGINT);
+    case ConsoleStop::HostFailed: break;
+    }
+    // Said on standard error, so that a test sees how often it was handed on.
+    const std::string said = std::string(failure.name) + ": " + std::string(failure.operation) + "\n";
+    if (write(STDERR_FILENO, said.data(), said.size()) < 0) _exit(98);
+    EndChild(console, failure.error);
+}
 
 struct Child {
     pid_t pid = -1;

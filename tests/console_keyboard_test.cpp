@@ -24,6 +24,7 @@ struct PipeKeys {
     Console console;
 
     PipeKeys(const std::string& bytes, bool ended) {
+        console.stop = EndChildOnStop;
         EXPECT_EQ(pipe(fds), 0);
         EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         if (ended) CloseWriter();
@@ -58,8 +59,7 @@ TEST(ConsoleKeyboardPipe, DiscardingWaitingKeysKeepsAScriptsInput) {
 TEST(ConsoleKeyboardPipe, AKeyAwaitedAfterTheEndOfTheInputEndsTheRun) {
     PipeKeys keys("$", true);
     EXPECT_EQ(ReadKey(keys.console), '$');
-    EXPECT_EXIT(ReadKey(keys.console), ::testing::ExitedWithCode(kExitKeyboardEnded),
-                "^placardsmith: the keyboard input has ended\n$");
+    EXPECT_EXIT(ReadKey(keys.console), ::testing::ExitedWithCode(kChildKeyboardEnded), "^$");
 }
 
 // A pseudo-terminal as the keyboard: the test types at the master side.
@@ -83,6 +83,7 @@ protected:
             [&, keyboard](int report) {
                 before();
                 Console console;
+                console.stop = EndChildOnStop;
                 console.inFd = keyboard;
                 console.outFd = open("/dev/null", O_WRONLY);
                 StartConsole(console);
@@ -133,7 +134,7 @@ std::string Extended(int scanCode) { return std::string(1, '\0') + static_cast<c
 TEST_F(ConsoleKeyboardTerminal, TheKeyboardIsInRawModeFromTheStartAndGivenBackAtTheEnd) {
     const Child child = Start([](Console& console, int) {
         ReadKey(console);
-        EndRun(console, 0);
+        EndChild(console, 0);
     });
     ASSERT_EQ(ReadReport(child, 1), "R");
     EXPECT_TRUE(InRawMode());
@@ -212,7 +213,7 @@ TEST_F(ConsoleKeyboardTerminal, AClosedTerminalEndsTheRunWhenAKeyIsAwaited) {
     ASSERT_EQ(ReadReport(child, 1), "R");
     close(master);
     master = -1;
-    EXPECT_EQ(WaitForChild(child), kExitKeyboardEnded);
+    EXPECT_EQ(WaitForChild(child), kChildKeyboardEnded);
 }
 
 TEST_F(ConsoleKeyboardTerminal, CtrlCEndsTheRunWithTheTerminalGivenBack) {
@@ -278,6 +279,7 @@ TEST_F(ConsoleKeyboardTerminal, AResizedTerminalIsRedrawnInFullAroundTheCursor) 
     const Child child = StartChild(
         [terminal](int report) {
             Console console;
+            console.stop = EndChildOnStop;
             console.inFd = terminal;
             console.outFd = terminal;
             StartConsole(console);

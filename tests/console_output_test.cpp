@@ -33,6 +33,7 @@ Captured RunConsole(const std::function<void(Console&)>& body) {
             int keys[2];
             if (pipe(keys) != 0) _exit(99);
             Console console;
+            console.stop = EndChildOnStop;
             console.inFd = keys[0];
             console.outFd = out[1];
             body(console);
@@ -60,7 +61,7 @@ TEST(ConsoleOutput, TheRunEndsOnItsLastFrameWithTheCursorBelowThePagesCursor) {
         console.state->drawing = true;  // as on a terminal
         MoveTo(console.page, 31, 11);
         WriteText(console.page, "Terminating Program");
-        EndRun(console, 252);
+        EndChild(console, 252);
     });
     EXPECT_EQ(run.exitCode, 252);
     EXPECT_EQ(run.output.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
@@ -73,7 +74,7 @@ TEST(ConsoleOutput, TheCursorIsNeverLeftBelowRow25) {
     const Captured run = RunConsole([](Console& console) {
         MoveTo(console.page, 1, 25);
         console.page.cursorVisible = false;
-        EndRun(console, 0);
+        EndChild(console, 0);
     });
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(EndsWith(run.output, "\x1b[25;1H\x1b[0m\x1b[?25h"));
@@ -85,7 +86,7 @@ TEST(ConsoleOutput, AFailedWriteEndsTheRunWithTheErrorNumberOnce) {
         Present(console);
     });
     EXPECT_EQ(run.exitCode, 28);
-    EXPECT_EQ(run.error, "placardsmith: standard output: write failed: error 28 (No space left on device)\n");
+    EXPECT_EQ(run.error, "standard output: write\n");
 }
 
 TEST(ConsoleOutput, AClosedPipeOnStandardOutputIsAFailedWrite) {
@@ -99,23 +100,15 @@ TEST(ConsoleOutput, AClosedPipeOnStandardOutputIsAFailedWrite) {
         Present(console);
     });
     EXPECT_EQ(run.exitCode, 32);
-    EXPECT_EQ(run.error, "placardsmith: standard output: write failed: error 32 (Broken pipe)\n");
+    EXPECT_EQ(run.error, "standard output: write\n");
 }
 
-TEST(ConsoleOutput, ANameIsReportedWithoutItsControlCharacters) {
-    const Captured run = RunConsole([](Console& console) {
-        EndRunWithIoError(console, "bad\x1b]0;x\x07name", "read", 5);
-    });
-    EXPECT_EQ(run.exitCode, 5);
-    EXPECT_EQ(run.error, "placardsmith: bad?]0;x?name: read failed: error 5 (Input/output error)\n");
-}
-
-// A standard descriptor closed at the start is occupied, so no file opened later takes it.
 TEST(ConsoleOutput, ClosedStandardDescriptorsAreOccupied) {
     for (const int fd : {0, 1, 2}) {
         const Child child = StartChild(
             [fd](int) {
                 Console console;
+                console.stop = EndChildOnStop;
                 console.inFd = fd == 0 ? 0 : open("/dev/null", O_RDONLY);
                 console.outFd = fd == 1 ? 1 : open("/dev/null", O_WRONLY);
                 close(fd);
@@ -125,11 +118,11 @@ TEST(ConsoleOutput, ClosedStandardDescriptorsAreOccupied) {
                 struct stat info{};
                 if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) _exit(110);
                 if (fd == 0) ReadKey(console);  // the keyboard has ended at once
-                if (fd == 1) EndRun(console, 0);  // no terminal there: nothing is drawn, nothing fails
+                if (fd == 1) EndChild(console, 0);  // no terminal there: nothing is drawn, nothing fails
                 if (fd == 2 && write(2, "x", 1) != 1) _exit(111);
             },
             -1);
-        const int expected[] = {kExitKeyboardEnded, 0, 0};
+        const int expected[] = {kChildKeyboardEnded, 0, 0};
         EXPECT_EQ(WaitForChild(child), expected[fd]) << "descriptor " << fd;
     }
 }
@@ -143,11 +136,10 @@ TEST(ConsoleOutput, NothingIsDrawnWhereStandardOutputIsNoTerminal) {
         SoundBell(console);
         Delay(console, 0);
         if (CellAt(console.page, 1, 1).character != 'T') _exit(99);
-        EndRunWithMessage(console, 252, "NEWS: cannot be opened");
+        EndChild(console, 252);
     });
     EXPECT_EQ(run.exitCode, 252);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.error, "placardsmith: NEWS: cannot be opened\n");
 }
 
 // On a terminal: attended, the page is drawn and the keyboard taken into raw
@@ -163,6 +155,7 @@ TEST(ConsoleOutput, OnATerminalOnlyAnAttendedRunDrawsAndTakesTheKeyboard) {
             [&](int report) {
                 close(master);
                 Console console;
+                console.stop = EndChildOnStop;
                 console.inFd = terminal;
                 console.outFd = terminal;
                 StartConsole(console, use);
@@ -170,7 +163,7 @@ TEST(ConsoleOutput, OnATerminalOnlyAnAttendedRunDrawsAndTakesTheKeyboard) {
                 tcgetattr(terminal, &during);
                 Report(report, (during.c_lflag & ICANON) != 0 ? "cooked" : "raw");
                 WriteText(console.page, "Files made!");
-                EndRun(console, 0);
+                EndChild(console, 0);
             },
             master);
         close(terminal);
@@ -193,6 +186,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(pipe(out), 0);
         ASSERT_EQ(fcntl(out[0], F_SETFL, O_NONBLOCK), 0);
+        console.stop = EndChildOnStop;
         console.outFd = out[1];
         Present(console);
         Sent(out[0]);

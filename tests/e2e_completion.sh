@@ -2,6 +2,7 @@
 # Bash completion as a SysOp's shell runs it: options before the text file,
 # "--" ending them, text files for the first operand, Y for the second.
 set -u
+BIN=$1
 SOURCE=$2
 WORK=$(mktemp -d /tmp/placard-completion.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
@@ -17,7 +18,7 @@ FAILED=0
 expect() {
     local expected=$1
     shift
-    COMP_WORDS=(placardsmith "$@")
+    COMP_WORDS=("$BIN" "$@")
     COMP_CWORD=$#
     _placardsmith
     local got

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "console/console.h"
+#include "run/run.h"
 #include "console_child.h"
 #include "example_fixture.h"
 #include "run_files.h"

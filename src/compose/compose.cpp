@@ -331,4 +331,8 @@ RowForms ScrollStopLine(const BulletinConfig& config) {
     return forms;
 }
 
-Str255 ProgramBanner() { return Str255(kProgramName) + kHardSpace + "v" + kProgramVersion; }
+Str255 ProgramBanner() {
+    Str255 banner(kProgramTitle);
+    banner.Set(kProgramName.size() + 1, kHardSpace);  // the blank between the name and the version
+    return banner;
+}

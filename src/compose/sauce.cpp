@@ -13,8 +13,6 @@ constexpr std::size_t kAuthorBytes = 20;
 constexpr std::size_t kGroupBytes = 20;
 constexpr std::size_t kFontNameBytes = 22;
 constexpr std::uint8_t kDataTypeCharacter = 1;
-// 80 columns, as every bulletin is drawn.
-constexpr std::uint16_t kColumns = 80;
 // Letter spacing 01 (8 pixels) in bits 1-2; iCE colours (bit 0) off.
 constexpr std::uint8_t kFlagsEightPixelLetters = 0x02;
 constexpr std::string_view kFontName = "IBM VGA";
@@ -53,7 +51,7 @@ std::string SauceTrailer(const SauceFields& fields) {
     AppendLittleEndian(record, fields.fileSize, 4);
     record += static_cast<char>(kDataTypeCharacter);
     record += static_cast<char>(fields.fileType);
-    AppendLittleEndian(record, kColumns, 2);
+    AppendLittleEndian(record, kScreenColumns, 2);  // as every bulletin is drawn
     AppendLittleEndian(record, fields.rows, 2);
     AppendLittleEndian(record, 0, 4);  // TInfo3 and TInfo4
     record += '\0';                    // no comment lines

@@ -15,8 +15,8 @@
 
 #include "text/text.h"
 
-constexpr int kPageColumns = 80;
-constexpr int kPageRows = 25;
+constexpr int kPageColumns = kScreenColumns;
+constexpr int kPageRows = kScreenRows;
 // A screen image: character and attribute per cell, row by row from the top left.
 constexpr int kImageBytes = kPageColumns * kPageRows * 2;
 using ScreenImage = std::array<std::uint8_t, kImageBytes>;
@@ -26,17 +26,6 @@ using ScreenImage = std::array<std::uint8_t, kImageBytes>;
 constexpr std::size_t ImageOffset(int column, int row) {
     return static_cast<std::size_t>(2 * (kPageColumns * (row - 1) + (column - 1)));
 }
-
-// How a run ends. A run ended by signal N ends with 128 + N, and a failed
-// read, write, open or close with the error number.
-enum ExitCode : int {
-    kExitNormal = 0,
-    kExitUsage = 2,            // an unknown option, or an option without what it needs
-    kExitFileError = 252,      // a file that cannot be found, opened or created
-    kExitConfigError = 253,    // a bad line in BULLET.CFG
-    kExitKeyboardEnded = 254,  // a key was awaited and none can ever come
-    kExitAltered = 255,        // the self-check failed
-};
 
 // The PC scan codes of the extended keys the keyboard knows; such a key
 // reads as 0, then its scan code.
@@ -103,8 +92,23 @@ struct ConsoleState;
 ConsoleState* NewConsoleState();
 void DeleteConsoleState(ConsoleState* state);
 
+// What the console cannot go on from: the keyboard ended while a key was
+// awaited, a break (Ctrl-C) was typed, or the host terminal failed (name and
+// operation say what failed, error is the error number).
+enum class ConsoleStop { KeyboardEnded, Break, HostFailed };
+struct ConsoleFailure {
+    ConsoleStop stop = ConsoleStop::HostFailed;
+    std::string_view name;
+    std::string_view operation;
+    int error = 0;
+};
+
 struct Console {
     TextPage page;
+    // Where the console hands a failure it cannot go on from: the run ends
+    // there and never returns. Unset, the console gives the terminal back and
+    // the process ends with status 1.
+    void (*stop)(Console& console, const ConsoleFailure& failure) = nullptr;
     // How the timer waits; empty means a real blocking sleep. An unattended run
     // and the tests make it instant.
     std::function<void(int milliseconds)> sleep;
@@ -128,8 +132,8 @@ void WriteConsoleDevice(Console& console, std::string_view bytes);
 // A blocking wait; the screen is current while it lasts.
 void Delay(Console& console, int milliseconds);
 // The next key, waiting for it; an extended key gives 0, then its scan code.
-// When the keyboard can never deliver another key the run ends
-// (kExitKeyboardEnded); Ctrl-C from the terminal ends it as a break.
+// When the keyboard can never deliver another key, and on Ctrl-C from the
+// terminal (a break), the console stops (Console::stop).
 std::uint8_t ReadKey(Console& console);
 // Throws away the keys a person typed ahead at the terminal.
 void DiscardWaitingKeys(Console& console);
@@ -142,31 +146,13 @@ void SoundBell(Console& console);
 // The cursor shape as set by the video BIOS; bit 5 of the start line hides it.
 void SetCursorShape(Console& console, int startLine, int endLine);
 
-// Files the run is still making, each by its folder (an open descriptor) and
-// a short name in it: removed when the run ends before they are complete, by
-// a failure or a signal. Room for the three bulletin files; the slot is -1
-// when there is none left or the name is too long.
-constexpr int kMaxUnfinishedFiles = 3;
-constexpr std::size_t kMaxUnfinishedName = 63;
-int NoteUnfinishedFile(int folderFd, std::string_view name);
-// The file is complete (or gone): it is left alone from now on.
-void ForgetUnfinishedFile(int slot);
-
-// The ends of a run, all through the console so that the host terminal is
-// given back first: unfinished files removed, the screen brought up to date,
-// the cursor left below it, the keyboard's mode restored and the keys typed
-// ahead thrown away.
-[[noreturn]] void EndRun(Console& console, int exitCode);
-// Ends the run after a failed read, write, open or close, with a one-line
-// report on standard error; the exit code is the error number.
-[[noreturn]] void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error);
-// A name as it may be shown on a terminal: control characters become "?".
-std::string PrintableName(std::string_view name);
-// Ends the run as EndRun does, then a one-line message on standard error.
-[[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);
-// Ends the run as EndRun does, then each message as a line of its own on
-// standard error (none when there are none).
-[[noreturn]] void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::string>& messages);
+// What the signal handlers do before the process ends or stops: set once by
+// the run; the function must be async-signal-safe.
+void SetSignalCleanup(void (*cleanup)());
+// The host terminal given back at the end of a run: the screen brought up to
+// date, the cursor left below it, the keyboard's mode restored and the keys
+// typed ahead thrown away. Nothing is drawn after it.
+void ReleaseHost(Console& console);
 
 // True when the page is drawn on a terminal (an attended run whose standard
 // output is one).

@@ -149,8 +149,8 @@ std::int64_t MonotonicNow();
 void TakeHostEvents(Console& console);
 // The keyboard mode given back to the host, the keys still waiting discarded.
 void GiveBackTerminal();
-// Removes every file still noted as unfinished; async-signal-safe.
-void RemoveUnfinishedFiles();
+// Hands the failure to the run (Console::stop), which ends it; never returns.
+[[noreturn]] void StopConsole(Console& console, const ConsoleFailure& failure);
 // Where the host's cursor is left at the end: column 1 of the host row below
 // the page's cursor as the view shows it, at most row 25 and the host's last row.
 int LeaveRow(const Console& console);

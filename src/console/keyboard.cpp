@@ -2,7 +2,6 @@
 // sequences of its special keys become extended keys (0, then the PC scan
 // code); from anything else every byte is a key exactly as it stands.
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <unistd.h>
 
@@ -153,7 +152,7 @@ int RemainingEscapeWaitMs(const Keyboard& keyboard) {
 
 void MakeKeys(Console& console) {
     if (DecodeKeys(console.state->keyboard, EscapeWaitOver(console.state->keyboard)) == Decoded::Break)
-        EndRun(console, 128 + SIGINT);
+        StopConsole(console, {ConsoleStop::Break});
 }
 
 // Reads what standard input holds after waiting at most timeoutMs for it (0:
@@ -187,7 +186,7 @@ std::uint8_t NextKey(Console& console) {
             keyboard.keys.erase(0, 1);
             return key;
         }
-        if (keyboard.ended) EndRunWithMessage(console, kExitKeyboardEnded, "the keyboard input has ended");
+        if (keyboard.ended) StopConsole(console, {ConsoleStop::KeyboardEnded});
         ReadInput(console, keyboard.bytes.empty() ? kIdleWaitMs : RemainingEscapeWaitMs(keyboard));
     }
 }
@@ -207,7 +206,7 @@ void DiscardWaitingKeys(Console& console) {
         ReadInput(console, 0);
         if (keyboard.bytes.size() == before) break;
     }
-    if (keyboard.bytes.find(static_cast<char>(kCtrlC)) != std::string::npos) EndRun(console, 128 + SIGINT);
+    if (keyboard.bytes.find(static_cast<char>(kCtrlC)) != std::string::npos) StopConsole(console, {ConsoleStop::Break});
     keyboard.bytes.clear();
     keyboard.keys.clear();
 }

@@ -1,9 +1,8 @@
 // Presenting the page on the host, the console device, the timer, the bell,
-// the cursor shape and the end of the run.
+// the cursor shape, and the host given back at the end.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -18,22 +17,8 @@ void WriteToHost(Console& console, std::string_view bytes) {
     const int error = WriteAll(console.outFd, bytes);
     if (error == 0) return;
     console.state->outputFailed = true;
-    EndRunWithIoError(console, "standard output", "write", error);
+    StopConsole(console, {ConsoleStop::HostFailed, "standard output", "write", error});
 }
-
-// Unfinished files removed, the page's last frame and the cursor left below
-// it, the terminal's mode given back.
-void LeaveHost(Console& console) {
-    RemoveUnfinishedFiles();
-    if (console.state->drawing && !console.state->outputFailed) {
-        Present(console);
-        WriteToHost(console, LeaveSequence(LeaveRow(console)));
-    }
-    GiveBackTerminal();
-}
-
-// Standard error is the last word; if it cannot be written there is no one left to tell.
-void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 }  // namespace
 
@@ -91,33 +76,17 @@ void SetCursorShape(Console& console, int startLine, [[maybe_unused]] int endLin
     console.page.cursorVisible = (startLine & 0x20) == 0;
 }
 
-void EndRun(Console& console, int exitCode) {
-    LeaveHost(console);
-    std::exit(exitCode);
+void ReleaseHost(Console& console) {
+    if (console.state->drawing && !console.state->outputFailed) {
+        Present(console);
+        WriteToHost(console, LeaveSequence(LeaveRow(console)));
+    }
+    GiveBackTerminal();
 }
 
-std::string PrintableName(std::string_view name) {
-    std::string shown(name);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return shown;
-}
-
-void EndRunWithMessage(Console& console, int exitCode, std::string_view message) {
-    EndRunWithMessages(console, exitCode, {std::string(message)});
-}
-
-void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::string>& messages) {
-    LeaveHost(console);
-    std::string text;
-    for (const std::string& message : messages) text += "placardsmith: " + message + "\n";
-    if (!text.empty()) WriteToStandardError(text);
-    std::exit(exitCode);
-}
-
-void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error) {
-    const int code = error > 0 ? error : EIO;
-    EndRunWithMessage(console, code,
-                      PrintableName(name) + ": " + std::string(operation) + " failed: error " + std::to_string(code) +
-                          " (" + std::strerror(code) + ")");
+void StopConsole(Console& console, const ConsoleFailure& failure) {
+    if (console.stop != nullptr) console.stop(console, failure);
+    // No run to end it: the terminal back, and a failed process.
+    ReleaseHost(console);
+    std::exit(EXIT_FAILURE);
 }

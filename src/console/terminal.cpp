@@ -1,7 +1,6 @@
 // The host terminal: the standard descriptors made safe, the keyboard's raw
 // mode, the host's size, and the signal handlers that give the terminal back.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,15 +14,8 @@
 
 namespace {
 
-// A file being made, as the signal handlers remove it: noted is set last.
-struct UnfinishedFile {
-    volatile sig_atomic_t noted = 0;
-    int folderFd = -1;
-    char name[kMaxUnfinishedName + 1]{};
-};
-
 // Everything the signal handlers touch lives in this one file-static record.
-// They do only async-signal-safe work with it: remove unfinished files, write
+// They do only async-signal-safe work with it: call the run's clean-up, write
 // the leave sequence, reset the terminal mode and discard typed-ahead keys,
 // raise or end the process, and set flags that the program acts on later
 // (TakeHostEvents).
@@ -36,7 +28,7 @@ struct HostTerminal {
     volatile sig_atomic_t leaveRow = 0;  // 0 until a frame is drawn: the cursor is left alone
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
-    UnfinishedFile unfinished[kMaxUnfinishedFiles];
+    void (*cleanup)() = nullptr;  // the run's, before the process ends or stops
 };
 
 HostTerminal host;
@@ -81,7 +73,7 @@ void RestoreKeyboard() {
 // The terminal given back from a signal handler. A failed write cannot be
 // reported from here and changes nothing about what follows.
 void GiveBackFromHandler() {
-    RemoveUnfinishedFiles();
+    if (host.cleanup != nullptr) host.cleanup();
     char buffer[32];
     const std::size_t n = FormatLeave(buffer, host.leaveRow);
     if (write(host.outFd, buffer, n) < 0) {}
@@ -167,7 +159,7 @@ void OccupyStandardDescriptors(Console& console) {
         if (opened == fd) continue;
         // Nothing has been drawn yet, and nothing is to be.
         console.state->outputFailed = true;
-        EndRunWithIoError(console, "/dev/null", "open", opened < 0 ? errno : EBADF);
+        StopConsole(console, {ConsoleStop::HostFailed, "/dev/null", "open", opened < 0 ? errno : EBADF});
     }
 }
 
@@ -187,7 +179,7 @@ bool TakeKeyboard(Console& console) {
     host.raw = RawModeOf(host.saved);
     host.rawMode = 1;
     if (SetTerminalMode(console.inFd, host.raw) != 0)
-        EndRunWithIoError(console, "standard input", "terminal setting", errno);
+        StopConsole(console, {ConsoleStop::HostFailed, "standard input", "terminal setting", errno});
     return true;
 }
 
@@ -199,7 +191,7 @@ void MeasureHost(Console& console) {
 }
 
 void GiveBackAtExit() {
-    RemoveUnfinishedFiles();
+    if (host.cleanup != nullptr) host.cleanup();
     GiveBackTerminal();
 }
 
@@ -224,7 +216,7 @@ void TakeHostEvents(Console& console) {
     if (host.resumed != 0) {
         host.resumed = 0;
         if (host.rawMode != 0 && SetTerminalMode(host.inFd, host.raw) != 0)
-            EndRunWithIoError(console, "standard input", "terminal setting", errno);
+            StopConsole(console, {ConsoleStop::HostFailed, "standard input", "terminal setting", errno});
         MeasureHost(console);
         console.state->host.valid = false;
     }
@@ -242,32 +234,7 @@ void GiveBackTerminal() {
     RestoreKeyboard();
 }
 
-int NoteUnfinishedFile(int folderFd, std::string_view name) {
-    if (name.size() > kMaxUnfinishedName) return -1;
-    for (int slot = 0; slot < kMaxUnfinishedFiles; ++slot) {
-        UnfinishedFile& file = host.unfinished[slot];
-        if (file.noted != 0) continue;
-        file.folderFd = folderFd;
-        std::memcpy(file.name, name.data(), name.size());
-        file.name[name.size()] = '\0';
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        file.noted = 1;
-        return slot;
-    }
-    return -1;
-}
-
-void ForgetUnfinishedFile(int slot) {
-    if (slot >= 0 && slot < kMaxUnfinishedFiles) host.unfinished[slot].noted = 0;
-}
-
-void RemoveUnfinishedFiles() {
-    for (UnfinishedFile& file : host.unfinished) {
-        if (file.noted == 0) continue;
-        unlinkat(file.folderFd, file.name, 0);
-        file.noted = 0;
-    }
-}
+void SetSignalCleanup(void (*cleanup)()) { host.cleanup = cleanup; }
 
 int LeaveRow(const Console& console) {
     const HostFrame& host = console.state->host;

@@ -18,7 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "run_private.h"
+#include "bulletin_files.h"
+#include "endings.h"
+#include "messages.h"
+#include "unfinished_files.h"
 
 namespace {
 
@@ -94,10 +97,7 @@ Target FindTarget(Console& console, const Str255& name) {
     const std::size_t slash = followed.path.find_last_of('/');
     target.leaf = slash == std::string::npos ? followed.path : followed.path.substr(slash + 1);
     if (target.leaf.empty() || target.leaf == "." || target.leaf == "..") CannotCreate(console, name, EISDIR);
-    if (target.leaf.starts_with(kNewFilePrefix))
-        EndRunOnFileError(console, name,
-                          "cannot be created: names beginning " + std::string(kNewFilePrefix) +
-                              " are kept for the program's unfinished files");
+    if (target.leaf.starts_with(kNewFilePrefix)) EndRunOnFileError(console, name, ReservedNameReason(kNewFilePrefix));
     target.folderFd = open(FolderOf(followed.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (target.folderFd < 0) CannotCreate(console, name, errno);
     struct stat folder {};
@@ -111,8 +111,7 @@ Target FindTarget(Console& console, const Str255& name) {
         CannotCreate(console, name, errno);
     }
     if (target.exists && S_ISDIR(target.info.st_mode)) CannotCreate(console, name, EISDIR);
-    if (target.exists && S_ISSOCK(target.info.st_mode))
-        EndRunOnFileError(console, name, "cannot be created: it is a socket");
+    if (target.exists && S_ISSOCK(target.info.st_mode)) EndRunOnFileError(console, name, SocketReason());
     return target;
 }
 
@@ -129,13 +128,12 @@ void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputF
         const Str255& name = *names[index];
         const FileIdentity& identity = targets[index].identity;
         if (SameFile(identity, input))
-            EndRunOnFileError(console, name, "would overwrite the text file " + PrintableName(job.inputPath.View()));
+            EndRunOnFileError(console, name, CollisionReason(Collision::TextFile, job.inputPath.View()));
         if (SameFile(identity, config))
-            EndRunOnFileError(console, name, "would overwrite " + std::string(kConfigFileName));
+            EndRunOnFileError(console, name, CollisionReason(Collision::Configuration, kConfigFileName));
         for (std::size_t earlier = 0; earlier < index; ++earlier)
             if (SameFile(identity, targets[earlier].identity))
-                EndRunOnFileError(console, name,
-                                  "would overwrite the bulletin file " + PrintableName(names[earlier]->View()));
+                EndRunOnFileError(console, name, CollisionReason(Collision::BulletinFile, names[earlier]->View()));
     }
 }
 
@@ -247,7 +245,7 @@ BulletinFile OpenBulletinFile(Console& console, const Str255& name, const Target
     const int existing =
         openat(target.folderFd, target.leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (existing < 0 && errno == ENXIO && S_ISFIFO(target.info.st_mode))
-        EndRunOnFileError(console, name, "cannot be created: it is a pipe that no program reads");
+        EndRunOnFileError(console, name, UnreadPipeReason());
     if (existing < 0) CannotCreate(console, name, errno);
     file.kept = target.info;
     file.keepsOld = true;

@@ -1,6 +1,7 @@
 // The job set up through the full-screen dialogue of a run without arguments.
+#include "endings.h"
+#include "messages.h"
 #include "run/run.h"
-#include "run_private.h"
 #include "screen/screen.h"
 
 namespace {

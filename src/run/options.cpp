@@ -2,7 +2,9 @@
 // parser and the usage text read.
 #include <algorithm>
 
-#include "run_private.h"
+#include "options.h"
+
+#include "messages.h"
 
 namespace {
 
@@ -53,18 +55,18 @@ Arguments ParseArguments(int argc, char** argv) {
         if (argument.empty() || argument.front() != '-') break;
         const OptionEntry* option = FindOption(argument);
         if (option == nullptr) {
-            given.fault = "unknown option '" + PrintableName(argument) + "'";
+            given.fault = UnknownOptionFault(argument);
             return given;
         }
         given.*option->flag = true;
     }
     for (; index < argc; ++index) given.operands.emplace_back(argv[index]);
     const bool informationOnly = given.help || given.version;
-    if (given.view && given.operands.empty() && !informationOnly) given.fault = "--view needs the name of a file";
+    if (given.view && given.operands.empty() && !informationOnly) given.fault = MissingOperandFault("--view", "a file");
     else if (given.batch && given.operands.empty() && !informationOnly)
-        given.fault = "--batch needs the name of a text file";
+        given.fault = MissingOperandFault("--batch", "a text file");
     else if (given.sauce && given.operands.empty() && !informationOnly)
-        given.fault = "--sauce needs the name of a text file";
+        given.fault = MissingOperandFault("--sauce", "a text file");
     return given;
 }
 

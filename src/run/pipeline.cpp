@@ -12,8 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bulletin_files.h"
+#include "endings.h"
+#include "messages.h"
 #include "run/run.h"
-#include "run_private.h"
 
 namespace {
 
@@ -219,8 +221,7 @@ void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm&
 
 TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style, const BulletinJob& job,
                       const ConsoleDevice& consoleDevice) {
-    if (!job.overlongName.empty())
-        EndRunOnFileError(console, Str255(job.overlongName), "the name is longer than 255 characters");
+    if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
     const int inputFd = OpenInput(console, job.inputPath);
     std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
     Streams streams;

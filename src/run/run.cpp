@@ -2,12 +2,15 @@
 #include "run/run.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstring>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 
-#include "run_private.h"
+#include "endings.h"
+#include "messages.h"
+#include "options.h"
+#include "self_check.h"
+#include "view.h"
 #include "screen/screen.h"
 #include "version.h"
 
@@ -22,13 +25,13 @@ BulletinJob job;
 int ShowInformation(std::string_view text) {
     const int error = WriteAll(STDOUT_FILENO, text);
     if (error == 0) return kExitNormal;
-    std::fprintf(stderr, "placardsmith: standard output: write failed: error %d (%s)\n", error, std::strerror(error));
+    WriteAll(STDERR_FILENO, MessageLines({IoFailureMessage("standard output", "write", error)}));
     return error;
 }
 
 // A command line that cannot be run: nothing is read and nothing drawn.
 int ShowUsageError(std::string_view fault) {
-    WriteAll(STDERR_FILENO, "placardsmith: " + std::string(fault) + "\nTry 'placardsmith --help'.\n");
+    WriteAll(STDERR_FILENO, UsageErrorText(fault));
     return kExitUsage;
 }
 
@@ -40,7 +43,7 @@ void TakeConfiguration(TextEncoding encoding) {
     case ConfigProblem::Unusable: EndRunOnFileError(console, Str255(kConfigFileName), FileCheckReason(read.file));
     case ConfigProblem::BadLine:
         ShowConfigError(console);
-        EndRunWithMessage(console, kExitConfigError, std::string(kConfigFileName) + ": " + BadLineReason(read));
+        EndRunWithMessage(console, kExitConfigError, BadConfigMessage(read));
     case ConfigProblem::ReadFailed: EndRunWithIoError(console, kConfigFileName, "read", read.error);
     case ConfigProblem::CloseFailed: EndRunWithIoError(console, kConfigFileName, "close", read.error);
     }
@@ -48,30 +51,6 @@ void TakeConfiguration(TextEncoding encoding) {
 }
 
 }  // namespace
-
-void EndRunOnFileError(Console& target, const Str255& name, std::string_view reason) {
-    ShowFatalFileError(target, name);
-    EndRunWithMessage(target, kExitFileError, PrintableName(name.View()) + ": " + std::string(reason));
-}
-
-void SetOutputPaths(BulletinJob& target, const BulletinConfig& values) {
-    for (const Str255* suffix : {&values.colorSuffix, &values.monoSuffix, &values.asciiSuffix})
-        if (target.overlongName.empty() && target.baseName.Length() + suffix->Length() > Str255::kMaxLength)
-            target.overlongName = target.baseName.ToString() + suffix->ToString();
-    target.colorPath = target.baseName + values.colorSuffix;
-    target.monoPath = target.baseName + values.monoSuffix;
-    target.asciiPath = target.baseName + values.asciiSuffix;
-}
-
-BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& values) {
-    BulletinJob made;
-    if (first.size() > Str255::kMaxLength) made.overlongName = std::string(first);
-    made.baseName = first;
-    made.inputPath = first;
-    made.scrollStop = second == Str255("y") || second == Str255("Y");
-    SetOutputPaths(made, values);
-    return made;
-}
 
 // A batch run goes through the same phases as an attended one, without the
 // title, the "$" wait, the preview and its pause, and the finish screen:
@@ -85,6 +64,7 @@ int RunProgram(int argc, char** argv) {
     // A file that outgrows the size limit is then a failed write like any other.
     std::signal(SIGXFSZ, SIG_IGN);
     if (!attended) console.sleep = [](int) {};
+    TakeConsoleEndings(console);
     StartConsole(console, attended ? HostUse::Attended : HostUse::Unattended);
     CheckOwnExecutable(console);
     if (given.view) ViewFiles(console, given.operands);

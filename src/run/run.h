@@ -13,6 +13,17 @@
 #include "console/console.h"
 #include "text/text.h"
 
+// How a run ends. A run ended by signal N ends with 128 + N, and a failed
+// read, write, open or close with the error number.
+enum ExitCode : int {
+    kExitNormal = 0,
+    kExitUsage = 2,            // an unknown option, or an option without what it needs
+    kExitFileError = 252,      // a file that cannot be found, opened or created
+    kExitConfigError = 253,    // a bad line in BULLET.CFG
+    kExitKeyboardEnded = 254,  // a key was awaited and none can ever come
+    kExitAltered = 255,        // the self-check failed
+};
+
 // The job. asciiPath is the plain bulletin's path (the DOS program's ASCII file).
 struct BulletinJob {
     Str255 inputPath;

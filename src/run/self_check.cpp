@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include "run/stamp.h"
-#include "run_private.h"
+#include "endings.h"
+#include "messages.h"
+#include "run/run.h"
+#include "self_check.h"
 #include "screen/screen.h"
 
 namespace {

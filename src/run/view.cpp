@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include "compose/compose.h"
-#include "run_private.h"
+#include "endings.h"
+#include "messages.h"
+#include "run/run.h"
+#include "view.h"
 
 namespace {
 

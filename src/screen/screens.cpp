@@ -27,7 +27,7 @@ constexpr int kHiddenCursorStartLine = 0x20;
 // The column is a byte, so a text of 80 characters or more gives one off the
 // page and stays at column 1.
 void WriteCenteredRow(Console& console, int row, const Str255& s) {
-    const auto column = static_cast<std::uint8_t>(40 - static_cast<int>(s.Length()) / 2);
+    const auto column = static_cast<std::uint8_t>(kCenterColumn - static_cast<int>(s.Length()) / 2);
     MoveTo(console.page, 1, row);
     ClearToEndOfLine(console.page);
     MoveTo(console.page, column, row);

@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The column an 80-column line centres on.
-constexpr int kCenterColumn = 40;
-
-}  // namespace
-
 Str255::Str255(std::string_view text) {
     length = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
     std::copy_n(text.data(), length, chars.data());
@@ -89,4 +82,11 @@ Str255 AnsiAttr(ScreenAttribute attribute) {
     sequence += '3';
     sequence += kAnsiColorDigit[static_cast<std::size_t>(foreground & 0x07)];
     return sequence + 'm';
+}
+
+std::string PrintableName(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == kDelete) c = '?';
+    return shown;
 }

@@ -84,6 +84,12 @@ constexpr std::array<char, 8> kAnsiColorDigit = {'0', '4', '2', '6', '1', '5', '
 constexpr int AnsiColorOf(int pcColor) { return kAnsiColorDigit[static_cast<std::size_t>(pcColor & 7)] - '0'; }
 constexpr int PcColorOf(int ansiColor) { return AnsiColorOf(ansiColor); }
 
+// The screen the program was made for, the columns a bulletin is drawn in,
+// and the column its texts centre on.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kCenterColumn = kScreenColumns / 2;
+
 // Blanks in front so that the text centres on an 80-column line.
 Str255 CenterText(const Str255& text);
 // Blanks appended up to width; a longer text comes back unchanged.
@@ -115,6 +121,9 @@ struct FileCheck {
 FileCheck CheckFile(const Str255& path);
 // The test by its DOS name: CheckFile found the file usable.
 bool FileExists(const Str255& path);
+
+// A name as it may be shown on a terminal: control characters become "?".
+std::string PrintableName(std::string_view name);
 
 // Writes all of bytes to fd, retrying short writes, interruptions and a
 // descriptor that is not ready (a non-blocking terminal); 0 when it was all

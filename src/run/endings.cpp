@@ -1,0 +1,56 @@
+// The ends of a run.
+#include "endings.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "messages.h"
+#include "run/run.h"
+#include "screen/screen.h"
+#include "unfinished_files.h"
+
+namespace {
+
+// Standard error is the last word; if it cannot be written there is no one left to tell.
+void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+
+[[noreturn]] void EndOnConsoleFailure(Console& console, const ConsoleFailure& failure) {
+    switch (failure.stop) {
+    case ConsoleStop::KeyboardEnded: EndRunWithMessage(console, kExitKeyboardEnded, KeyboardEndedMessage());
+    case ConsoleStop::Break: EndRun(console, 128 + SIGINT);
+    case ConsoleStop::HostFailed: break;
+    }
+    EndRunWithIoError(console, failure.name, failure.operation, failure.error);
+}
+
+}  // namespace
+
+void TakeConsoleEndings(Console& console) {
+    console.stop = EndOnConsoleFailure;
+    SetSignalCleanup(RemoveUnfinishedFiles);
+}
+
+void EndRun(Console& console, int exitCode) { EndRunWithMessages(console, exitCode, {}); }
+
+void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::string>& messages) {
+    RemoveUnfinishedFiles();
+    ReleaseHost(console);
+    if (!messages.empty()) WriteToStandardError(MessageLines(messages));
+    std::exit(exitCode);
+}
+
+void EndRunWithMessage(Console& console, int exitCode, std::string_view message) {
+    EndRunWithMessages(console, exitCode, {std::string(message)});
+}
+
+void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error) {
+    const int code = error > 0 ? error : EIO;
+    EndRunWithMessage(console, code, IoFailureMessage(name, operation, code));
+}
+
+void EndRunOnFileError(Console& console, const Str255& name, std::string_view reason) {
+    ShowFatalFileError(console, name);
+    EndRunWithMessage(console, kExitFileError, PrintableName(name.View()) + ": " + std::string(reason));
+}

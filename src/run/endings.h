@@ -1,0 +1,25 @@
+// The ends of a run, all through the console so that the host terminal is
+// given back first: the unfinished files removed, the screen brought up to
+// date, the cursor left below it, the keyboard's mode restored and the keys
+// typed ahead thrown away; then the messages on standard error and the exit.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "text/text.h"
+
+// The console's failures and its signal handlers' clean-up, both taken by the run.
+void TakeConsoleEndings(Console& console);
+
+[[noreturn]] void EndRun(Console& console, int exitCode);
+// Then each message as a line of its own on standard error (none when there are none).
+[[noreturn]] void EndRunWithMessages(Console& console, int exitCode, const std::vector<std::string>& messages);
+[[noreturn]] void EndRunWithMessage(Console& console, int exitCode, std::string_view message);
+// After a failed read, write, open or close; the exit code is the error number.
+[[noreturn]] void EndRunWithIoError(Console& console, std::string_view name, std::string_view operation, int error);
+// The file error screen naming the file, then the end of the run
+// (kExitFileError) with "NAME: reason" on standard error.
+[[noreturn]] void EndRunOnFileError(Console& console, const Str255& name, std::string_view reason);

@@ -1,0 +1,21 @@
+// The job: the text file, the bulletin name and the files it gives.
+#include "run/run.h"
+
+void SetOutputPaths(BulletinJob& job, const BulletinConfig& config) {
+    for (const Str255* suffix : {&config.colorSuffix, &config.monoSuffix, &config.asciiSuffix})
+        if (job.overlongName.empty() && job.baseName.Length() + suffix->Length() > Str255::kMaxLength)
+            job.overlongName = job.baseName.ToString() + suffix->ToString();
+    job.colorPath = job.baseName + config.colorSuffix;
+    job.monoPath = job.baseName + config.monoSuffix;
+    job.asciiPath = job.baseName + config.asciiSuffix;
+}
+
+BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& config) {
+    BulletinJob made;
+    if (first.size() > Str255::kMaxLength) made.overlongName = std::string(first);
+    made.baseName = first;
+    made.inputPath = first;
+    made.scrollStop = second == Str255("y") || second == Str255("Y");
+    SetOutputPaths(made, config);
+    return made;
+}

@@ -1,0 +1,40 @@
+// Every message the program writes to standard error, in plain words: the
+// program's name before each line, what a failure's reason says, the notes
+// on the text after a successful run, and the faults of a command line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "text/text.h"
+
+// The lines as standard error shows them: "placardsmith: " before each, a newline after.
+std::string MessageLines(const std::vector<std::string>& messages);
+// A command line that cannot be run: its fault, then where to read the usage.
+std::string UsageErrorText(std::string_view fault);
+std::string UnknownOptionFault(std::string_view option);
+// An option that needs an operand given without one ("--view needs the name of a file").
+std::string MissingOperandFault(std::string_view option, std::string_view operand);
+
+// "NAME: OPERATION failed: error N (the system's words)".
+std::string IoFailureMessage(std::string_view name, std::string_view operation, int error);
+// What was being done, then the operating system's reason for its failure, in its words.
+std::string FailureReason(std::string_view doing, int error);
+std::string FileCheckReason(const FileCheck& found);
+// "BULLET.CFG: line N, ...": the first bad numeric line and how to mend it.
+std::string BadConfigMessage(const ConfigOutcome& outcome);
+std::string AlteredReason(bool removed);
+std::string KeyboardEndedMessage();
+std::string OverlongNameReason();
+
+// The reasons a bulletin file's name is refused before any file is made.
+std::string ReservedNameReason(std::string_view prefix);
+std::string SocketReason();
+std::string UnreadPipeReason();
+// It leads to what the run reads or makes: what, and its name as shown.
+enum class Collision { TextFile, Configuration, BulletinFile };
+std::string CollisionReason(Collision with, std::string_view name);
+
+// NoteTexts (run/run.h), the notes on the text, are worded here too.
