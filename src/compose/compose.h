@@ -1,6 +1,7 @@
 // The bulletin composer: the border styles and every row of a bulletin in
-// its plain, mono and colour forms. Pure: values in, texts out; writing the
-// rows is the run's business.
+// its plain, mono and colour forms, as values; a body row's forms can also be
+// composed straight into buffers the caller gives (ComposeBodyRows), which
+// touches nothing else. Writing the rows to files is the run's business.
 #pragma once
 
 #include <array>
