@@ -152,7 +152,7 @@ int RemainingEscapeWaitMs(const Keyboard& keyboard) {
 
 void MakeKeys(Console& console) {
     if (DecodeKeys(console.state->keyboard, EscapeWaitOver(console.state->keyboard)) == Decoded::Break)
-        StopConsole(console, {ConsoleStop::Break});
+        StopConsole(console, {ConsoleStop::Break, {}, {}, 0});
 }
 
 // Reads what standard input holds after waiting at most timeoutMs for it (0:
@@ -186,7 +186,7 @@ std::uint8_t NextKey(Console& console) {
             keyboard.keys.erase(0, 1);
             return key;
         }
-        if (keyboard.ended) StopConsole(console, {ConsoleStop::KeyboardEnded});
+        if (keyboard.ended) StopConsole(console, {ConsoleStop::KeyboardEnded, {}, {}, 0});
         ReadInput(console, keyboard.bytes.empty() ? kIdleWaitMs : RemainingEscapeWaitMs(keyboard));
     }
 }
@@ -206,7 +206,7 @@ void DiscardWaitingKeys(Console& console) {
         ReadInput(console, 0);
         if (keyboard.bytes.size() == before) break;
     }
-    if (keyboard.bytes.find(static_cast<char>(kCtrlC)) != std::string::npos) StopConsole(console, {ConsoleStop::Break});
+    if (keyboard.bytes.find(static_cast<char>(kCtrlC)) != std::string::npos) StopConsole(console, {ConsoleStop::Break, {}, {}, 0});
     keyboard.bytes.clear();
     keyboard.keys.clear();
 }
