@@ -206,7 +206,8 @@ void DiscardWaitingKeys(Console& console) {
         ReadInput(console, 0);
         if (keyboard.bytes.size() == before) break;
     }
-    if (keyboard.bytes.find(static_cast<char>(kCtrlC)) != std::string::npos) StopConsole(console, {ConsoleStop::Break, {}, {}, 0});
+    if (keyboard.bytes.find(static_cast<char>(kCtrlC)) != std::string::npos)
+        StopConsole(console, {ConsoleStop::Break, {}, {}, 0});
     keyboard.bytes.clear();
     keyboard.keys.clear();
 }
