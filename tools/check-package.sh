@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a build folder and checks it as a SysOp's
-# machine would meet it, without installing it: its metadata and contents,
+# machine would meet it, without installing it: its metadata (the library
+# dependencies, bash-completion suggested), its contents and copyright file,
 # the extracted program run on the packaged example (it must pass its own
 # self-check after the packaging's strip), and lintian, which may warn (the
 # warnings that stay are named in CONTRIBUTING.md) but must find no error.
@@ -17,6 +18,7 @@ deb=$(ls "$build"/placardsmith_*-1_*.deb)
 dpkg-deb --info "$deb" >"$work/info"
 grep -q '^ Package: placardsmith$' "$work/info" || fail "no package name in $deb"
 grep -q '^ Depends: .*libc6' "$work/info" || fail "no library dependencies (dpkg-shlibdeps) in $deb"
+grep -q '^ Suggests: bash-completion$' "$work/info" || fail "$deb does not suggest bash-completion, which its completion needs"
 dpkg-deb --contents "$deb" >"$work/contents"
 for path in usr/bin/placardsmith usr/share/man/man1/placardsmith.1.gz usr/share/doc/placardsmith/copyright \
     usr/share/doc/placardsmith/changelog.Debian.gz usr/share/bash-completion/completions/placardsmith \
@@ -25,6 +27,12 @@ for path in usr/bin/placardsmith usr/share/man/man1/placardsmith.1.gz usr/share/
 done
 
 dpkg -x "$deb" "$work/root"
+copyright=$work/root/usr/share/doc/placardsmith/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+    grep -qx 'License: Expat' "$copyright" || fail "the copyright file is not machine-readable with the Expat licence"
+# The packaged manual page names the examples where the package put them.
+gzip -dc "$work/root/usr/share/man/man1/placardsmith.1.gz" | grep -q '/usr/share/placardsmith/examples' ||
+    fail "the packaged manual page does not name /usr/share/placardsmith/examples"
 mkdir "$work/run"
 cp "$work/root/usr/share/placardsmith/examples/"* "$work/run/"
 (cd "$work/run" && printf '$' | "$work/root/usr/bin/placardsmith" NEWS Y >/dev/null) ||
