@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/text.h"
 
@@ -122,25 +125,8 @@ std::string_view TabBlanks(std::size_t length) {
     return kBlanks.substr(0, kTabWidth - length % kTabWidth);
 }
 
-void AppendTab(Str255& line) { line += TabBlanks(line.Length()); }
-
 // Whether a tab may stand in the buffer and is to be expanded.
 bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs && reader.tabInBuffer; }
-
-// Code page 437 bytes as they are, tabs expanded when the rules say so.
-void AppendBytes(const TextReader& reader, Str255& line, std::string_view bytes) {
-    if (!TabsToExpand(reader)) {
-        line += bytes;
-        return;
-    }
-    for (;;) {
-        const std::size_t tab = Find(bytes, kTab, bytes.size());
-        line += bytes.substr(0, tab);
-        if (tab == bytes.size() || line.Length() == Str255::kMaxLength) return;
-        AppendTab(line);
-        bytes.remove_prefix(tab + 1);
-    }
-}
 
 // How many bytes at the front of a word of eight are plain ASCII, not a tab
 // to expand: the first byte with its high bit set, or equal to the tab (a
@@ -156,21 +142,6 @@ std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
     return special == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(special)) / 8;
 }
 
-// How many plain ASCII bytes text starts with, tested eight at a time: a
-// UTF-8 text is mostly ASCII.
-std::size_t PlainPrefix(std::string_view text, bool tabs) {
-    std::size_t run = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (std::uint64_t word = 0; run + sizeof word <= text.size(); run += sizeof word) {
-            std::memcpy(&word, text.data() + run, sizeof word);
-            const std::size_t plain = PlainBytesInWord(word, tabs);
-            if (plain < sizeof word) return run + plain;
-        }
-    }
-    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80 && !(tabs && text[run] == kTab)) ++run;
-    return run;
-}
-
 // What a character becomes, counted when it has no form.
 std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
     const std::string_view form = Cp437Form(static_cast<char32_t>(codePoint));
@@ -178,41 +149,146 @@ std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
     return form;
 }
 
-// UTF-8 bytes of a line, converted; returns how many were taken. A sequence
-// cut by the bytes' end is left for the next read unless final says that no
-// more bytes come; a byte that starts no well-formed sequence stays the code
-// page 437 character it is. A UTF-8 line is made of many short pieces, so it
-// is built in a local array whose length the compiler keeps in a register.
-std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
-    const bool tabs = TabsToExpand(reader);
-    std::array<char, Str255::kMaxLength> out;
-    std::size_t length = line.Length();
-    std::memcpy(out.data(), line.View().data(), length);
-    const auto put = [&out, &length](std::string_view text) {
-        const std::size_t taken = std::min(text.size(), out.size() - length);
-        std::memcpy(out.data() + length, text.data(), taken);
+// A line being built in a plain array whose length the compiler keeps in a
+// register: a UTF-8 line is made of many short pieces.
+struct LineBuilder {
+    char* out;
+    std::size_t length;
+
+    bool Full() const { return length == Str255::kMaxLength; }
+    void Put(std::string_view text) {
+        const std::size_t taken = std::min(text.size(), Str255::kMaxLength - length);
+        std::memcpy(out + length, text.data(), taken);
         length += taken;
+    }
+    // A character's form, at most four bytes, moved at once into the room
+    // past the line's end.
+    void PutShort(std::string_view form) {
+        static_assert(kConvertedSlack >= 4);
+        char bytes[4] = {};
+        std::memcpy(bytes, form.data(), std::min<std::size_t>(form.size(), 4));
+        std::memcpy(out + length, bytes, 4);
+        length += std::min(form.size(), Str255::kMaxLength - length);
+    }
+};
+
+// The plain ASCII bytes (not a tab to expand) at the front of bytes put on
+// the line, as many as fit; returns how many. A text is mostly such runs
+// between a few other characters, so they are found and copied a word at a
+// time: readable bytes may be read from bytes.data() on, which may pass its
+// end, and the line's array has kConvertedSlack bytes past its 255 for the
+// word written whole.
+[[gnu::always_inline]] inline std::size_t PutPlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable,
+                                                      bool tabs) {
+    static_assert(kConvertedSlack >= 16);
+    std::size_t done = 0;
+    // How many of the block's plain bytes are the run's: up to the first
+    // other byte, the bytes' end, or the line's room.
+    const auto take = [&](std::size_t plain, std::size_t block) {
+        const std::size_t taken = std::min(std::min(plain, bytes.size() - done), Str255::kMaxLength - line.length);
+        done += taken;
+        line.length += taken;
+        return taken == block;
     };
-    std::size_t at = 0;
-    while (at < bytes.size() && length < out.size()) {
-        const std::string_view rest = bytes.substr(at);
-        if (const std::size_t run = PlainPrefix(rest, tabs); run > 0) {
-            put(rest.substr(0, run));
-            at += run;
-            continue;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8(kTab);
+    for (; done + 16 <= readable;) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
+        unsigned special = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (tabs) special |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
+        if (!take(special == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(special)), 16)) return done;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t word = 0; done + sizeof word <= readable;) {
+            std::memcpy(&word, bytes.data() + done, sizeof word);
+            std::memcpy(line.out + line.length, &word, sizeof word);
+            if (!take(PlainBytesInWord(word, tabs), sizeof word)) return done;
         }
+    }
+    while (done < bytes.size() && !line.Full()) {
+        const char byte = bytes[done];
+        if (static_cast<unsigned char>(byte) >= 0x80 || (tabs && byte == kTab)) break;
+        line.out[line.length++] = byte;
+        ++done;
+    }
+    return done;
+}
+
+// A two- or three-byte UTF-8 sequence at the front of bytes, the forms that
+// letters, punctuation and box drawing take, decoded inline; anything else
+// (four bytes, a malformed or cut sequence) goes to NextUtf8, the rule.
+inline Utf8Char NextUtf8Inline(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead >= 0xC2 && lead <= 0xDF && bytes.size() >= 2) {
+        const auto second = static_cast<unsigned char>(bytes[1]);
+        if ((second & 0xC0) == 0x80) return {((lead & 0x1F) << 6) | (second & 0x3F), 2};
+    } else if (lead >= 0xE1 && lead <= 0xEC && bytes.size() >= 3) {
+        const auto second = static_cast<unsigned char>(bytes[1]);
+        const auto third = static_cast<unsigned char>(bytes[2]);
+        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80)
+            return {((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F), 3};
+    }
+    return NextUtf8(bytes);
+}
+
+// UTF-8 bytes of a line, converted onto the line; returns how many were
+// taken. A sequence cut by the bytes' end is left for the next read unless
+// final says that no more bytes come; a byte that starts no well-formed
+// sequence stays the code page 437 character it is. Once the line is full
+// the rest of the bytes are taken unread.
+std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable,
+                        bool final) {
+    const bool tabs = TabsToExpand(reader);
+    std::size_t at = 0;
+    while (at < bytes.size() && !line.Full()) {
+        at += PutPlainRun(line, bytes.substr(at), readable - at, tabs);
+        if (at == bytes.size() || line.Full()) break;
+        const std::string_view rest = bytes.substr(at);
         if (rest[0] == kTab) {
-            put(TabBlanks(length));
+            line.Put(TabBlanks(line.length));
             ++at;
             continue;
         }
-        const Utf8Char next = NextUtf8(rest);
+        const Utf8Char next = NextUtf8Inline(rest);
         if (next.cut && !final) break;
-        put(next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint));
+        line.PutShort(next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint));
         at += next.length;
     }
-    line = Str255(std::string_view(out.data(), length));
-    return length == out.size() ? bytes.size() : at;
+    return line.Full() ? bytes.size() : at;
+}
+
+// ConvertUtf8 onto a Str255.
+std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
+    LineBuilder built{reader.converted.data(), line.Length()};
+    std::memcpy(built.out, line.View().data(), built.length);
+    const std::size_t taken = ConvertUtf8(reader, built, bytes, bytes.size(), final);
+    line = Str255(std::string_view(built.out, built.length));
+    return taken;
+}
+
+// A code page 437 line's bytes with its tabs expanded onto the line.
+void ExpandTabs(LineBuilder& line, std::string_view bytes) {
+    for (;;) {
+        const std::size_t tab = Find(bytes, kTab, bytes.size());
+        line.Put(bytes.substr(0, tab));
+        if (tab == bytes.size() || line.Full()) return;
+        line.Put(TabBlanks(line.length));
+        bytes.remove_prefix(tab + 1);
+    }
+}
+
+// Code page 437 bytes as they are, tabs expanded when the rules say so.
+void AppendBytes(TextReader& reader, Str255& line, std::string_view bytes) {
+    if (!TabsToExpand(reader)) {
+        line += bytes;
+        return;
+    }
+    LineBuilder built{reader.converted.data(), line.Length()};
+    std::memcpy(built.out, line.View().data(), built.length);
+    ExpandTabs(built, bytes);
+    line = Str255(std::string_view(built.out, built.length));
 }
 
 // A piece of the line, up to its stop or the buffer's end, into line; returns
@@ -292,16 +368,26 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
 }
 
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
-    if (reader.started && !reader.utf8 && !TabsToExpand(reader) && reader.pos < reader.size &&
-        reader.buffer[reader.pos] != kCtrlZ) {
+    if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
         const std::string_view rest = Held(reader).substr(reader.pos);
         const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
         // The byte after a CR is to be looked at in the buffer too: reading
         // more would move the bytes the view shows.
-        if (stop != std::string_view::npos && stop <= Str255::kMaxLength && stop + 1 < rest.size()) {
-            line = rest.substr(0, stop);
+        if (stop != std::string_view::npos && stop + 1 < rest.size()) {
+            const std::string_view bytes = rest.substr(0, stop);
             reader.lineForm = LineForm::Characters;
             reader.unknownInLine = 0;
+            if (reader.utf8) {
+                LineBuilder built{reader.converted.data(), 0};
+                ConvertUtf8(reader, built, bytes, rest.size(), true);
+                line = std::string_view(built.out, built.length);
+            } else if (TabsToExpand(reader) && Find(bytes, kTab, bytes.size()) < bytes.size()) {
+                LineBuilder built{reader.converted.data(), 0};
+                ExpandTabs(built, bytes);
+                line = std::string_view(built.out, built.length);
+            } else {
+                line = bytes.substr(0, Str255::kMaxLength);  // the line as it stands in the buffer
+            }
             reader.pos += stop;
             return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
         }

@@ -157,6 +157,9 @@ struct ReadRules {
     bool expandTabs = false;  // the text file's tabs become blanks to the next stop
 };
 
+// Room past a converted line's 255 characters, for its last word written whole.
+inline constexpr std::size_t kConvertedSlack = 16;
+
 // Reads the lines of the text file or BULLET.CFG from a file descriptor, or
 // from a text held in memory when fd is -1, front to back: the line ends as
 // the file's first CR or LF decides, Ctrl-Z or the end of the file ends the
@@ -181,6 +184,9 @@ struct TextReader {
     LineEnds lineEnds = LineEnds::Undecided;
     LineForm lineForm = LineForm::Characters;  // of the line being read
     int unknownInLine = 0;
+    // A line converted by NextTextLineView (UTF-8 characters, tabs expanded),
+    // which the view it returns then shows.
+    std::array<char, Str255::kMaxLength + kConvertedSlack> converted;
 };
 
 enum class ReadStatus { Line, End, Error };
@@ -190,10 +196,12 @@ TextReader ReaderForText(std::string_view text, ReadRules rules = {});
 // The end test, then one line: End when the text is at its end (nothing read),
 // Error when reading failed (reader.error holds errno), otherwise Line.
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form = LineForm::Characters);
-// NextTextLine's line of characters as a view, valid until the next read: of
-// the reader's buffer when the line stands there as it is read (code page 437
-// bytes, no tab to expand, at most 255 of them, its end in the buffer), so
-// that it is not copied; otherwise of scratch, which holds it.
+// NextTextLine's line of characters as a view, valid until the next read.
+// When the line's end stands in the reader's buffer the line is taken there
+// at once: as a view of the buffer when it is as it is read (no tab to
+// expand and, in a UTF-8 file, no byte above 7Fh), otherwise converted in one
+// pass into the reader's own line; any other line is read by NextTextLine
+// into scratch, and the view is of scratch.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line);
 
 // The UTF-8 form of a code page 437 character's glyph; 0 and 255 show as blanks.
