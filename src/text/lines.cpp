@@ -172,29 +172,32 @@ struct LineBuilder {
     }
 };
 
-// The plain ASCII bytes (not a tab to expand) at the front of bytes put on
-// the line, as many as fit; returns how many. A text is mostly such runs
-// between a few other characters, so they are found and copied a word at a
-// time: readable bytes may be read from bytes.data() on, which may pass its
-// end, and the line's array has kConvertedSlack bytes past its 255 for the
-// word written whole.
-[[gnu::always_inline]] inline std::size_t PutPlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable,
-                                                      bool tabs) {
+// How many plain ASCII bytes (not a tab to expand) bytes starts with, and,
+// when kPut, those bytes put on the line, as many as fit. A text is mostly
+// such runs between a few other characters, so they are looked at and copied
+// sixteen or eight at a time: readable bytes may be read from bytes.data()
+// on, which may pass its end, and a block is written whole into the line's
+// kConvertedSlack bytes of room past its 255.
+template <bool kPut>
+std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
     static_assert(kConvertedSlack >= 16);
     std::size_t done = 0;
-    // How many of the block's plain bytes are the run's: up to the first
-    // other byte, the bytes' end, or the line's room.
+    // The block's plain bytes that are the run's: up to the first other
+    // byte, the bytes' end, or the line's room; true when that is all of them.
     const auto take = [&](std::size_t plain, std::size_t block) {
-        const std::size_t taken = std::min(std::min(plain, bytes.size() - done), Str255::kMaxLength - line.length);
+        std::size_t taken = std::min(plain, bytes.size() - done);
+        if constexpr (kPut) {
+            taken = std::min(taken, Str255::kMaxLength - line.length);
+            line.length += taken;
+        }
         done += taken;
-        line.length += taken;
         return taken == block;
     };
 #if defined(__SSE2__)
     const __m128i tab = _mm_set1_epi8(kTab);
-    for (; done + 16 <= readable;) {
+    while (done + 16 <= readable) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
+        if constexpr (kPut) _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
         unsigned special = static_cast<unsigned>(_mm_movemask_epi8(block));
         if (tabs) special |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
         if (!take(special == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(special)), 16)) return done;
@@ -203,14 +206,14 @@ struct LineBuilder {
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word = 0; done + sizeof word <= readable;) {
             std::memcpy(&word, bytes.data() + done, sizeof word);
-            std::memcpy(line.out + line.length, &word, sizeof word);
+            if constexpr (kPut) std::memcpy(line.out + line.length, &word, sizeof word);
             if (!take(PlainBytesInWord(word, tabs), sizeof word)) return done;
         }
     }
-    while (done < bytes.size() && !line.Full()) {
+    while (done < bytes.size() && (!kPut || !line.Full())) {
         const char byte = bytes[done];
         if (static_cast<unsigned char>(byte) >= 0x80 || (tabs && byte == kTab)) break;
-        line.out[line.length++] = byte;
+        if constexpr (kPut) line.out[line.length++] = byte;
         ++done;
     }
     return done;
@@ -243,7 +246,7 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
     const bool tabs = TabsToExpand(reader);
     std::size_t at = 0;
     while (at < bytes.size() && !line.Full()) {
-        at += PutPlainRun(line, bytes.substr(at), readable - at, tabs);
+        at += PlainRun<true>(line, bytes.substr(at), readable - at, tabs);
         if (at == bytes.size() || line.Full()) break;
         const std::string_view rest = bytes.substr(at);
         if (rest[0] == kTab) {
@@ -377,12 +380,15 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
             const std::string_view bytes = rest.substr(0, stop);
             reader.lineForm = LineForm::Characters;
             reader.unknownInLine = 0;
-            if (reader.utf8) {
-                LineBuilder built{reader.converted.data(), 0};
+            // In a UTF-8 file a line without a byte above 7Fh (or a tab to
+            // expand) stands as it is read, as a line of code page 437 does.
+            LineBuilder built{reader.converted.data(), 0};
+            if (reader.utf8 && PlainRun<false>(built, bytes, rest.size(), TabsToExpand(reader)) < bytes.size()) {
                 ConvertUtf8(reader, built, bytes, rest.size(), true);
                 line = std::string_view(built.out, built.length);
+            } else if (reader.utf8) {
+                line = bytes.substr(0, Str255::kMaxLength);
             } else if (TabsToExpand(reader) && Find(bytes, kTab, bytes.size()) < bytes.size()) {
-                LineBuilder built{reader.converted.data(), 0};
                 ExpandTabs(built, bytes);
                 line = std::string_view(built.out, built.length);
             } else {
