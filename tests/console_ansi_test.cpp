@@ -331,15 +331,15 @@ TEST(ConsoleAnsi, ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd) {
         bulletinRows += " " + kFrame + kVertical + kText + "line " + std::to_string(i) + kFrame + kVertical + kLineEnd;
         lineFeeds.push_back(bulletinRows.size() - 1);
     }
-    const std::string manyRows = std::string(2000, 'x') + std::string(26, '\n');
+    const std::string fewLineFeeds = std::string(2000, 'x') + std::string(26, '\n');
     struct Case {
         std::string feed;
         std::size_t split;
     };
     const Case cases[] = {
         {bulletinRows, lineFeeds[300 - 27]},
-        {manyRows + "\n", 2000},
-        {manyRows, 0},
+        {fewLineFeeds + "\n", 2000},
+        {fewLineFeeds, 0},
         {Blanks(512) + std::string(27, '\n'), 512},
         {Blanks(511) + std::string(27, '\n'), 0},
     };

@@ -6,11 +6,16 @@
 // Each of them must leave the page (its cells, cursor, scrolls and bells) and
 // the driver's state (its colour, phase, saved cursor, and the parameters
 // inside a sequence) that StepAnsi leaves for the same bytes taken one by one.
-// The tests ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage (every path
-// but the split) and ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves
-// (the split and the pass) and the ansi fuzz target (fuzz/ansi_fuzz.cpp) hold
-// whole feeds to StepAnsi; ConsoleAnsi.ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd
-// holds the split to being taken.
+// What holds each to it, beside the ansi fuzz target (fuzz/ansi_fuzz.cpp),
+// which holds every whole feed and its pieces to StepAnsi:
+//   - TextRunLength, TakeText, the known colours, TakeColorSequence and
+//     TakeParameters: ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage, a
+//     random mix of a bulletin's sequences and text against StepAnsi;
+//   - PassText and the split of a large feed:
+//     ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves (rows that
+//     scroll just enough after the split and one too few, state open across
+//     it) and ConsoleAnsi.ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd
+//     (a large feed is split, so that the pass is taken at all).
 //
 // With PLACARDSMITH_PORTABLE defined (the CMake option), or on a processor
 // without SSE2, the scans are the portable ones: eight bytes a word where the
