@@ -4,7 +4,9 @@
 // three bytes of an input choose the pieces and the host terminal's size. A
 // whole feed of more than 512 bytes with 27 line feeds passes its first rows
 // without storing their cells; pieces of at most 128 bytes never do, so the
-// two feeds also hold the pass to drawing every row.
+// two feeds also hold the pass to drawing every row. Both are held to the
+// state machine stepped a byte at a time (StepAnsi), which takes none of the
+// fast paths: the one definition of what the driver does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -104,5 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(SamePage(whole, pieces), "the page does not depend on how the bytes were split");
     Require(SameDriverState(wholeAnsi, piecesAnsi),
             "the driver's state does not depend on the split");
+
+    TextPage stepped;
+    AnsiState steppedAnsi;
+    for (const char byte : bytes) StepAnsi<true>(stepped, steppedAnsi, static_cast<std::uint8_t>(byte));
+    Require(SamePage(whole, stepped), "the fast paths draw the page the state machine draws");
+    Require(SameDriverState(wholeAnsi, steppedAnsi), "the fast paths leave the state machine's state");
     return 0;
 }

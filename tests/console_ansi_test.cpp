@@ -235,28 +235,41 @@ TEST(ConsoleAnsi, SequencesSplitAcrossWritesStillWork) {
     EXPECT_EQ(CellAt(d.page, 4, 3), (Cell{'y', 0x1E}));
 }
 
-// Fed a byte at a time, the driver takes no shortcut: the page, the cursor,
-// the colours and the driver's state of a whole feed must be the same.
-void ExpectWholeDrawsAsBytewise(std::string_view stream) {
-    Driver whole, bytewise;
-    whole.Feed(stream);
-    for (const char b : stream) bytewise.Feed(std::string_view(&b, 1));
+// The page, the cursor, the colours and the driver's state two drivers leave
+// must be the same.
+void ExpectSameDriver(const Driver& a, const Driver& b) {
     for (int row = 1; row <= kPageRows; ++row)
         for (int column = 1; column <= kPageColumns; ++column)
-            ASSERT_EQ(CellAt(whole.page, column, row), CellAt(bytewise.page, column, row))
+            ASSERT_EQ(CellAt(a.page, column, row), CellAt(b.page, column, row))
                 << "column " << column << " row " << row;
-    EXPECT_EQ(whole.ansi.attribute, bytewise.ansi.attribute);
-    EXPECT_EQ(whole.ansi.phase, bytewise.ansi.phase);
-    if (whole.ansi.phase == AnsiPhase::Control) {  // the parameters count only inside a sequence
-        EXPECT_EQ(whole.ansi.parameters, bytewise.ansi.parameters);
-        EXPECT_EQ(whole.ansi.parameterCount, bytewise.ansi.parameterCount);
+    EXPECT_EQ(a.ansi.attribute, b.ansi.attribute);
+    EXPECT_EQ(a.ansi.phase, b.ansi.phase);
+    if (a.ansi.phase == AnsiPhase::Control) {  // the parameters count only inside a sequence
+        EXPECT_EQ(a.ansi.parameters, b.ansi.parameters);
+        EXPECT_EQ(a.ansi.parameterCount, b.ansi.parameterCount);
     }
-    EXPECT_EQ(whole.ansi.savedColumn, bytewise.ansi.savedColumn);
-    EXPECT_EQ(whole.ansi.savedRow, bytewise.ansi.savedRow);
-    EXPECT_EQ(whole.page.column, bytewise.page.column);
-    EXPECT_EQ(whole.page.row, bytewise.page.row);
-    EXPECT_EQ(whole.page.scrolls, bytewise.page.scrolls);
-    EXPECT_EQ(whole.page.pendingBells, bytewise.page.pendingBells);
+    EXPECT_EQ(a.ansi.savedColumn, b.ansi.savedColumn);
+    EXPECT_EQ(a.ansi.savedRow, b.ansi.savedRow);
+    EXPECT_EQ(a.page.column, b.page.column);
+    EXPECT_EQ(a.page.row, b.page.row);
+    EXPECT_EQ(a.page.scrolls, b.page.scrolls);
+    EXPECT_EQ(a.page.pendingBells, b.page.pendingBells);
+}
+
+// Fed a byte at a time, the driver takes no shortcut; the state machine
+// stepped byte by byte is the one definition of what the driver does. A
+// whole feed must leave what both leave.
+void ExpectWholeDrawsAsBytewise(std::string_view stream) {
+    Driver whole, bytewise, stepped;
+    whole.Feed(stream);
+    for (const char b : stream) bytewise.Feed(std::string_view(&b, 1));
+    for (const char b : stream) StepAnsi<true>(stepped.page, stepped.ansi, static_cast<std::uint8_t>(b));
+    {
+        SCOPED_TRACE("fed a byte at a time");
+        ExpectSameDriver(whole, bytewise);
+    }
+    SCOPED_TRACE("the state machine alone");
+    ExpectSameDriver(whole, stepped);
 }
 
 // Fed a byte at a time, the driver never sees a whole sequence at once, so
@@ -304,6 +317,35 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
                                       clearAmongRows, oneScrollTooFew, justEnoughScrolls}) {
         SCOPED_TRACE(stream.substr(0, 40));
         ExpectWholeDrawsAsBytewise(stream);
+    }
+}
+
+// A large feed splits at its 27th line feed from the end, so that the rows
+// before it are passed (and ALargeFeedLeavesThePageThatDrawingEveryRowLeaves
+// holds the pass to drawing them); a feed with fewer line feeds, or too few
+// bytes before that one, is drawn whole.
+TEST(ConsoleAnsi, ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd) {
+    std::string bulletinRows;
+    std::vector<std::size_t> lineFeeds;
+    for (int i = 0; i < 300; ++i) {
+        bulletinRows += " " + kFrame + kVertical + kText + "line " + std::to_string(i) + kFrame + kVertical + kLineEnd;
+        lineFeeds.push_back(bulletinRows.size() - 1);
+    }
+    const std::string fewLineFeeds = std::string(2000, 'x') + std::string(26, '\n');
+    struct Case {
+        std::string feed;
+        std::size_t split;
+    };
+    const Case cases[] = {
+        {bulletinRows, lineFeeds[300 - 27]},
+        {fewLineFeeds + "\n", 2000},
+        {fewLineFeeds, 0},
+        {Blanks(512) + std::string(27, '\n'), 512},
+        {Blanks(511) + std::string(27, '\n'), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AnsiSplitPoint(c.feed), c.split) << c.feed.size() << " bytes";
+        ExpectWholeDrawsAsBytewise(c.feed);
     }
 }
 

@@ -55,6 +55,10 @@ void FillToEndOfLine(TextPage& page, ScreenAttribute attribute);
 void SetCell(TextPage& page, int column, int row, Cell cell);
 const PageRow& RowAt(const TextPage& page, int row);
 
+// The ANSI console driver. Its state machine (ansi.cpp, StepAnsi) is the one
+// definition of what the console does with each byte; the fast paths
+// (ansi_fast.cpp) take a feed in larger steps and must leave the page and the
+// driver's state that stepping its bytes one by one leaves.
 enum class AnsiPhase : std::uint8_t {
     Text,          // characters are drawn
     Escape,        // after ESC
@@ -82,6 +86,8 @@ struct KnownColor {
 struct AnsiState {
     // More parameters than the DOS driver kept make a sequence not the driver's.
     static constexpr int kMaxParameters = 16;
+    // A parameter is held at this value: the DOS driver's four digits.
+    static constexpr int kMaxParameterValue = 9999;
 
     ScreenAttribute attribute = 0x07;
     AnsiPhase phase = AnsiPhase::Text;
@@ -90,12 +96,52 @@ struct AnsiState {
     bool foreign = false;  // a private marker, sub-parameter or intermediate: not the driver's
     int savedColumn = 1;
     int savedRow = 1;
-    std::array<KnownColor, 4> knownColors{};
+    std::array<KnownColor, 4> knownColors{};  // kept by the fast paths alone
     std::size_t nextKnownColor = 0;
 };
 
 // Interprets bytes written to the console device into the page.
 void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes);
+
+// One byte through the driver's state machine. kStores false: the cursor,
+// the colours, the scrolls and the bells kept and no cell stored, for rows
+// that scroll off before the feed ends.
+template <bool kStores>
+void StepAnsi(TextPage& page, AnsiState& ansi, std::uint8_t byte);
+
+// The controls the DOS console acts on in text; every other byte is drawn.
+inline constexpr std::array<bool, 256> kConsoleControls = [] {
+    std::array<bool, 256> controls{};
+    for (const std::uint8_t byte : {kBell, kBackspace, kTab, kLineFeed, kReturn, kEscape}) controls[byte] = true;
+    return controls;
+}();
+inline bool IsConsoleControl(std::uint8_t byte) { return kConsoleControls[byte]; }
+
+// The page's operations as the driver makes them, with the cells stored or
+// passed (kStores false).
+template <bool kStores>
+void AnsiDraw(TextPage& page, std::string_view characters, ScreenAttribute attribute) {
+    if constexpr (kStores) PutCharacters(page, characters, attribute);
+    else PassCharacters(page, characters.size());
+}
+template <bool kStores>
+void AnsiLineFeed(TextPage& page, ScreenAttribute attribute) {
+    if constexpr (kStores) LineFeed(page, attribute);
+    else PassLineFeed(page);
+}
+
+// The attribute after one parameter of a colour sequence (ESC [ ... m).
+ScreenAttribute WithGraphicRendition(ScreenAttribute attribute, int parameter);
+// A parameter byte (30h-3Fh) of a control sequence added to the state.
+void AddParameterByte(AnsiState& ansi, std::uint8_t byte);
+
+// Where FeedAnsi splits a feed into the bytes it passes without their cells
+// (the rows that scroll off before the feed ends) and those it draws: at the
+// kAnsiLineFeedsAfterSplit-th line feed from the end; 0, no split, when the
+// feed has fewer line feeds or fewer than kAnsiLeastPassedBytes before it.
+constexpr std::size_t kAnsiLineFeedsAfterSplit = kPageRows + 2;
+constexpr std::size_t kAnsiLeastPassedBytes = 512;
+std::size_t AnsiSplitPoint(std::string_view bytes);
 
 // What the host terminal shows, as far as the renderer has drawn it.
 struct HostFrame {

@@ -1,7 +1,7 @@
 // The text page: cells, current attribute and cursor, as on the PC console.
 #include <algorithm>
 #include <cstddef>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -24,10 +24,11 @@ void ScrollUp(TextPage& page, ScreenAttribute attribute) {
 }
 
 // Characters into consecutive cells, all in one attribute. Text is most of
-// what the page takes, so sixteen cells at a time where the processor can.
+// what the page takes, so sixteen cells at a time where the processor can
+// (SSE2, unless the build is PLACARDSMITH_PORTABLE).
 void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
     std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     for (; i + 16 <= characters.size(); i += 16) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -193,7 +193,7 @@ std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t read
         done += taken;
         return taken == block;
     };
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     const __m128i tab = _mm_set1_epi8(kTab);
     while (done + 16 <= readable) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));

@@ -1,0 +1,324 @@
+// The console driver's fast paths. A bulletin is nearly all text, CR LF and a
+// few colour sequences that every row repeats, and the preview sends it to the
+// console device 64 KiB at a time; the paths below take such bytes in larger
+// steps than the state machine (ansi.cpp) and are measured by
+// bench/pipeline_bench.cpp (BM_AnsiDriver, the preview) and bench/compare.sh.
+// Each of them must leave the page (its cells, cursor, scrolls and bells) and
+// the driver's state (its colour, phase, saved cursor, and the parameters
+// inside a sequence) that StepAnsi leaves for the same bytes taken one by one.
+// What holds each to it, beside the ansi fuzz target (fuzz/ansi_fuzz.cpp),
+// which holds every whole feed and its pieces to StepAnsi:
+//   - TextRunLength, TakeText, the known colours, TakeColorSequence and
+//     TakeParameters: ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage, a
+//     random mix of a bulletin's sequences and text against StepAnsi;
+//   - PassText and the split of a large feed:
+//     ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves (rows that
+//     scroll just enough after the split and one too few, state open across
+//     it) and ConsoleAnsi.ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd
+//     (a large feed is split, so that the pass is taken at all).
+//
+// With PLACARDSMITH_PORTABLE defined (the CMake option), or on a processor
+// without SSE2, the scans are the portable ones: eight bytes a word where the
+// words are little-endian, else a byte at a time, and the pass is TakeText's.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#include <emmintrin.h>
+#endif
+
+#include "console_private.h"
+
+namespace {
+
+// The bytes from pos on, pos being at most their size.
+std::string_view From(std::string_view bytes, std::size_t pos) { return {bytes.data() + pos, bytes.size() - pos}; }
+
+// The bytes below 20h of a word, each marked by its high bit (the classic test
+// for a byte less than n, exact as a yes or no for n up to 80h). The lowest
+// mark is exact too, as a borrow only marks bytes after a true one: in a
+// little-endian word it is the first such byte.
+std::uint64_t ControlMarks(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
+}
+
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// The bytes up to 1Fh among the sixteen at bytes, one bit each: those equal
+// to their minimum with 1Fh.
+unsigned ControlBits(const char* bytes) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk)));
+}
+#endif
+
+// The length of the run of bytes at the start of bytes that are no console
+// control, each of which StepAnsi would draw: the same count as testing them
+// one by one with IsConsoleControl. Sixteen bytes at a time (SSE2), then
+// eight, and the word that holds the run's end says where it ends with no
+// byte-by-byte look.
+std::size_t TextRunLength(std::string_view bytes) {
+    std::size_t length = 0;
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+    for (; length + 16 <= bytes.size(); length += 16) {
+        for (unsigned marks = ControlBits(bytes.data() + length); marks != 0; marks &= marks - 1) {
+            const std::size_t at = length + static_cast<std::size_t>(std::countr_zero(marks));
+            if (IsConsoleControl(static_cast<std::uint8_t>(bytes[at]))) return at;
+        }
+    }
+#endif
+    std::uint64_t word = 0;
+    while (length + sizeof word <= bytes.size()) {
+        std::memcpy(&word, bytes.data() + length, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (const std::uint64_t marks = ControlMarks(word); marks != 0) {
+                length += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                if (IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) return length;
+                ++length;  // a control byte the console draws
+                continue;
+            }
+        } else if (ControlMarks(word) != 0) {
+            break;
+        }
+        length += sizeof word;
+    }
+    while (length < bytes.size() && !IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) ++length;
+    return length;
+}
+
+// Takes the run of parameter bytes at the start of bytes, in a control
+// sequence; returns its length. Plain digits and semicolons, the whole of a
+// colour sequence, are taken here as AddParameterByte takes them (a value
+// held at its limit stays there); the rest of 3Ah-3Fh through it.
+std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
+    std::size_t length = 0;
+    while (length < bytes.size()) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(bytes[length]);
+        if (byte >= '0' && byte <= '9') {
+            if (ansi.parameterCount == 0) ansi.parameterCount = 1;
+            int& value = ansi.parameters[static_cast<std::size_t>(ansi.parameterCount - 1)];
+            if (value < AnsiState::kMaxParameterValue)
+                value = std::min(AnsiState::kMaxParameterValue, value * 10 + (byte - '0'));
+        } else if (byte >= 0x3A && byte <= 0x3F) {
+            AddParameterByte(ansi, byte);
+        } else {
+            break;
+        }
+        ++length;
+    }
+    return length;
+}
+
+// The length of a known colour sequence that bytes start with, setting its
+// colour; 0 when there is none (or too few bytes to compare at once). A known
+// sequence begins with a reset, so its colour is the one StepAnsi gives it
+// wherever it stands. Small and inline: it is the most common step after the
+// text.
+[[gnu::always_inline]] inline std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
+    if (bytes.size() < kKnownColorBytes) return 0;
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+    const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+#endif
+    for (const KnownColor& known : ansi.knownColors) {
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+        const __m128i sequence = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known.bytes.data()));
+        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(leading, sequence)));
+        if ((same | known.ignored) != 0xFFFF) continue;
+#else
+        if (known.length == 0 || std::memcmp(bytes.data(), known.bytes.data(), known.length) != 0) continue;
+#endif
+        ansi.attribute = known.attribute;
+        return known.length;
+    }
+    return 0;
+}
+
+// A colour sequence that starts with a reset and its colour, kept for
+// TakeKnownColor in place of the oldest.
+void RememberColor(AnsiState& ansi, std::string_view sequence) {
+    if (sequence.size() > kKnownColorBytes) return;
+    KnownColor& known = ansi.knownColors[ansi.nextKnownColor];
+    ansi.nextKnownColor = (ansi.nextKnownColor + 1) % ansi.knownColors.size();
+    known.bytes.fill(0);
+    std::memcpy(known.bytes.data(), sequence.data(), sequence.size());
+    known.ignored = static_cast<std::uint16_t>(0xFFFF << sequence.size());
+    known.length = sequence.size();
+    known.attribute = ansi.attribute;
+}
+
+// A colour sequence (ESC [ digits and semicolons m) that lies whole at the
+// start of bytes, read in one pass: the form of nearly every sequence in a
+// bulletin. It sets the colour StepAnsi sets for it and returns its length;
+// 0 when bytes do not start with one, or with one of more parameters than
+// the driver keeps, which leaves it to StepAnsi (and so to its limits).
+std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
+    if (bytes.size() < 3 || bytes[1] != '[') return 0;
+    ScreenAttribute attribute = ansi.attribute;
+    int value = 0;
+    int separators = 0;
+    bool startsWithReset = false;
+    for (std::size_t pos = 2; pos < bytes.size(); ++pos) {
+        const char byte = bytes[pos];
+        if (byte >= '0' && byte <= '9') {
+            value = std::min(AnsiState::kMaxParameterValue, value * 10 + (byte - '0'));
+        } else if (byte == ';' && ++separators < AnsiState::kMaxParameters) {
+            startsWithReset = startsWithReset || (separators == 1 && value == 0);
+            attribute = WithGraphicRendition(attribute, value);
+            value = 0;
+        } else if (byte == 'm') {
+            ansi.attribute = WithGraphicRendition(attribute, value);
+            if (startsWithReset || (separators == 0 && value == 0)) RememberColor(ansi, bytes.substr(0, pos + 1));
+            return pos + 1;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// The steps of TakeText<false> (no cells) by another way, for the rows that
+// are passed: it must leave what TakeText<false> leaves for the bytes it
+// takes. The control bytes of each 64 bytes are found first, all at once, and
+// then taken one after the other, so that finding the next one never waits
+// for taking the last; the text between them is passed by arithmetic, with
+// the cursor's column kept apart from the page (the page's fields cannot stay
+// in registers while bytes are read). Stops before the last 64 bytes, or at a
+// byte TakeText does not take; TakeText goes on from there. It halves the
+// driver's time on a bulletin's blocks (bench/README.md).
+std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    constexpr std::size_t kWindow = 64;
+    std::size_t pos = 0;  // the bytes before it are taken
+    std::size_t column = static_cast<std::size_t>(page.column - 1);
+    const auto pass = [&page, &column](std::size_t count) {
+        column += count;
+        if (column < kPageColumns) return;
+        PassLineFeeds(page, column / kPageColumns);
+        column %= kPageColumns;
+    };
+    for (std::size_t base = 0; base + kWindow <= bytes.size(); base += kWindow) {
+        const char* const window = bytes.data() + base;
+        std::uint64_t marks = ControlBits(window) | static_cast<std::uint64_t>(ControlBits(window + 16)) << 16 |
+                              static_cast<std::uint64_t>(ControlBits(window + 32)) << 32 |
+                              static_cast<std::uint64_t>(ControlBits(window + 48)) << 48;
+        if (pos > base) marks &= ~std::uint64_t{0} << (pos - base);  // a colour reached into the window
+        for (; marks != 0; marks &= marks - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
+            pass(at - pos);
+            pos = at;
+            const char byte = bytes[pos];
+            if (byte == kReturn) {
+                column = 0;
+                if (pos + 1 < base + kWindow && bytes[pos + 1] == kLineFeed) {  // the usual CR LF, taken at once
+                    PassLineFeed(page);
+                    ++pos;
+                    marks &= marks - 1;
+                }
+            } else if (byte == kLineFeed) {
+                PassLineFeed(page);
+            } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, pos)) : 0) {
+                pos += known - 1;  // a colour holds no control byte after its ESC
+            } else if (IsConsoleControl(static_cast<std::uint8_t>(byte))) {
+                page.column = static_cast<int>(column) + 1;
+                return pos;
+            } else {
+                pass(1);
+            }
+            ++pos;
+        }
+        if (pos < base + kWindow) {
+            pass(base + kWindow - pos);
+            pos = base + kWindow;
+        }
+    }
+    page.column = static_cast<int>(column) + 1;
+    return pos;
+}
+#endif
+
+// The text that makes up nearly all of a bulletin, taken in one loop: runs of
+// ordinary characters, the colours it repeats, CR and LF, in the text phase,
+// each as StepAnsi takes it. Returns the length taken; it stops at anything
+// else, which StepAnsi takes.
+template <bool kStores>
+std::size_t TakeText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    std::size_t pos = 0;
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+    if constexpr (!kStores) pos = PassText(page, ansi, bytes);
+#endif
+    for (;;) {
+        const std::size_t run = TextRunLength(From(bytes, pos));
+        AnsiDraw<kStores>(page, bytes.substr(pos, run), ansi.attribute);
+        pos += run;
+        if (pos == bytes.size()) return pos;
+        const char byte = bytes[pos];
+        if (byte == kReturn) {
+            page.column = 1;
+            ++pos;
+        } else if (byte == kLineFeed) {
+            AnsiLineFeed<kStores>(page, ansi.attribute);
+            ++pos;
+        } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, pos)) : 0) {
+            pos += known;
+        } else {
+            return pos;
+        }
+    }
+}
+
+// The bytes through the state machine, the runs that make up nearly all of a
+// bulletin taken whole by the paths above.
+template <bool kStores>
+void Feed(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (ansi.phase == AnsiPhase::Text) pos += TakeText<kStores>(page, ansi, From(bytes, pos));
+        else if (ansi.phase == AnsiPhase::Control) pos += TakeParameters(ansi, From(bytes, pos));
+        if (pos == bytes.size()) break;
+        if (ansi.phase == AnsiPhase::Text && bytes[pos] == kEscape) {
+            // TakeText stopped here: the sequence is no known colour.
+            const std::size_t taken = TakeColorSequence(ansi, From(bytes, pos));
+            pos += taken;
+            if (taken > 0) continue;
+        }
+        StepAnsi<kStores>(page, ansi, static_cast<std::uint8_t>(bytes[pos++]));
+    }
+}
+
+}  // namespace
+
+std::size_t AnsiSplitPoint(std::string_view bytes) {
+    std::size_t end = bytes.size();
+    for (std::size_t found = 0; found < kAnsiLineFeedsAfterSplit; ++found) {
+        if (end <= kAnsiLeastPassedBytes) return 0;
+        const void* lineFeed = memrchr(bytes.data(), kLineFeed, end);
+        if (lineFeed == nullptr) return 0;
+        end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data());
+    }
+    return end < kAnsiLeastPassedBytes ? 0 : end;
+}
+
+// Most of a large feed (a block of a bulletin) scrolls off the page before it
+// ends, and no one sees those rows when the page does not keep them: the
+// bytes before the split point are passed through the driver with the cursor,
+// the colours, the scrolls and the bells kept exactly and no cell stored.
+// Once the page has scrolled a whole page's worth of rows after that, every
+// cell on it was stored after the split, so the page is the same as if every
+// row had been drawn; when it has not (the cursor moved up, the rows were
+// few), the feed is drawn again in full from the state it started from.
+void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    const std::size_t split = page.scrolledOff == nullptr ? AnsiSplitPoint(bytes) : 0;
+    if (split == 0) {
+        Feed<true>(page, ansi, bytes);
+        return;
+    }
+    const TextPage pageBefore = page;
+    const AnsiState ansiBefore = ansi;
+    Feed<false>(page, ansi, bytes.substr(0, split));
+    const std::uint64_t scrollsAtSplit = page.scrolls;
+    Feed<true>(page, ansi, bytes.substr(split));
+    if (page.scrolls - scrollsAtSplit >= kPageRows) return;
+    page = pageBefore;
+    ansi = ansiBefore;
+    Feed<true>(page, ansi, bytes);
+}
