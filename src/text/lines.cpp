@@ -128,15 +128,21 @@ void AppendTab(Str255& line) { line += TabBlanks(line.Length()); }
 bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs && reader.tabInBuffer; }
 
 // Code page 437 bytes as they are, tabs expanded when the rules say so.
-void AppendBytes(const TextReader& reader, Str255& line, std::string_view bytes) {
+void AppendBytes(TextReader& reader, Str255& line, std::string_view bytes) {
     if (!TabsToExpand(reader)) {
+        reader.lineCut |= bytes.size() > Str255::kMaxLength - line.Length();
         line += bytes;
         return;
     }
     for (;;) {
         const std::size_t tab = Find(bytes, kTab, bytes.size());
+        reader.lineCut |= tab > Str255::kMaxLength - line.Length();
         line += bytes.substr(0, tab);
-        if (tab == bytes.size() || line.Length() == Str255::kMaxLength) return;
+        if (tab == bytes.size()) return;
+        if (line.Length() == Str255::kMaxLength) {
+            reader.lineCut = true;
+            return;
+        }
         AppendTab(line);
         bytes.remove_prefix(tab + 1);
     }
@@ -188,8 +194,9 @@ std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes,
     std::array<char, Str255::kMaxLength> out;
     std::size_t length = line.Length();
     std::memcpy(out.data(), line.View().data(), length);
-    const auto put = [&out, &length](std::string_view text) {
+    const auto put = [&out, &length, &reader](std::string_view text) {
         const std::size_t taken = std::min(text.size(), out.size() - length);
+        reader.lineCut |= taken < text.size();
         std::memcpy(out.data() + length, text.data(), taken);
         length += taken;
     };
@@ -212,13 +219,17 @@ std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes,
         at += next.length;
     }
     line = Str255(std::string_view(out.data(), length));
+    reader.lineCut |= length == out.size() && at < bytes.size();
     return length == out.size() ? bytes.size() : at;
 }
 
 // A piece of the line, up to its stop or the buffer's end, into line; returns
 // how many bytes were taken. Past 255 characters the rest is skipped.
 std::size_t TakePiece(TextReader& reader, Str255& line, std::string_view piece, bool final) {
-    if (line.Length() == Str255::kMaxLength) return piece.size();
+    if (line.Length() == Str255::kMaxLength) {
+        reader.lineCut |= !piece.empty();
+        return piece.size();
+    }
     if (!reader.utf8 || reader.lineForm == LineForm::Bytes) {
         AppendBytes(reader, line, piece);
         return piece.size();
@@ -271,6 +282,7 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     line.Clear();
     reader.lineForm = form;
     reader.unknownInLine = 0;
+    reader.lineCut = false;
     for (;;) {
         if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
         const std::string_view rest = Held(reader).substr(reader.pos);
@@ -302,6 +314,7 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
             line = rest.substr(0, stop);
             reader.lineForm = LineForm::Characters;
             reader.unknownInLine = 0;
+            reader.lineCut = false;
             reader.pos += stop;
             return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
         }
