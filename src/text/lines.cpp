@@ -143,6 +143,7 @@ void AppendBytes(TextReader& reader, Str255& line, std::string_view bytes) {
             reader.lineCut = true;
             return;
         }
+        reader.lineCut |= TabBlanks(line.Length()).size() > Str255::kMaxLength - line.Length();
         AppendTab(line);
         bytes.remove_prefix(tab + 1);
     }
