@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -212,6 +214,34 @@ TEST_F(SysopCliTest, OutputThatCannotBeUsedIsAUsageError) {
         EXPECT_EQ(ran.err, UsageError(fault));
     }
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
+}
+
+// Attended in a terminal, the finish screen names the base -o gave.
+TEST_F(SysopCliTest, TheFinishScreenNamesTheOutputBase) {
+    fs::create_directory(dir / "out");
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        execl(PLACARDSMITH_BINARY, PLACARDSMITH_BINARY, "-o", "out/X", "BLT", "Y", static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    // The "$" only once it is asked for: keys typed during the title do not count.
+    std::string drawn;
+    bool answered = false;
+    char buffer[65536];
+    for (pollfd ready{terminal, POLLIN, 0}; poll(&ready, 1, 20000) > 0;) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        drawn.append(buffer, static_cast<std::size_t>(got));
+        if (!answered && drawn.find("to continue") != std::string::npos) answered = write(terminal, "$", 1) == 1;
+    }
+    close(terminal);
+    EXPECT_EQ(ExitCodeOf(pid), 0);
+    // The host is drawn with the cursor moved over blanks.
+    EXPECT_TRUE(std::regex_search(drawn, std::regex("out/X( |\x1b\\[[0-9;]*H)Files( |\x1b\\[[0-9;]*H)made!")));
+    ExpectExampleBulletins("out/X");
 }
 
 // The job of -o: the text file read from its own name, the bulletin files
