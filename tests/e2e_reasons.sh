@@ -74,12 +74,11 @@ text_directory)
     both 252 "DIR: cannot be opened: Is a directory"
     ;;
 read_only_text)
-    # The command line only reads the text file; the dialogue asks, as it did
-    # on DOS, for a file it could write.
+    # The text file is only read: the command line and the dialogue take it.
     chmod 444 BLT; unprivileged
     batch 0
     ARGS=()
-    attended '$BLT\rBLT\ryy' 252 "BLT: exists but is read-only" "needs it writable"
+    attended '$BLT\rBLT\ryyy' 0
     ;;
 read_only_bulletin)
     printf 'old\r\n' > BLTM; chmod 444 BLTM; unprivileged
@@ -107,7 +106,7 @@ unreadable_config)
     ;;
 read_only_config)
     chmod 444 BULLET.CFG; unprivileged
-    both 252 "BULLET.CFG: exists but is read-only" "needs it writable"
+    both 0
     ;;
 config_directory)
     rm BULLET.CFG; mkdir BULLET.CFG
@@ -128,7 +127,7 @@ color_name)
     ;;
 empty_line)
     config 1 15 7 14 G M A
-    both 253 'line 8, the border style, "" is empty' "from 0 to 4"
+    both 253 'the file ends after line 7, so line 8, the border style, is missing' "from 0 to 4"
     ;;
 not_a_number)
     # Shown in quotes: control characters as "?", at most 40 characters.

@@ -141,8 +141,7 @@ read_only_input)
     open_dialogue "setpriv --reuid=65534 --regid=65534 --clear-groups "
     answer_names BLT NEWS
     confirm y y
-    wait_for "Trouble with BLT" 10 || finish
-    expect_exit 252
+    expect_made NEWS
     ;;
 read_only_bulletin)
     printf 'old\r\n' > "$WORK/NEWSM"

@@ -199,14 +199,14 @@ TEST_F(CliTest, VersionAndHelpReadNoConfiguration) {
 TEST_F(CliTest, UnknownOptionsEndWith2AndReadNothing) {
     WriteFile(dir / "BULLET.CFG", "x\r\n");
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"-q", "BLT"}, "unknown option '-q'"},
+        {{"-Q", "BLT"}, "unknown option '-Q' (a file named -Q: placardsmith -- -Q or placardsmith ./-Q)"},
         {{"--dry-run", "NEWS"}, "unknown option '--dry-run'"},
-        {{"-o", "OUT", "NEWS"}, "unknown option '-o'"},
-        {{"--batch", "-x"}, "unknown option '-x'"},
+        {{"-O", "OUT", "NEWS"}, "unknown option '-O' (a file named -O: placardsmith -- -O or placardsmith ./-O)"},
+        {{"--batch", "-x"}, "unknown option '-x' (a file named -x: placardsmith -- -x or placardsmith ./-x)"},
         {{"--batch=yes", "BLT"}, "unknown option '--batch=yes'"},
-        {{"-bh"}, "unknown option '-bh'"},
-        {{"-"}, "unknown option '-'"},
-        {{"-\x1b]0;x\x07"}, "unknown option '-?]0;x?'"},
+        {{"-bh"}, "unknown option '-bh' (a file named -bh: placardsmith -- -bh or placardsmith ./-bh)"},
+        {{"-"}, "unknown option '-' (a file named -: placardsmith -- - or placardsmith ./-)"},
+        {{"-\x1b]0;x\x07"}, "unknown option '-?]0;x?' (a file named -?]0;x?: placardsmith -- -?]0;x? or placardsmith ./-?]0;x?)"},
         {{"--batch"}, "--batch needs the name of a text file"},
         {{"-b", "--"}, "--batch needs the name of a text file"},
     };

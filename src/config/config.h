@@ -48,7 +48,7 @@ int ColorNumberNamed(const Str255& text);
 
 enum class ConfigProblem {
     None,
-    Unusable,    // missing, not a regular file, read-only, or not openable
+    Unusable,    // missing, not a regular file, or not openable for reading
     BadLine,     // the first line that is not a valid number for its place
     ReadFailed,  // reading failed; error holds the error number
     CloseFailed,
@@ -61,6 +61,9 @@ struct BadConfigLine {
     int maximum = 0;         // its largest valid value
     NumberFault fault = NumberFault::None;
     int namedColor = -1;  // on a colour line, the colour number the text names
+    // When the file ended before this line: the number of its last line (0
+    // for an empty file); -1 when the line is in the file.
+    int fileEndsAfter = -1;
 };
 
 struct ConfigOutcome {

@@ -70,11 +70,11 @@ int MaximumOf(const ConfigLine& field, int borderStyleCount) {
     return field.maximum == kLargestStyle ? borderStyleCount : field.maximum;
 }
 
-// The next line; past the end of the file an empty one. False on a read error.
-bool NextConfigLine(TextReader& reader, LineForm form, Str255& line) {
+// The next line; past the end of the file an empty one.
+ReadStatus NextConfigLine(TextReader& reader, LineForm form, Str255& line) {
     const ReadStatus status = NextTextLine(reader, line, form);
     if (status == ReadStatus::End) line = Str255();
-    return status != ReadStatus::Error;
+    return status;
 }
 
 // Takes one line into the configuration; the fault of an invalid number.
@@ -140,18 +140,22 @@ ConfigOutcome ParseConfig(TextReader& reader, int borderStyleCount) {
     ConfigOutcome outcome;
     Str255 line;
     int number = 0;
+    int lastInFile = -1;  // the file's last line, once it has ended
     for (const ConfigLine& field : kLines) {
         ++number;
-        if (!NextConfigLine(reader, field.form, line)) {
+        const ReadStatus status = NextConfigLine(reader, field.form, line);
+        if (status == ReadStatus::Error) {
             outcome.problem = ConfigProblem::ReadFailed;
             outcome.error = reader.error;
             return outcome;
         }
+        if (status == ReadStatus::End && lastInFile < 0) lastInFile = number - 1;
         if (const NumberFault fault = TakeLine(field, line, borderStyleCount, outcome.config);
             fault != NumberFault::None) {
             outcome.problem = ConfigProblem::BadLine;
             outcome.badLine = number;
             outcome.bad = BadLineOf(field, line, borderStyleCount, fault);
+            outcome.bad.fileEndsAfter = lastInFile;
             return outcome;
         }
     }

@@ -29,7 +29,8 @@ ConfigOutcome Unusable(FileCheck found) {
 
 ConfigOutcome ReadConfig(int borderStyleCount, TextEncoding encoding) {
     const Str255 name(kConfigFileName);
-    if (const FileCheck found = CheckFile(name); found.state != FileState::Usable) return Unusable(found);
+    if (const FileCheck found = CheckFile(name, FileUse::Read); found.state != FileState::Usable)
+        return Unusable(found);
     const int fd = open(name.ToString().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return Unusable({FileState::Unopenable, errno});
 

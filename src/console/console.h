@@ -103,8 +103,13 @@ struct ConsoleFailure {
     int error = 0;
 };
 
+// What the program waits for when it reads the keyboard, set by the screens
+// before they wait, so that the end of the keys can say what was awaited.
+enum class AwaitedKey { AnyKey, Dollar, YesOrNo, TypedLine };
+
 struct Console {
     TextPage page;
+    AwaitedKey awaited = AwaitedKey::AnyKey;
     // Where the console hands a failure it cannot go on from: the run ends
     // there and never returns. Unset, the console gives the terminal back and
     // the process ends with status 1.

@@ -128,12 +128,13 @@ void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputF
         const Str255& name = *names[index];
         const FileIdentity& identity = targets[index].identity;
         if (SameFile(identity, input))
-            EndRunOnFileError(console, name, CollisionReason(Collision::TextFile, job.inputPath.View()));
+            EndRunOnFileError(console, name, CollisionReason(Collision::TextFile, job.inputPath.View(), job, index));
         if (SameFile(identity, config))
-            EndRunOnFileError(console, name, CollisionReason(Collision::Configuration, kConfigFileName));
+            EndRunOnFileError(console, name, CollisionReason(Collision::Configuration, kConfigFileName, job, index));
         for (std::size_t earlier = 0; earlier < index; ++earlier)
             if (SameFile(identity, targets[earlier].identity))
-                EndRunOnFileError(console, name, CollisionReason(Collision::BulletinFile, names[earlier]->View()));
+                EndRunOnFileError(console, name,
+                                  CollisionReason(Collision::BulletinFile, names[earlier]->View(), job, index));
     }
 }
 

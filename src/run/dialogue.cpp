@@ -16,6 +16,7 @@ constexpr int kConfirmRow = 18;
 Str255 AskLine(Console& console, int row, const Str255& prompt) {
     MoveTo(console.page, 1, row);
     WriteText(console.page, CenterText(prompt).View());
+    console.awaited = AwaitedKey::TypedLine;
     return ReadLine(console);
 }
 
@@ -46,7 +47,7 @@ BulletinJob JobFromDialogue(Console& console, const BulletinConfig& config) {
 
     ClearScreen(console.page);
     SetOutputPaths(job, config);
-    if (const FileCheck input = CheckFile(job.inputPath); input.state != FileState::Usable)
+    if (const FileCheck input = CheckFile(job.inputPath, FileUse::Read); input.state != FileState::Usable)
         EndRunOnFileError(console, job.inputPath, FileCheckReason(input));
     if (AnyOutputExists(job)) {
         WriteLine(console.page, CenterText("Destination bulletin already exists").View());

@@ -18,7 +18,8 @@ void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text)
 
 [[noreturn]] void EndOnConsoleFailure(Console& console, const ConsoleFailure& failure) {
     switch (failure.stop) {
-    case ConsoleStop::KeyboardEnded: EndRunWithMessage(console, kExitKeyboardEnded, KeyboardEndedMessage());
+    case ConsoleStop::KeyboardEnded:
+        EndRunWithMessage(console, kExitKeyboardEnded, KeyboardEndedMessage(console.awaited));
     case ConsoleStop::Break: EndRun(console, 128 + SIGINT);
     case ConsoleStop::HostFailed: break;
     }

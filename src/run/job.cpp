@@ -10,10 +10,13 @@ void SetOutputPaths(BulletinJob& job, const BulletinConfig& config) {
     job.asciiPath = job.baseName + config.asciiSuffix;
 }
 
-BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& config) {
+BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& config,
+                             std::optional<std::string_view> output) {
     BulletinJob made;
-    if (first.size() > Str255::kMaxLength) made.overlongName = std::string(first);
-    made.baseName = first;
+    const std::string_view base = output.value_or(first);
+    for (const std::string_view name : {first, base})
+        if (made.overlongName.empty() && name.size() > Str255::kMaxLength) made.overlongName = std::string(name);
+    made.baseName = base;
     made.inputPath = first;
     made.scrollStop = second == Str255("y") || second == Str255("Y");
     SetOutputPaths(made, config);

@@ -2,6 +2,7 @@
 #include "messages.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "compose/compose.h"
 #include "run/run.h"
@@ -56,11 +57,39 @@ std::string UnknownNote(std::int64_t characters, const NotedLines& lines) {
     return std::to_string(characters) + verb + " \"?\" (" + LineList(lines) + ")";
 }
 
-std::string LongLineNote(const NotedLines& lines) {
-    const std::string verb = lines.count == 1 ? " line is longer than " : " lines are longer than ";
-    const std::string push =
-        lines.count == 1 ? " characters and pushes the frame out (" : " characters and push the frame out (";
-    return std::to_string(lines.count) + verb + std::to_string(kBodyTextWidth) + push + LineList(lines) + ")";
+// The suffix lines of BULLET.CFG, in the order of the job's bulletin files.
+struct SuffixLine {
+    std::string_view holds;
+    int number;
+    Str255 BulletinJob::*path;
+};
+constexpr SuffixLine kSuffixLines[] = {
+    {"the colour suffix", 5, &BulletinJob::colorPath},
+    {"the mono suffix", 6, &BulletinJob::monoPath},
+    {"the plain suffix", 7, &BulletinJob::asciiPath},
+};
+
+// " (the mono suffix, BULLET.CFG line 6, is empty)" when the bulletin's name
+// is the base name alone, or its suffix is the same as an earlier one's;
+// nothing otherwise.
+std::string SuffixCause(const BulletinJob& job, std::size_t bulletin) {
+    if (bulletin >= std::size(kSuffixLines)) return {};
+    const SuffixLine& line = kSuffixLines[bulletin];
+    const std::string named = " (" + std::string(line.holds) + ", " + std::string(kConfigFileName) + " line " +
+                              std::to_string(line.number) + ", ";
+    if (job.*line.path == job.baseName) return named + "is empty)";
+    for (std::size_t earlier = 0; earlier < bulletin; ++earlier)
+        if (job.*line.path == job.*kSuffixLines[earlier].path)
+            return named + "is the same as " + std::string(kSuffixLines[earlier].holds) + ", line " +
+                   std::to_string(kSuffixLines[earlier].number) + ")";
+    return {};
+}
+
+// "N lines are longer than WIDTH characters and push the frame out (lines ...)".
+std::string LongerLinesNote(const NotedLines& lines, std::size_t width, std::string_view one, std::string_view many) {
+    const bool single = lines.count == 1;
+    return std::to_string(lines.count) + (single ? " line is longer than " : " lines are longer than ") +
+           std::to_string(width) + " characters and " + std::string(single ? one : many) + " (" + LineList(lines) + ")";
 }
 
 }  // namespace
@@ -78,7 +107,19 @@ std::string UsageErrorText(std::string_view fault) {
     return MessageLines({std::string(fault)}) + "Try '" + std::string(kCommandName) + " --help'.\n";
 }
 
-std::string UnknownOptionFault(std::string_view option) { return "unknown option '" + PrintableName(option) + "'"; }
+std::string UnknownOptionFault(std::string_view option) {
+    const std::string shown = PrintableName(option);
+    std::string fault = "unknown option '" + shown + "'";
+    if (option.starts_with("--")) return fault;
+    const std::string command(kCommandName);
+    return fault + " (a file named " + shown + ": " + command + " -- " + shown + " or " + command + " ./" + shown + ")";
+}
+
+std::string MissingBaseNameFault(std::string_view option) {
+    return PrintableName(option) + " needs the base name of the bulletin files after it";
+}
+
+std::string OutputWithViewFault() { return "--output cannot be used with --view, which makes no bulletin files"; }
 
 std::string MissingOperandFault(std::string_view option, std::string_view operand) {
     return std::string(option) + " needs the name of " + std::string(operand);
@@ -95,9 +136,6 @@ std::string FailureReason(std::string_view doing, int error) {
 
 std::string FileCheckReason(const FileCheck& found) {
     switch (found.state) {
-    case FileState::ReadOnly:
-        return "exists but is read-only, and the program needs it writable (it opens it for reading "
-               "and writing, as it did on DOS, though it only reads it)";
     case FileState::NotRegular: return "is not a regular file";
     case FileState::Unopenable:
     case FileState::Usable: break;
@@ -107,10 +145,14 @@ std::string FileCheckReason(const FileCheck& found) {
 
 std::string BadConfigMessage(const ConfigOutcome& outcome) {
     const BadConfigLine& bad = outcome.bad;
-    std::string reason = std::string(kConfigFileName) + ": line " + std::to_string(outcome.badLine) + ", " +
-                         std::string(bad.holds) + ", " + Quoted(bad.text) + " " + std::string(FaultOf(bad)) +
-                         ": it must be a number from 0 to " + std::to_string(bad.maximum) +
-                         ", leading blanks and a sign allowed, decimal or $ and hexadecimal, nothing after it";
+    const std::string line = "line " + std::to_string(outcome.badLine) + ", " + std::string(bad.holds) + ", ";
+    std::string reason = std::string(kConfigFileName) + ": ";
+    if (bad.fileEndsAfter == 0) reason += "the file is empty, so " + line + "is missing";
+    else if (bad.fileEndsAfter > 0)
+        reason += "the file ends after line " + std::to_string(bad.fileEndsAfter) + ", so " + line + "is missing";
+    else reason += line + Quoted(bad.text) + " " + std::string(FaultOf(bad));
+    reason += ": it must be a number from 0 to " + std::to_string(bad.maximum) +
+              ", leading blanks and a sign allowed, decimal or $ and hexadecimal, nothing after it";
     if (bad.namedColor >= 0) reason += "; write the colour as its number, " + std::to_string(bad.namedColor);
     return reason;
 }
@@ -121,7 +163,16 @@ std::string AlteredReason(bool removed) {
     return found + " and could NOT be removed; delete it and install a clean copy";
 }
 
-std::string KeyboardEndedMessage() { return "the keyboard input has ended"; }
+std::string KeyboardEndedMessage(AwaitedKey awaited) {
+    std::string_view what = "a key";
+    switch (awaited) {
+    case AwaitedKey::Dollar: what = "\"$\""; break;
+    case AwaitedKey::YesOrNo: what = "Y or N"; break;
+    case AwaitedKey::TypedLine: what = "a typed line"; break;
+    case AwaitedKey::AnyKey: break;
+    }
+    return "the keyboard input has ended while waiting for " + std::string(what);
+}
 
 std::string OverlongNameReason() {
     return "the name is longer than " + std::to_string(Str255::kMaxLength) + " characters";
@@ -135,19 +186,24 @@ std::string SocketReason() { return "cannot be created: it is a socket"; }
 
 std::string UnreadPipeReason() { return "cannot be created: it is a pipe that no program reads"; }
 
-std::string CollisionReason(Collision with, std::string_view name) {
+std::string CollisionReason(Collision with, std::string_view name, const BulletinJob& job, std::size_t bulletin) {
+    std::string reason = "would overwrite ";
     switch (with) {
-    case Collision::TextFile: return "would overwrite the text file " + PrintableName(name);
-    case Collision::Configuration: break;
-    case Collision::BulletinFile: return "would overwrite the bulletin file " + PrintableName(name);
+    case Collision::TextFile: reason += "the text file " + PrintableName(name); break;
+    case Collision::Configuration: reason += kConfigFileName; break;
+    case Collision::BulletinFile: reason += "the bulletin file " + PrintableName(name); break;
     }
-    return "would overwrite " + std::string(kConfigFileName);
+    return reason + SuffixCause(job, bulletin);
 }
 
 std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& notes) {
     const std::string name = PrintableName(textName.View()) + ": ";
     std::vector<std::string> texts;
     if (notes.unknownCharacters > 0) texts.push_back(name + UnknownNote(notes.unknownCharacters, notes.unknownLines));
-    if (notes.longLines.count > 0) texts.push_back(name + LongLineNote(notes.longLines));
+    if (notes.longLines.count > 0)
+        texts.push_back(name +
+                        LongerLinesNote(notes.longLines, kBodyTextWidth, "pushes the frame out", "push the frame out"));
+    if (notes.cutLines.count > 0)
+        texts.push_back(name + LongerLinesNote(notes.cutLines, Str255::kMaxLength, "was cut", "were cut"));
     return texts;
 }

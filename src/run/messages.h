@@ -8,13 +8,21 @@
 #include <vector>
 
 #include "config/config.h"
+#include "console/console.h"
 #include "text/text.h"
+
+struct BulletinJob;
 
 // The lines as standard error shows them: "placardsmith: " before each, a newline after.
 std::string MessageLines(const std::vector<std::string>& messages);
 // A command line that cannot be run: its fault, then where to read the usage.
 std::string UsageErrorText(std::string_view fault);
+// An argument that starts with "-" and is no option; a single-dash one may
+// have been meant as a file name, and the fault says how to give it.
 std::string UnknownOptionFault(std::string_view option);
+// -o as the last argument: no base name follows it.
+std::string MissingBaseNameFault(std::string_view option);
+std::string OutputWithViewFault();
 // An option that needs an operand given without one ("--view needs the name of a file").
 std::string MissingOperandFault(std::string_view option, std::string_view operand);
 
@@ -26,15 +34,19 @@ std::string FileCheckReason(const FileCheck& found);
 // "BULLET.CFG: line N, ...": the first bad numeric line and how to mend it.
 std::string BadConfigMessage(const ConfigOutcome& outcome);
 std::string AlteredReason(bool removed);
-std::string KeyboardEndedMessage();
+// What was awaited when the keys ran out (Console::awaited).
+std::string KeyboardEndedMessage(AwaitedKey awaited);
 std::string OverlongNameReason();
 
 // The reasons a bulletin file's name is refused before any file is made.
 std::string ReservedNameReason(std::string_view prefix);
 std::string SocketReason();
 std::string UnreadPipeReason();
-// It leads to what the run reads or makes: what, and its name as shown.
+// It leads to what the run reads or makes: what, and its name as shown. The
+// bulletin file is the job's (0 colour, 1 mono, 2 plain); when its suffix
+// is empty, or the same as an earlier bulletin's, the reason says which
+// line of BULLET.CFG that is.
 enum class Collision { TextFile, Configuration, BulletinFile };
-std::string CollisionReason(Collision with, std::string_view name);
+std::string CollisionReason(Collision with, std::string_view name, const BulletinJob& job, std::size_t bulletin);
 
 // NoteTexts (run/run.h), the notes on the text, are worded here too.

@@ -8,65 +8,104 @@
 
 namespace {
 
+// An option is a flag, or takes a value (-o BASE, -oBASE, --output BASE,
+// --output=BASE).
 struct OptionEntry {
     char shortName;  // '\0' when it has none
     std::string_view longName;
-    bool Arguments::*flag;
+    bool Arguments::*flag;                              // nullptr for an option with a value
+    std::optional<std::string_view> Arguments::*value;  // nullptr for a flag
+    std::string_view valueName;                         // "BASE", as the usage text shows it
     std::string_view help;
 };
 
 constexpr OptionEntry kOptions[] = {
-    {'b', "batch", &Arguments::batch, "make the bulletin unattended: no screens, pauses or keys"},
-    {'\0', "cp437", &Arguments::cp437, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
-    {'h', "help", &Arguments::help, "show this text"},
-    {'\0', "sauce", &Arguments::sauce, "end each bulletin with a SAUCE record for BBS software"},
-    {'\0', "view", &Arguments::view, "show each FILE as a BBS caller sees it"},
-    {'V', "version", &Arguments::version, "show the version"},
+    {'b', "batch", &Arguments::batch, nullptr, {}, "make the bulletin unattended: no screens, pauses or keys"},
+    {'\0', "cp437", &Arguments::cp437, nullptr, {}, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
+    {'h', "help", &Arguments::help, nullptr, {}, "show this text"},
+    {'o', "output", nullptr, &Arguments::output, "BASE", "make the bulletin files BASE plus each suffix"},
+    {'q', "quiet", &Arguments::quiet, nullptr, {}, "no notes on the text after a successful run"},
+    {'\0', "sauce", &Arguments::sauce, nullptr, {}, "end each bulletin with a SAUCE record for BBS software"},
+    {'\0', "view", &Arguments::view, nullptr, {}, "show each FILE as a BBS caller sees it"},
+    {'V', "version", &Arguments::version, nullptr, {}, "show the version"},
 };
 
-const OptionEntry* FindOption(std::string_view argument) {
+// An argument that names an option, and the value written into it (-oBASE,
+// --output=BASE), if any.
+struct OptionFound {
+    const OptionEntry* option = nullptr;
+    std::optional<std::string_view> attached;
+};
+
+OptionFound FindOption(std::string_view argument) {
     for (const OptionEntry& option : kOptions) {
-        const bool isLong =
-            argument.size() > 2 && argument.substr(0, 2) == "--" && argument.substr(2) == option.longName;
-        const bool isShort = option.shortName != '\0' && argument.size() == 2 && argument[1] == option.shortName;
-        if (isLong || isShort) return &option;
+        const bool takesValue = option.value != nullptr;
+        if (argument.size() > 2 && argument.starts_with("--")) {
+            const std::string_view name = argument.substr(2);
+            if (name == option.longName) return {&option, {}};
+            if (takesValue && name.starts_with(option.longName) && name.size() > option.longName.size() &&
+                name[option.longName.size()] == '=')
+                return {&option, name.substr(option.longName.size() + 1)};
+        } else if (option.shortName != '\0' && argument.size() >= 2 && argument[1] == option.shortName) {
+            if (argument.size() == 2) return {&option, {}};
+            if (takesValue) return {&option, argument.substr(2)};
+        }
     }
-    return nullptr;
+    return {};
 }
 
-// "  -b, --batch" or "      --name": the option's names as the usage text lists them.
+// "  -b, --batch", "  -o, --output=BASE" or "      --name": the option's names as the usage text lists them.
 std::string NamesOf(const OptionEntry& option) {
     std::string names = "  ";
     names += option.shortName != '\0' ? std::string("-") + option.shortName + ", " : std::string("    ");
-    return names + "--" + std::string(option.longName);
+    names += "--" + std::string(option.longName);
+    if (option.value != nullptr) names += "=" + std::string(option.valueName);
+    return names;
+}
+
+// What the options given together cannot do; empty when they can.
+std::string FaultOfCombination(const Arguments& given) {
+    if (given.help || given.version) return {};
+    if (given.view && given.output) return OutputWithViewFault();
+    if (given.view && given.operands.empty()) return MissingOperandFault("--view", "a file");
+    for (const auto& [set, name] : {std::pair{given.batch, "--batch"}, std::pair{given.sauce, "--sauce"},
+                                    std::pair{given.output.has_value(), "--output"}})
+        if (set && given.operands.empty()) return MissingOperandFault(name, "a text file");
+    return {};
 }
 
 }  // namespace
 
 Arguments ParseArguments(int argc, char** argv) {
     Arguments given;
-    int index = 1;
-    for (; index < argc; ++index) {
+    bool optionsEnded = false;
+    for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
-        if (argument == "--") {
-            ++index;
-            break;
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
         }
-        if (argument.empty() || argument.front() != '-') break;
-        const OptionEntry* option = FindOption(argument);
-        if (option == nullptr) {
+        if (optionsEnded || argument.empty() || argument.front() != '-') {
+            given.operands.push_back(argument);
+            continue;
+        }
+        const OptionFound found = FindOption(argument);
+        if (found.option == nullptr) {
             given.fault = UnknownOptionFault(argument);
             return given;
         }
-        given.*option->flag = true;
+        if (found.option->flag != nullptr) {
+            given.*found.option->flag = true;
+        } else if (found.attached) {
+            given.*found.option->value = found.attached;
+        } else if (index + 1 < argc) {
+            given.*found.option->value = std::string_view(argv[++index]);
+        } else {
+            given.fault = MissingBaseNameFault(argument);
+            return given;
+        }
     }
-    for (; index < argc; ++index) given.operands.emplace_back(argv[index]);
-    const bool informationOnly = given.help || given.version;
-    if (given.view && given.operands.empty() && !informationOnly) given.fault = MissingOperandFault("--view", "a file");
-    else if (given.batch && given.operands.empty() && !informationOnly)
-        given.fault = MissingOperandFault("--batch", "a text file");
-    else if (given.sauce && given.operands.empty() && !informationOnly)
-        given.fault = MissingOperandFault("--sauce", "a text file");
+    given.fault = FaultOfCombination(given);
     return given;
 }
 
@@ -76,13 +115,13 @@ std::string UsageText() {
         "       placardsmith --view FILE...\n"
         "\n"
         "Makes three bulletin files from TEXTFILE, framed and titled as BULLET.CFG\n"
-        "in the current directory says: TEXTFILE plus the colour, the mono and the\n"
-        "plain suffix. Y as the second argument appends the scroll-stop line.\n"
-        "Without TEXTFILE the job is asked for on the screen. TEXTFILE and\n"
-        "BULLET.CFG may have DOS (CR LF) or Unix (LF) line ends and be code page\n"
-        "437 or UTF-8; tabs in TEXTFILE become blanks to the next tab stop.\n"
+        "in the current directory says: TEXTFILE (or BASE, with -o) plus the colour,\n"
+        "the mono and the plain suffix. Y as the second argument appends the\n"
+        "scroll-stop line. Without TEXTFILE the job is asked for on the screen.\n"
+        "TEXTFILE and BULLET.CFG may have DOS (CR LF) or Unix (LF) line ends and be\n"
+        "code page 437 or UTF-8; tabs in TEXTFILE become blanks to the next tab stop.\n"
         "\n"
-        "Options come before TEXTFILE; -- ends them (placardsmith -- -NAME):\n";
+        "Options may stand anywhere; -- ends them (placardsmith -- -NAME):\n";
     std::size_t width = 0;
     for (const OptionEntry& option : kOptions) width = std::max(width, NamesOf(option).size());
     for (const OptionEntry& option : kOptions) {

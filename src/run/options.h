@@ -1,19 +1,23 @@
 // The command line: its options and operands, and the usage text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The command line: the options before the text file name ("--" ends them),
-// then the text file name and what follows it.
+// The command line: options anywhere before "--", which ends them; every
+// other argument is an operand, in order: the text file name and what follows
+// it.
 struct Arguments {
     bool help = false;
     bool version = false;
     bool batch = false;
     bool view = false;
     bool cp437 = false;
+    bool quiet = false;
     bool sauce = false;
+    std::optional<std::string_view> output;  // -o BASE: the bulletin files' base name
     std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
     std::string fault;                       // why the command line cannot be run; empty when it can
 };

@@ -182,7 +182,8 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             notes.unknownCharacters += reader.unknownInLine;
             NoteLine(notes.unknownLines, number);
         }
-        if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
+        if (reader.lineCut) NoteLine(notes.cutLines, number);
+        else if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
         RouteBodyRow(streams, layout, line);
     }
 }

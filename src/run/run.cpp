@@ -77,7 +77,9 @@ int RunProgram(int argc, char** argv) {
         WaitForDollar(console);
     }
     if (given.operands.empty()) job = JobFromDialogue(console, config);
-    else job = JobFromArguments(given.operands[0], Str255(given.operands.size() > 1 ? given.operands[1] : ""), config);
+    else
+        job = JobFromArguments(given.operands[0], Str255(given.operands.size() > 1 ? given.operands[1] : ""), config,
+                               given.output);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
     job.encoding = encoding;
@@ -86,5 +88,6 @@ int RunProgram(int argc, char** argv) {
     const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);
     SetCursorVisible(console, true);
-    EndRunWithMessages(console, kExitNormal, NoteTexts(job.inputPath, notes));
+    EndRunWithMessages(console, kExitNormal,
+                       given.quiet ? std::vector<std::string>() : NoteTexts(job.inputPath, notes));
 }

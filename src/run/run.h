@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,11 @@ struct BulletinJob {
 // baseName plus each rendition's suffix, joined as plain text (a join that
 // does not fit is noted in overlongName).
 void SetOutputPaths(BulletinJob& job, const BulletinConfig& config);
-// The job of "placardsmith NAME [Y]" (argument 2 empty when absent).
-BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& config);
+// The job of "placardsmith NAME [Y]" (argument 2 empty when absent): NAME is
+// the text file and the base name of the bulletin files.
+// With output (-o BASE), the bulletin files are BASE plus each suffix instead.
+BulletinJob JobFromArguments(std::string_view first, const Str255& second, const BulletinConfig& config,
+                             std::optional<std::string_view> output = std::nullopt);
 
 // The job asked for on the screen; may end the run (the user declines, or the
 // text file is missing).
@@ -61,11 +65,13 @@ struct NotedLines {
 };
 
 // What a SysOp is told about the text after a run: the characters that were
-// written as "?" and their lines, and the lines longer than a body row holds.
+// written as "?" and their lines, the lines longer than a body row holds that
+// push the frame out, and the lines cut at 255 characters.
 struct TextNotes {
     std::int64_t unknownCharacters = 0;
     NotedLines unknownLines;
-    NotedLines longLines;
+    NotedLines longLines;  // not cut
+    NotedLines cutLines;
 };
 
 // The generation pipeline: reads job.inputPath and writes the three bulletin

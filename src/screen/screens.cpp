@@ -46,6 +46,7 @@ void SetCursorVisible(Console& console, bool on) {
 }
 
 char AskYesNo(Console& console) {
+    console.awaited = AwaitedKey::YesOrNo;
     for (;;) {
         const char key = UpperCase(static_cast<char>(ReadKey(console)));
         if (key == 'Y' || key == 'N') return key;
@@ -84,6 +85,7 @@ void WaitForDollar(Console& console) {
     Present(console);
     // Deliberate: keys pressed while the title was on show must not count.
     DiscardWaitingKeys(console);
+    console.awaited = AwaitedKey::Dollar;
     while (ReadKey(console) != '$') {}
 }
 

@@ -15,34 +15,23 @@ void WaitUntilWritable(int fd) {
     poll(&ready, 1, -1);
 }
 
-// After an open for writing was refused (error): whether the file is a
-// regular one that may still be read, that is read-only.
-bool ReadableRegularFile(const std::string& name, int error) {
-    if (error != EACCES && error != EROFS && error != ETXTBSY) return false;
-    const int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    return close(fd) == 0 && regular;
-}
-
 }  // namespace
 
-FileCheck CheckFile(const Str255& path) {
+FileCheck CheckFile(const Str255& path, FileUse use) {
     const std::string name = path.ToString();
-    const int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return {ReadableRegularFile(name, error) ? FileState::ReadOnly : FileState::Unopenable, error};
-    }
+    const int access = use == FileUse::Read ? O_RDONLY : O_RDWR;
+    const int fd = open(name.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {FileState::Unopenable, errno};
     struct stat info {};
-    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool known = fstat(fd, &info) == 0;
     if (close(fd) != 0) return {FileState::Unopenable, errno};
-    if (!regular) return {FileState::NotRegular, 0};
+    // A folder opens for reading; for writing it gives EISDIR, and so it does here for both uses.
+    if (known && S_ISDIR(info.st_mode)) return {FileState::Unopenable, EISDIR};
+    if (!known || !S_ISREG(info.st_mode)) return {FileState::NotRegular, 0};
     return {};
 }
 
-bool FileExists(const Str255& path) { return CheckFile(path).state == FileState::Usable; }
+bool FileExists(const Str255& path) { return CheckFile(path, FileUse::ReadWrite).state == FileState::Usable; }
 
 int ReadAll(int fd, std::string& bytes) {
     constexpr std::size_t kChunk = 64 * 1024;

@@ -154,10 +154,12 @@ std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
 struct LineBuilder {
     char* out;
     std::size_t length;
+    bool cut = false;  // characters did not fit: the line is cut at 255
 
     bool Full() const { return length == Str255::kMaxLength; }
     void Put(std::string_view text) {
         const std::size_t taken = std::min(text.size(), Str255::kMaxLength - length);
+        cut |= taken < text.size();
         std::memcpy(out + length, text.data(), taken);
         length += taken;
     }
@@ -168,6 +170,7 @@ struct LineBuilder {
         char bytes[4] = {};
         std::memcpy(bytes, form.data(), std::min<std::size_t>(form.size(), 4));
         std::memcpy(out + length, bytes, 4);
+        cut |= form.size() > Str255::kMaxLength - length;
         length += std::min(form.size(), Str255::kMaxLength - length);
     }
 };
@@ -259,7 +262,9 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
         line.PutShort(next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint));
         at += next.length;
     }
-    return line.Full() ? bytes.size() : at;
+    if (!line.Full()) return at;
+    line.cut |= at < bytes.size();
+    return bytes.size();
 }
 
 // ConvertUtf8 onto a Str255.
@@ -268,6 +273,7 @@ std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes,
     std::memcpy(built.out, line.View().data(), built.length);
     const std::size_t taken = ConvertUtf8(reader, built, bytes, bytes.size(), final);
     line = Str255(std::string_view(built.out, built.length));
+    reader.lineCut |= built.cut;
     return taken;
 }
 
@@ -276,7 +282,11 @@ void ExpandTabs(LineBuilder& line, std::string_view bytes) {
     for (;;) {
         const std::size_t tab = Find(bytes, kTab, bytes.size());
         line.Put(bytes.substr(0, tab));
-        if (tab == bytes.size() || line.Full()) return;
+        if (tab == bytes.size()) return;
+        if (line.Full()) {
+            line.cut = true;  // the tab's blanks do not fit
+            return;
+        }
         line.Put(TabBlanks(line.length));
         bytes.remove_prefix(tab + 1);
     }
@@ -285,6 +295,7 @@ void ExpandTabs(LineBuilder& line, std::string_view bytes) {
 // Code page 437 bytes as they are, tabs expanded when the rules say so.
 void AppendBytes(TextReader& reader, Str255& line, std::string_view bytes) {
     if (!TabsToExpand(reader)) {
+        reader.lineCut |= bytes.size() > Str255::kMaxLength - line.Length();
         line += bytes;
         return;
     }
@@ -292,12 +303,16 @@ void AppendBytes(TextReader& reader, Str255& line, std::string_view bytes) {
     std::memcpy(built.out, line.View().data(), built.length);
     ExpandTabs(built, bytes);
     line = Str255(std::string_view(built.out, built.length));
+    reader.lineCut |= built.cut;
 }
 
 // A piece of the line, up to its stop or the buffer's end, into line; returns
 // how many bytes were taken. Past 255 characters the rest is skipped.
 std::size_t TakePiece(TextReader& reader, Str255& line, std::string_view piece, bool final) {
-    if (line.Length() == Str255::kMaxLength) return piece.size();
+    if (line.Length() == Str255::kMaxLength) {
+        reader.lineCut |= !piece.empty();
+        return piece.size();
+    }
     if (!reader.utf8 || reader.lineForm == LineForm::Bytes) {
         AppendBytes(reader, line, piece);
         return piece.size();
@@ -350,6 +365,7 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     line.Clear();
     reader.lineForm = form;
     reader.unknownInLine = 0;
+    reader.lineCut = false;
     for (;;) {
         if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
         const std::string_view rest = Held(reader).substr(reader.pos);
@@ -386,14 +402,14 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
             if (reader.utf8 && PlainRun<false>(built, bytes, rest.size(), TabsToExpand(reader)) < bytes.size()) {
                 ConvertUtf8(reader, built, bytes, rest.size(), true);
                 line = std::string_view(built.out, built.length);
-            } else if (reader.utf8) {
-                line = bytes.substr(0, Str255::kMaxLength);
-            } else if (TabsToExpand(reader) && Find(bytes, kTab, bytes.size()) < bytes.size()) {
+            } else if (!reader.utf8 && TabsToExpand(reader) && Find(bytes, kTab, bytes.size()) < bytes.size()) {
                 ExpandTabs(built, bytes);
                 line = std::string_view(built.out, built.length);
             } else {
                 line = bytes.substr(0, Str255::kMaxLength);  // the line as it stands in the buffer
+                built.cut = bytes.size() > Str255::kMaxLength;
             }
+            reader.lineCut = built.cut;
             reader.pos += stop;
             return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
         }

@@ -187,6 +187,7 @@ struct TextReader {
     // A line converted by NextTextLineView (UTF-8 characters, tabs expanded),
     // which the view it returns then shows.
     std::array<char, Str255::kMaxLength + kConvertedSlack> converted;
+    bool lineCut = false;
 };
 
 enum class ReadStatus { Line, End, Error };
