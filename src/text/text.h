@@ -104,13 +104,15 @@ char UpperCase(char character);
 // ESC [ 0|5 ; background ; foreground m: the bulletin's sequence for a PC attribute.
 Str255 AnsiAttr(ScreenAttribute attribute);
 
-// What the DOS program's test before it opens a file finds, with the reason
-// when the file may not be used: only a regular file that may be opened for
-// reading AND writing passes, so a read-only file counts as missing. It is
-// opened and closed again; nothing is read or written.
+// What a test before a file is opened finds, with the reason when the file
+// may not be used: only a regular file that may be opened for the use asked
+// for passes. It is opened and closed again; nothing is read or written.
+// Read is for the files the run only reads (BULLET.CFG, the text file);
+// ReadWrite is the DOS program's test, by which a read-only file counts as
+// missing.
+enum class FileUse { Read, ReadWrite };
 enum class FileState {
     Usable,
-    ReadOnly,    // a regular file that may be read but not written
     NotRegular,  // a device, a pipe or a socket
     Unopenable,  // error holds the error number (a directory gives EISDIR)
 };
@@ -118,8 +120,9 @@ struct FileCheck {
     FileState state = FileState::Usable;
     int error = 0;
 };
-FileCheck CheckFile(const Str255& path);
-// The test by its DOS name: CheckFile found the file usable.
+FileCheck CheckFile(const Str255& path, FileUse use);
+// The test by its DOS name: CheckFile found the file usable for reading and
+// writing.
 bool FileExists(const Str255& path);
 
 // A name as it may be shown on a terminal: control characters become "?".
@@ -167,7 +170,8 @@ inline constexpr std::size_t kConvertedSlack = 16;
 // expanded when the rules say so, and a line keeps its first 255 characters
 // (the rest of it is skipped). The fields are the reader's own; after a failed
 // read, error holds the error number, and after each line unknownInLine the
-// number of its characters that were written as "?".
+// number of its characters that were written as "?" and lineCut whether
+// characters past its 255th were skipped.
 struct TextReader {
     int fd = -1;
     std::unique_ptr<char[]> buffer;  // grown as needed, never zero-filled
