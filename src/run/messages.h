@@ -26,6 +26,8 @@ std::string FileCheckReason(const FileCheck& found);
 // "BULLET.CFG: line N, ...": the first bad numeric line and how to mend it.
 std::string BadConfigMessage(const ConfigOutcome& outcome);
 std::string AlteredReason(bool removed);
+// The self-check cannot find the running program's file without /proc: the run is refused.
+std::string SelfCheckWithoutProcMessage(std::string_view file, int error);
 std::string KeyboardEndedMessage();
 std::string OverlongNameReason();
 
