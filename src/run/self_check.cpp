@@ -117,11 +117,10 @@ OwnFile Unopened(int error) {
 // What a link of /proc leads to now: the file's name, " (deleted)" after it
 // once it is deleted; empty when it cannot be read.
 std::string LinkTarget(const std::string& link) {
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
-    target.resize(static_cast<std::size_t>(length));
-    return target;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+    return std::string(target, static_cast<std::size_t>(length));
 }
 
 // path opened, if what it opens is the mapped file; named: path is the
