@@ -123,9 +123,11 @@ bool HoldsControl(std::string_view text) {
     return false;
 }
 
-// A bad line of BULLET.CFG is quoted with every byte as "?" or its glyph: no
-// control character, whatever the line holds.
-TEST(RunSafetyMessages, TheQuotedConfigurationLineHoldsNoControlCharacter) {
+// What the screen shows of a character, and a bad line of BULLET.CFG as it
+// is quoted (every byte as "?" or its glyph), hold no control character.
+TEST(RunSafetyMessages, GlyphsAndTheQuotedConfigurationLineHoldNoControlCharacter) {
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_FALSE(HoldsControl(GlyphUtf8(static_cast<std::uint8_t>(byte)))) << byte;
     for (int first = 0; first < 256; first += 40) {
         std::string bytes;
         for (int byte = first; byte < first + 40 && byte < 256; ++byte) bytes += static_cast<char>(byte);
