@@ -224,6 +224,9 @@ TEST_F(RunSafetyTest, WithoutProcTheRunIsRefused) {
     std::vector<std::string> probe = hideProc;
     probe.push_back("true");
     if (RunCommand(dir, probe).exitCode != 0) GTEST_SKIP() << "no mount namespace to hide /proc in";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own run-time needs /proc";
+#endif
     for (const bool altered : {false, true}) {
         const fs::path program = dir / "placardsmith";
         CopyProgram(program, altered);
