@@ -128,9 +128,15 @@ void InstallUnlessIgnored(int signal, void (*handler)(int)) {
     InstallHandler(signal, handler);
 }
 
-// Every signal whose default action ends the process, apart from the crashes.
-constexpr int kTerminatingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
+// Every signal whose default action ends the process, apart from the crashes
+// and the two that stand for a failed write; the real-time signals too. Each
+// ends the run with 128 + its number.
+constexpr int kTerminatingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSTKFLT};
+// Ignored, so that a write to a closed pipe or past the file-size limit fails
+// with EPIPE or EFBIG and is reported as the failed write it is; sent by kill
+// they change nothing.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 void InstallSignalHandlers() {
@@ -144,8 +150,7 @@ void InstallSignalHandlers() {
     InstallUnlessIgnored(SIGTSTP, OnSuspend);
     InstallHandler(SIGCONT, OnContinue);
     InstallHandler(SIGWINCH, OnResize);
-    // A closed pipe on standard output is reported as a failed write, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    for (const int signal : kIgnoredSignals) std::signal(signal, SIG_IGN);
 }
 
 // A closed standard descriptor is filled with /dev/null, so that no file

@@ -163,6 +163,12 @@ std::string AlteredReason(bool removed) {
     return found + " and could NOT be removed; delete it and install a clean copy";
 }
 
+std::string SelfCheckWithoutProcMessage(std::string_view file, int error) {
+    return std::string(file) + ": " + FailureReason("cannot be opened", error) +
+           "; the program checks its own file through /proc before it runs, and does not run unchecked: mount "
+           "/proc (mount -t proc proc /proc) and run it again";
+}
+
 std::string KeyboardEndedMessage(AwaitedKey awaited) {
     std::string_view what = "a key";
     switch (awaited) {

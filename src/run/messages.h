@@ -36,6 +36,8 @@ std::string BadConfigMessage(const ConfigOutcome& outcome);
 std::string AlteredReason(bool removed);
 // What was awaited when the keys ran out (Console::awaited).
 std::string KeyboardEndedMessage(AwaitedKey awaited);
+// The self-check cannot find the running program's file without /proc: the run is refused.
+std::string SelfCheckWithoutProcMessage(std::string_view file, int error);
 std::string OverlongNameReason();
 
 // The reasons a bulletin file's name is refused before any file is made.

@@ -2,6 +2,7 @@
 // holds its own code; an altered copy is erased and the run ends on the notice.
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,20 +23,39 @@
 namespace {
 
 constexpr const char* kOwnMappings = "/proc/self/maps";
-// What the kernel adds to the name of a mapped file that was deleted.
-constexpr std::string_view kDeletedMark = " (deleted)";
+// The kernel's link to the file the process was started from, whatever its
+// name: the program, or the dynamic loader when the program was started
+// through it.
+constexpr const char* kOwnExecutable = "/proc/self/exe";
+// The kernel's links to the files mapped into the process, by address range.
+constexpr std::string_view kOwnMappedFiles = "/proc/self/map_files/";
 
-// The file a mapping of the process shows: its name, device and inode.
-struct MappedFile {
+// The mapping that holds the code running now: its address range as
+// map_files names it, its file's device and inode, and the file's name as
+// maps gives it (" (deleted)" after it once the file is deleted: a name not
+// to be trusted without its device and inode).
+struct Mapping {
     int error = 0;
+    const char* failed = nullptr;  // what failed with error: "open" or "read"
+    std::string range;
     std::string path;
     dev_t device = 0;
     ino_t inode = 0;
 };
 
+// A name as maps writes it, its newlines back ("\012" is how maps writes
+// one; a name that holds those four characters is read wrong, and then does
+// not lead to the mapped file).
+std::string UnescapedName(std::string name) {
+    constexpr std::string_view kNewline = "\\012";
+    for (std::size_t at = name.find(kNewline); at != std::string::npos; at = name.find(kNewline, at + 1))
+        name.replace(at, kNewline.size(), "\n");
+    return name;
+}
+
 // The mapping line "start-end perms offset major:minor inode path" that holds
 // address, if this is it.
-bool ParseMapping(const std::string& line, std::uintptr_t address, MappedFile& file) {
+bool ParseMapping(const std::string& line, std::uintptr_t address, Mapping& mapping) {
     std::uintptr_t start = 0, end = 0;
     unsigned major = 0, minor = 0;
     unsigned long long inode = 0;
@@ -44,68 +64,132 @@ bool ParseMapping(const std::string& line, std::uintptr_t address, MappedFile& f
                     &inode, &pathAt) < 5)
         return false;
     if (address < start || address >= end || pathAt <= 0) return false;
-    file.path = line.substr(static_cast<std::size_t>(pathAt));
-    file.device = makedev(major, minor);
-    file.inode = static_cast<ino_t>(inode);
+    char range[40];
+    std::snprintf(range, sizeof range, "%" PRIxPTR "-%" PRIxPTR, start, end);
+    mapping.range = range;
+    mapping.path = UnescapedName(line.substr(static_cast<std::size_t>(pathAt)));
+    mapping.device = makedev(major, minor);
+    mapping.inode = static_cast<ino_t>(inode);
     return true;
 }
 
-// The file that holds the code running now: not /proc/self/exe, which names
-// the dynamic loader when the program was started through it.
-MappedFile OwnCodeFile() {
+// The mapping of the code running now, found by its address.
+Mapping OwnCodeMapping() {
     const auto address = reinterpret_cast<std::uintptr_t>(&CheckOwnExecutable);
     std::FILE* maps = std::fopen(kOwnMappings, "re");
-    if (maps == nullptr) return {errno, {}};
-    MappedFile file;
+    if (maps == nullptr) return {errno, "open", {}, {}};
+    Mapping mapping;
     bool found = false;
     char* line = nullptr;
     std::size_t capacity = 0;
     ssize_t length;
     while (!found && (length = getline(&line, &capacity, maps)) > 0)
         found = ParseMapping(std::string(line, static_cast<std::size_t>(length) - (line[length - 1] == '\n')), address,
-                             file);
+                             mapping);
     const int readError = std::ferror(maps) ? errno : 0;
     std::free(line);
     std::fclose(maps);
-    if (readError != 0) return {readError, {}};
-    if (!found || file.path.empty() || file.path.front() != '/') return {ENOENT, {}};
-    if (file.path.ends_with(kDeletedMark)) return {ENOENT, file.path};
-    return file;
+    if (readError != 0) return {readError, "read", {}, {}};
+    if (!found || mapping.inode == 0) return {ENOENT, "read", {}, {}};
+    return mapping;
 }
 
 bool IsTheFile(const struct stat& info, dev_t device, ino_t inode) {
     return S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode;
 }
 
-// Erases path only while it still names the regular file that was checked,
-// not a link to it and not a file put in its place since.
-bool EraseExecutable(const std::string& path, const struct stat& checked) {
-    struct stat named {};
-    if (lstat(path.c_str(), &named) != 0 || !IsTheFile(named, checked.st_dev, checked.st_ino)) return false;
-    return unlink(path.c_str()) == 0;
+// The program's file, open, with its status and the name it had when it was
+// opened (empty when no name is known); fd is -1 and error set when it could
+// not be opened as the mapped file.
+struct OwnFile {
+    int fd = -1;
+    int error = 0;
+    struct stat info {};
+    std::string name;
+};
+
+OwnFile Unopened(int error) {
+    OwnFile own;
+    own.error = error;
+    return own;
+}
+
+// What a link of /proc leads to now: the file's name, " (deleted)" after it
+// once it is deleted; empty when it cannot be read.
+std::string LinkTarget(const std::string& link) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+    return std::string(target, static_cast<std::size_t>(length));
+}
+
+// path opened, if what it opens is the mapped file; named: path is the
+// file's own name, otherwise a link of /proc whose target names it.
+OwnFile OpenIfMapped(const std::string& path, bool named, const Mapping& mapping) {
+    OwnFile own;
+    own.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (own.fd < 0) return Unopened(errno);
+    const bool known = fstat(own.fd, &own.info) == 0;
+    const int error = known ? ENOENT : errno;
+    if (!known || !IsTheFile(own.info, mapping.device, mapping.inode)) {
+        close(own.fd);  // opened only to be looked at: nothing was read
+        return Unopened(error);
+    }
+    own.name = named ? path : LinkTarget(path);
+    return own;
+}
+
+// The file that holds the code running now, opened through the kernel's link
+// to the program, which leads to it whatever its name. Started through the
+// dynamic loader, the link leads to the loader instead; then the file is
+// opened by the name maps gives, and through map_files where that name does
+// not lead to it (a name with a newline, say): each taken only when its
+// device and inode are the mapping's. error is the first failure's.
+OwnFile OpenOwnCodeFile(const Mapping& mapping) {
+    OwnFile own = OpenIfMapped(kOwnExecutable, false, mapping);
+    const int firstError = own.error;
+    if (own.fd < 0 && mapping.path.starts_with('/')) own = OpenIfMapped(mapping.path, true, mapping);
+    if (own.fd < 0) own = OpenIfMapped(std::string(kOwnMappedFiles) + mapping.range, false, mapping);
+    if (own.fd < 0) own.error = firstError != 0 ? firstError : own.error;
+    return own;
 }
 
 }  // namespace
 
+bool EraseCheckedFile(const std::string& path, const struct stat& checked) {
+    const std::size_t slash = path.rfind('/');
+    if (!path.starts_with('/') || slash + 1 == path.size()) return false;
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string leaf = path.substr(slash + 1);
+    // O_PATH: a folder its user may write but not read is still a folder to erase in.
+    const int dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    struct stat named {};
+    const bool same = fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      IsTheFile(named, checked.st_dev, checked.st_ino);
+    const bool removed = same && unlinkat(dir, leaf.c_str(), 0) == 0;
+    close(dir);  // opened only to name a file in it: nothing was read or written
+    return removed;
+}
+
 // A file that cannot be read, or that its name no longer leads to, is not
 // known to be altered: that ends the run as an input/output failure and
 // leaves the file alone. Only a copy of this program (it carries the stamp's
-// marker) is ever erased.
+// marker) is ever erased. Without /proc the running file cannot be known,
+// and the run is refused.
 void CheckOwnExecutable(Console& console) {
-    const MappedFile own = OwnCodeFile();
-    if (own.error != 0) EndRunWithIoError(console, own.path.empty() ? kOwnMappings : own.path, "open", own.error);
-    const int fd = open(own.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) EndRunWithIoError(console, own.path, "open", errno);
-    struct stat checked {};
-    const int statError = fstat(fd, &checked) == 0 ? 0 : errno;
-    const bool same = statError == 0 && IsTheFile(checked, own.device, own.inode);
-    const StampCheck check = same ? CheckStampOfFile(fd) : StampCheck{};
-    if (close(fd) != 0) EndRunWithIoError(console, own.path, "close", errno);
-    if (statError != 0) EndRunWithIoError(console, own.path, "status", statError);
-    if (!same) EndRunWithIoError(console, own.path, "open", ENOENT);
-    if (check.error != 0) EndRunWithIoError(console, own.path, "read", check.error);
+    const Mapping mapping = OwnCodeMapping();
+    if (mapping.error != 0 && std::string_view(mapping.failed) == "open")
+        EndRunWithMessage(console, mapping.error, SelfCheckWithoutProcMessage(kOwnMappings, mapping.error));
+    if (mapping.error != 0) EndRunWithIoError(console, kOwnMappings, mapping.failed, mapping.error);
+    const OwnFile own = OpenOwnCodeFile(mapping);
+    if (own.fd < 0) EndRunWithIoError(console, mapping.path, "open", own.error);
+    const StampCheck check = CheckStampOfFile(own.fd);
+    if (close(own.fd) != 0) EndRunWithIoError(console, mapping.path, "close", errno);
+    if (check.error != 0) EndRunWithIoError(console, mapping.path, "read", check.error);
     if (check.intact) return;
-    const bool removed = check.markerFound && EraseExecutable(own.path, checked);
+    const bool removed = check.markerFound && EraseCheckedFile(own.name, own.info);
     ShowAlteredNotice(console, removed);
-    EndRunWithMessage(console, kExitAltered, PrintableName(own.path) + ": " + AlteredReason(removed));
+    const std::string shown = own.name.empty() ? mapping.path : own.name;
+    EndRunWithMessage(console, kExitAltered, PrintableName(shown) + ": " + AlteredReason(removed));
 }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +41,7 @@ constexpr off_t kMaxProgramBytes = off_t{1} << 30;
     'P', 'l', 'a', 'c', 'a', 'r', 'd', 's', 'm', 'i', 't', 'h', 0xC3, 0x5A, 0x9E, 0x17, 0, 0, 0, 0, 0, 0, 0, 0};
 
 using Marker = std::array<std::uint8_t, kMarkerBytes>;
-using Bytes = std::vector<std::uint8_t>;
+using Field = std::array<std::uint8_t, kFieldBytes>;
 
 Marker StampMarker() {
     Marker marker;
@@ -47,124 +49,192 @@ Marker StampMarker() {
     return marker;
 }
 
-// The whole file; error is the errno of a failed read.
-struct FileBytes {
-    int error = 0;
-    Bytes bytes;
-};
-
-FileBytes ReadWhole(int fd) {
-    FileBytes file;
-    struct stat info {};
-    if (fstat(fd, &info) != 0) return {errno, {}};
-    if (info.st_size > kMaxProgramBytes) return {EFBIG, {}};
-    file.bytes.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
-    std::size_t done = 0;
-    while (done < file.bytes.size()) {
-        const ssize_t got = pread(fd, file.bytes.data() + done, file.bytes.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return {errno, {}};
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    file.bytes.resize(done);
-    return file;
-}
-
 // A range of the file: [offset, offset + size).
 struct Range {
-    std::size_t offset = 0;
-    std::size_t size = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
 };
 
-// Where the stamp covers a program file, and where its field lies.
-struct Layout {
-    const char* problem = nullptr;  // why the file cannot carry a stamp
-    std::vector<Range> covered;     // the ELF header, the program headers, the loadable segments
-    std::size_t fieldOffset = 0;
+// A range of the file and its bytes.
+struct Piece {
+    Range range;
+    std::unique_ptr<std::uint8_t[]> bytes;
 };
+
+// Reads range of fd into a buffer of its own, which is not zero-filled first
+// (the read fills it all); 0, or the error number. A file that ends early
+// changed while it was read: that is an input/output error too.
+int ReadPiece(int fd, Range range, Piece& piece) {
+    piece.range = range;
+    piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(range.size);
+    std::uint64_t done = 0;
+    while (done < range.size) {
+        const ssize_t got =
+            pread(fd, piece.bytes.get() + done, range.size - done, static_cast<off_t>(range.offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return EIO;
+        done += static_cast<std::uint64_t>(got);
+    }
+    return 0;
+}
+
+// The size of the open file, at most kMaxProgramBytes; error is the errno.
+struct FileSize {
+    int error = 0;
+    std::uint64_t bytes = 0;
+};
+
+FileSize SizeOf(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return {errno, 0};
+    if (info.st_size > kMaxProgramBytes) return {EFBIG, 0};
+    return {0, static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0))};
+}
+
+// What the stamp covers of a program file, read from it and nothing more:
+// the ELF header, the program headers and the loadable segments, in that
+// order, and where the stamp's field lies. error is the errno of a failed
+// read; problem why the file cannot carry a stamp.
+struct Image {
+    int error = 0;
+    const char* problem = nullptr;
+    std::vector<Piece> covered;
+    std::uint64_t fieldOffset = 0;
+};
+
+constexpr std::size_t kHeaderPiece = 0;
+constexpr std::size_t kProgramHeadersPiece = 1;
+constexpr std::size_t kFirstSegmentPiece = 2;
 
 template <typename Record>
-Record RecordAt(const Bytes& bytes, std::size_t offset) {
+Record RecordAt(const Piece& piece, std::uint64_t at) {
     Record record;
-    std::memcpy(&record, bytes.data() + offset, sizeof record);
+    std::memcpy(&record, piece.bytes.get() + at, sizeof record);
     return record;
 }
 
-bool Fits(const Bytes& bytes, std::uint64_t offset, std::uint64_t size) {
-    return offset <= bytes.size() && size <= bytes.size() - offset;
+bool Fits(std::uint64_t fileBytes, Range range) {
+    return range.offset <= fileBytes && range.size <= fileBytes - range.offset;
+}
+
+// The range read onto the end of the image; false (the error noted) when it failed.
+bool Take(int fd, Range range, Image& image) {
+    Piece piece;
+    image.error = ReadPiece(fd, range, piece);
+    if (image.error == 0) image.covered.push_back(std::move(piece));
+    return image.error == 0;
 }
 
 // The marker's copies inside the loadable segments: the count, and the field
 // offset after the first.
-void FindMarker(const Bytes& bytes, const std::vector<Range>& segments, Layout& layout) {
+void FindMarker(Image& image) {
     const Marker marker = StampMarker();
+    const std::boyer_moore_horspool_searcher searcher(marker.begin(), marker.end());
     int count = 0;
-    for (const Range& segment : segments) {
-        const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(segment.offset);
-        const auto end = begin + static_cast<std::ptrdiff_t>(segment.size);
-        for (auto at = std::search(begin, end, marker.begin(), marker.end()); at != end;
-             at = std::search(at + 1, end, marker.begin(), marker.end())) {
+    for (std::size_t i = kFirstSegmentPiece; i < image.covered.size(); ++i) {
+        const Piece& segment = image.covered[i];
+        const std::uint8_t* begin = segment.bytes.get();
+        const std::uint8_t* end = begin + segment.range.size;
+        for (const std::uint8_t* at = std::search(begin, end, searcher); at != end;
+             at = std::search(at + 1, end, searcher)) {
             if (count++ > 0) continue;
             if (end - at < static_cast<std::ptrdiff_t>(kStampBytes)) {
-                layout.problem = "stamp field cut off at the end of its segment";
+                image.problem = "stamp field cut off at the end of its segment";
                 return;
             }
-            layout.fieldOffset = static_cast<std::size_t>(at - bytes.begin()) + kMarkerBytes;
+            image.fieldOffset = segment.range.offset + static_cast<std::uint64_t>(at - begin) + kMarkerBytes;
         }
     }
-    if (count == 0) layout.problem = "stamp marker not found in the loaded segments";
-    if (count > 1) layout.problem = "stamp marker found more than once";
+    if (count == 0) image.problem = "stamp marker not found in the loaded segments";
+    if (count > 1) image.problem = "stamp marker found more than once";
 }
 
-Layout LayoutOf(const Bytes& bytes) {
-    Layout layout;
-    if (!Fits(bytes, 0, sizeof(Elf64_Ehdr)) || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
-        bytes[EI_CLASS] != ELFCLASS64 || bytes[EI_DATA] != ELFDATA2LSB) {
-        layout.problem = "not a 64-bit little-endian ELF program";
-        return layout;
-    }
-    const auto header = RecordAt<Elf64_Ehdr>(bytes, 0);
-    const std::uint64_t tableBytes = std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
-    if (header.e_phentsize != sizeof(Elf64_Phdr) || !Fits(bytes, header.e_phoff, tableBytes)) {
-        layout.problem = "program headers out of place";
-        return layout;
-    }
-    layout.covered.push_back({0, sizeof(Elf64_Ehdr)});
-    layout.covered.push_back({static_cast<std::size_t>(header.e_phoff), static_cast<std::size_t>(tableBytes)});
+// The loadable segments the program headers name, each checked to lie in the file.
+std::vector<Range> LoadableSegments(const Image& image, std::uint16_t count, std::uint64_t fileBytes,
+                                    const char*& problem) {
     std::vector<Range> segments;
-    for (std::size_t i = 0; i < header.e_phnum; ++i) {
-        const auto segment = RecordAt<Elf64_Phdr>(bytes, header.e_phoff + i * sizeof(Elf64_Phdr));
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto segment = RecordAt<Elf64_Phdr>(image.covered[kProgramHeadersPiece], i * sizeof(Elf64_Phdr));
         if (segment.p_type != PT_LOAD) continue;
-        if (!Fits(bytes, segment.p_offset, segment.p_filesz)) {
-            layout.problem = "a loadable segment lies past the end of the file";
-            return layout;
+        if (!Fits(fileBytes, {segment.p_offset, segment.p_filesz})) {
+            problem = "a loadable segment lies past the end of the file";
+            return {};
         }
-        segments.push_back({static_cast<std::size_t>(segment.p_offset), static_cast<std::size_t>(segment.p_filesz)});
+        segments.push_back({segment.p_offset, segment.p_filesz});
     }
-    layout.covered.insert(layout.covered.end(), segments.begin(), segments.end());
-    FindMarker(bytes, segments, layout);
-    return layout;
+    return segments;
 }
 
-// The CRC-32 of the covered ranges, in order, with the stamp field and the
-// ELF header's section-table fields (which strip rewrites) read as zero.
-std::uint32_t CoveredCrc(Bytes bytes, const Layout& layout) {
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(layout.fieldOffset), kFieldBytes, 0);
-    const auto zero = [&bytes](std::size_t offset, std::size_t size) {
-        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, 0);
-    };
-    zero(offsetof(Elf64_Ehdr, e_shoff), sizeof(Elf64_Off));
-    zero(offsetof(Elf64_Ehdr, e_shnum), sizeof(Elf64_Half));
-    zero(offsetof(Elf64_Ehdr, e_shstrndx), sizeof(Elf64_Half));
+Image Unstampable(const char* problem) {
+    Image image;
+    image.problem = problem;
+    return image;
+}
+
+Image ReadImage(int fd) {
+    Image image;
+    const FileSize file = SizeOf(fd);
+    image.error = file.error;
+    if (image.error != 0) return image;
+    constexpr const char* kNotElf = "not a 64-bit little-endian ELF program";
+    constexpr Range kHeader{0, sizeof(Elf64_Ehdr)};
+    if (!Fits(file.bytes, kHeader)) return Unstampable(kNotElf);
+    if (!Take(fd, kHeader, image)) return image;
+    const std::uint8_t* ident = image.covered[kHeaderPiece].bytes.get();
+    if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != ELFCLASS64 || ident[EI_DATA] != ELFDATA2LSB)
+        return Unstampable(kNotElf);
+    const auto header = RecordAt<Elf64_Ehdr>(image.covered[kHeaderPiece], 0);
+    const Range table{header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr)};
+    if (header.e_phentsize != sizeof(Elf64_Phdr) || !Fits(file.bytes, table))
+        return Unstampable("program headers out of place");
+    if (!Take(fd, table, image)) return image;
+    for (const Range segment : LoadableSegments(image, header.e_phnum, file.bytes, image.problem))
+        if (!Take(fd, segment, image)) return image;
+    if (image.problem == nullptr) FindMarker(image);
+    return image;
+}
+
+// The range of the file in piece set to zero, where they meet.
+void ZeroIn(Piece& piece, Range range) {
+    const std::uint64_t begin = std::max(piece.range.offset, range.offset);
+    const std::uint64_t end = std::min(piece.range.offset + piece.range.size, range.offset + range.size);
+    if (begin < end) std::memset(piece.bytes.get() + (begin - piece.range.offset), 0, end - begin);
+}
+
+// The field's bytes as the file holds them.
+Field StoredField(const Image& image) {
+    for (std::size_t i = kFirstSegmentPiece; i < image.covered.size(); ++i) {
+        const Piece& segment = image.covered[i];
+        if (image.fieldOffset < segment.range.offset ||
+            image.fieldOffset + kFieldBytes > segment.range.offset + segment.range.size)
+            continue;
+        Field field;
+        std::memcpy(field.data(), segment.bytes.get() + (image.fieldOffset - segment.range.offset), kFieldBytes);
+        return field;
+    }
+    return {};
+}
+
+// The CRC-32 of the covered pieces, in order, with the stamp field and the
+// ELF header's section-table fields (which strip rewrites) read as zero:
+// they are set to zero wherever a piece holds them.
+std::uint32_t CoveredCrc(Image& image) {
+    const Range zeroed[] = {{image.fieldOffset, kFieldBytes},
+                            {offsetof(Elf64_Ehdr, e_shoff), sizeof(Elf64_Off)},
+                            {offsetof(Elf64_Ehdr, e_shnum), sizeof(Elf64_Half)},
+                            {offsetof(Elf64_Ehdr, e_shstrndx), sizeof(Elf64_Half)}};
     uLong crc = crc32(0L, Z_NULL, 0);
-    for (const Range& range : layout.covered) crc = crc32_z(crc, bytes.data() + range.offset, range.size);
+    for (Piece& piece : image.covered) {
+        for (const Range range : zeroed) ZeroIn(piece, range);
+        crc = crc32_z(crc, piece.bytes.get(), piece.range.size);
+    }
     return static_cast<std::uint32_t>(crc);
 }
 
 // The field for a CRC: the CRC, then its complement, both little-endian.
-std::array<std::uint8_t, kFieldBytes> FieldFor(std::uint32_t crc) {
-    std::array<std::uint8_t, kFieldBytes> field{};
+Field FieldFor(std::uint32_t crc) {
+    Field field{};
     for (std::size_t i = 0; i < 4; ++i) {
         field[i] = static_cast<std::uint8_t>(crc >> (8 * i));
         field[4 + i] = static_cast<std::uint8_t>(~crc >> (8 * i));
@@ -172,20 +242,32 @@ std::array<std::uint8_t, kFieldBytes> FieldFor(std::uint32_t crc) {
     return field;
 }
 
-bool CarriesMarker(const Bytes& bytes) {
+// Whether the stamp's marker is anywhere in the file; read whole, so only
+// once the file has been found altered.
+struct MarkerSearch {
+    int error = 0;
+    bool found = false;
+};
+
+MarkerSearch FindMarkerInFile(int fd) {
+    const FileSize file = SizeOf(fd);
+    if (file.error != 0) return {file.error, false};
+    Piece whole;
+    if (const int error = ReadPiece(fd, {0, file.bytes}, whole); error != 0) return {error, false};
     const Marker marker = StampMarker();
-    return std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) != bytes.end();
+    const std::uint8_t* begin = whole.bytes.get();
+    const std::uint8_t* end = begin + file.bytes;
+    return {0, std::search(begin, end, std::boyer_moore_horspool_searcher(marker.begin(), marker.end())) != end};
 }
 
 std::string Failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 std::string StampOpenFile(int fd) {
-    const FileBytes file = ReadWhole(fd);
-    if (file.error != 0) return Failure("read failed", file.error);
-    const Layout layout = LayoutOf(file.bytes);
-    if (layout.problem != nullptr) return layout.problem;
-    const std::array<std::uint8_t, kFieldBytes> field = FieldFor(CoveredCrc(file.bytes, layout));
-    const auto offset = static_cast<off_t>(layout.fieldOffset);
+    Image image = ReadImage(fd);
+    if (image.error != 0) return Failure("read failed", image.error);
+    if (image.problem != nullptr) return image.problem;
+    const Field field = FieldFor(CoveredCrc(image));
+    const auto offset = static_cast<off_t>(image.fieldOffset);
     if (lseek(fd, offset, SEEK_SET) != offset) return Failure("seek failed", errno);
     const int error = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
     return error == 0 ? std::string() : Failure("write failed", error);
@@ -194,15 +276,14 @@ std::string StampOpenFile(int fd) {
 }  // namespace
 
 StampCheck CheckStampOfFile(int fd) {
-    const FileBytes file = ReadWhole(fd);
-    if (file.error != 0) return {file.error, false, false};
-    StampCheck check;
-    check.markerFound = CarriesMarker(file.bytes);
-    const Layout layout = LayoutOf(file.bytes);
-    if (layout.problem != nullptr) return check;
-    const auto* field = file.bytes.data() + layout.fieldOffset;
-    check.intact = std::equal(field, field + kFieldBytes, FieldFor(CoveredCrc(file.bytes, layout)).begin());
-    return check;
+    Image image = ReadImage(fd);
+    if (image.error != 0) return {image.error, false, false};
+    if (image.problem == nullptr) {
+        const Field stored = StoredField(image);  // before CoveredCrc sets it to zero
+        if (stored == FieldFor(CoveredCrc(image))) return {0, true, true};
+    }
+    const MarkerSearch search = FindMarkerInFile(fd);
+    return {search.error, false, search.error == 0 && search.found};
 }
 
 bool ExecutableIsIntact(const std::string& path) {

@@ -84,9 +84,27 @@ Str255 AnsiAttr(ScreenAttribute attribute) {
     return sequence + 'm';
 }
 
+namespace {
+
+// The C1 controls, 80h-9Fh: a terminal that takes 8-bit controls acts on the
+// raw bytes, and one that reads UTF-8 on the characters U+0080-U+009F.
+bool IsC1Control(std::int32_t code) { return code >= 0x80 && code <= 0x9F; }
+
+}  // namespace
+
 std::string PrintableName(std::string_view name) {
-    std::string shown(name);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == kDelete) c = '?';
+    std::string shown;
+    shown.reserve(name.size());
+    while (!name.empty()) {
+        const Utf8Char next = NextUtf8(name);
+        const auto byte = static_cast<unsigned char>(name.front());
+        // A byte outside a well-formed character is judged as the byte it is.
+        const std::int32_t code = next.codePoint >= 0 ? next.codePoint : byte;
+        const bool control = code < 0x20 || code == kDelete || IsC1Control(code);
+        const std::size_t length = next.codePoint >= 0 ? next.length : 1;
+        if (control) shown += '?';
+        else shown.append(name.substr(0, length));
+        name.remove_prefix(length);
+    }
     return shown;
 }

@@ -125,7 +125,11 @@ FileCheck CheckFile(const Str255& path, FileUse use);
 // writing.
 bool FileExists(const Str255& path);
 
-// A name as it may be shown on a terminal: control characters become "?".
+// A name as it may be shown on a terminal: every control character becomes
+// "?": the bytes below 20h, DEL, the C1 bytes 80h-9Fh that stand outside a
+// well-formed UTF-8 character, and the UTF-8 characters U+0080-U+009F (one
+// "?" each). Every other byte, and every other well-formed UTF-8 character,
+// stays as it is.
 std::string PrintableName(std::string_view name);
 
 // Writes all of bytes to fd, retrying short writes, interruptions and a
