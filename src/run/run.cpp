@@ -1,7 +1,6 @@
 // The run sequence: every phase once, in a fixed order, ended by an exit code.
 #include "run/run.h"
 
-#include <csignal>
 #include <unistd.h>
 #include <string>
 #include <string_view>
@@ -61,8 +60,6 @@ int RunProgram(int argc, char** argv) {
     if (given.help) return ShowInformation(UsageText());
     if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
     const bool attended = !given.batch;
-    // A file that outgrows the size limit is then a failed write like any other.
-    std::signal(SIGXFSZ, SIG_IGN);
     if (!attended) console.sleep = [](int) {};
     TakeConsoleEndings(console);
     StartConsole(console, attended ? HostUse::Attended : HostUse::Unattended);
