@@ -6,7 +6,7 @@ CASE=$3
 
 # Starts the dialogue and waits for its first prompt.
 open_dialogue() {
-    start_command "${1:-}$(printf '%q' "$BIN")"
+    start_command "$(program) $(to_log)"
     wait_for '"$" to continue' 10 || finish
     literal '$'
     wait_for "Please enter text file to convert :" 5 || finish
@@ -35,8 +35,6 @@ expect_made() {
     for s in G M A; do [ -s "$WORK/$1$s" ] || fail "$1$s not made"; done
 }
 
-write_config
-printf 'Hello world\r\n' > "$WORK/BLT"
 
 case "$CASE" in
 full_job)
@@ -125,6 +123,7 @@ missing_input)
     wait_for "Trouble with NOPE" 10 || finish
     expect_exit 252
     expect_terminal_restored
+    expect_reason "NOPE: cannot be opened: No such file or directory"
     ls "$WORK" | grep -q NEWS && fail "a bulletin file was made"
     ;;
 empty_name)
@@ -137,18 +136,20 @@ empty_name)
     ;;
 read_only_input)
     chmod 444 "$WORK/BLT"
-    chown -R 65534:65534 "$WORK"
-    open_dialogue "setpriv --reuid=65534 --regid=65534 --clear-groups "
+    unprivileged
+    open_dialogue
     answer_names BLT NEWS
     confirm y y
     wait_for "Trouble with BLT" 10 || finish
     expect_exit 252
+    # The dialogue asks, as it did on DOS, for a text file it could write.
+    expect_reason "BLT: exists but is read-only" "needs it writable"
     ;;
 read_only_bulletin)
     printf 'old\r\n' > "$WORK/NEWSM"
     chmod 444 "$WORK/NEWSM"
-    chown -R 65534:65534 "$WORK"
-    open_dialogue "setpriv --reuid=65534 --regid=65534 --clear-groups "
+    unprivileged
+    open_dialogue
     answer_names BLT NEWS
     confirm y y
     wait_for "Trouble with NEWSM" 10 || finish

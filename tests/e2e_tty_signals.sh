@@ -8,8 +8,6 @@
 source "$(dirname "$0")/tty_lib.sh"
 PHASE=${3%_*}
 SIGNAL=${3#*_}
-write_config
-printf 'Hello world\r\n' > "$WORK/BLT"
 before=$(sha256sum "$WORK/BLT")
 
 case "$PHASE" in
@@ -30,8 +28,7 @@ pause)
     ;;
 esac
 
-pane=$(tmux -L "$TMUX_SOCKET" display -p -t main '#{pane_pid}')
-pid=$(pgrep -P "$pane" | head -1)
+pid=$(program_pid)
 [ -n "$pid" ] || { fail "no program running"; finish; }
 kill -s "$SIGNAL" "$pid"
 expect_exit $((128 + $(kill -l "$SIGNAL"))) 10

@@ -5,8 +5,6 @@
 # cases: 80x24 60x20
 TTY_SIZE=$3
 source "$(dirname "$0")/tty_lib.sh"
-write_config
-printf 'Hello world\r\n' > "$WORK/BLT"
 notice="wants an 80x25 window"
 expect_notice() {
     if [ "$TTY_SIZE" = 80x24 ]; then
