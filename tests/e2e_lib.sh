@@ -127,3 +127,16 @@ expect_golden() {
     local name
     for name in BLTG BLTM BLTA; do cmp -s <(masked "$name") "$FIXTURE/$name" || fail "$name is not the example's bulletin"; done
 }
+
+# concurrently CASE...: runs this script once for each case, all at the same
+# time, and ends, failing when any of them failed. For the cases of a test
+# that spend their time in the program's own pauses.
+concurrently() {
+    local cases=("$@") pids=() i status=0
+    for i in "${!cases[@]}"; do
+        bash "$0" "$BIN" "$SRC" "${cases[i]}" &
+        pids[i]=$!
+    done
+    for i in "${!cases[@]}"; do wait "${pids[i]}" || { echo "FAIL: case ${cases[i]}" >&2; status=1; }; done
+    exit "$status"
+}

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The dialogue of a run without arguments, in a real terminal.
-# cases: full_job type_ahead editing lower_case decline keep_existing replace_existing missing_input empty_name read_only_input read_only_bulletin
+# A case is a group of the cases below, run at once.
+# cases: answers existing errors
 source "$(dirname "$0")/tty_lib.sh"
-CASE=$3
+case "$CASE" in
+answers) concurrently full_job type_ahead editing lower_case empty_name ;;
+existing) concurrently decline keep_existing replace_existing ;;
+errors) concurrently missing_input read_only_input read_only_bulletin ;;
+esac
 
 # Starts the dialogue and waits for its first prompt.
 open_dialogue() {
