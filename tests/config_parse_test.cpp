@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -101,6 +102,15 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end 
 
 const std::vector<std::string> kValidLines = {
     "1", "15", "7", "$E", "G", "M", "A", "2", "The Board", "Jane Doe", "Press a key"};
+
+// Every one of the eleven values alike.
+bool SameValues(const BulletinConfig& a, const BulletinConfig& b) {
+    const auto values = [](const BulletinConfig& c) {
+        return std::tie(c.backgroundColor, c.frameColor, c.textColor, c.highlightColor, c.colorSuffix, c.monoSuffix,
+                        c.asciiSuffix, c.borderStyle, c.boardName, c.sysopName, c.scrollStopText);
+    };
+    return values(a) == values(b);
+}
 
 ConfigOutcome ParseText(const std::string& text) {
     TextReader reader = ReaderForText(text);
@@ -250,11 +260,7 @@ TEST(ConfigFile, CrAloneEndsALineAsCrLfDoes) {
     for (const std::string& text : {Lines(kValidLines, "\r"), alternating, unended}) {
         const ConfigOutcome parse = ParseText(text);
         EXPECT_EQ(parse.badLine, 0);
-        EXPECT_EQ(parse.config.highlightColor, crlf.config.highlightColor);
-        EXPECT_EQ(parse.config.monoSuffix, crlf.config.monoSuffix);
-        EXPECT_EQ(parse.config.borderStyle, crlf.config.borderStyle);
-        EXPECT_EQ(parse.config.boardName, crlf.config.boardName);
-        EXPECT_EQ(parse.config.scrollStopText, crlf.config.scrollStopText);
+        EXPECT_TRUE(SameValues(parse.config, crlf.config));
     }
 }
 

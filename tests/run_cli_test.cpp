@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "console/console.h"
+#include "run/run.h"
 #include "console_child.h"
 #include "example_fixture.h"
 #include "run_files.h"
@@ -107,19 +107,6 @@ protected:
 
     fs::path dir;
 };
-
-// Standard output is a file here, no terminal: nothing is drawn there.
-TEST_F(CliTest, MakesTheThreeFilesAndNothingElse) {
-    WriteFile(dir / "BULLET.CFG", ExampleFile("BULLET.CFG"));
-    WriteFile(dir / "BLT", ExampleFile("BLT"));
-    const Outcome run = Run({"BLT", "Y"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BLTA", "BLTG", "BLTM", "BULLET.CFG"}));
-    EXPECT_EQ(ReadFile(dir / "BLTA").substr(ReadFile(dir / "BLTA").size() - 13), "Press a key\r\n");
-    EXPECT_EQ(run.err, "") << "no note for a text that fits";
-}
 
 // A bulletin's rows without the title row, whose date and time are the run's own.
 std::string WithoutTitle(const std::string& bulletin) {
@@ -256,6 +243,7 @@ TEST_F(CliTest, BatchMakesTheFilesOfTheExample) {
     EXPECT_EQ(batch.out, "");
     EXPECT_EQ(batch.err, "");
     for (const char* name : {"BLTG", "BLTM", "BLTA"}) EXPECT_EQ(MaskedClock(ReadFile(dir / name)), ExampleFile(name)) << name;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BLTA", "BLTG", "BLTM", "BULLET.CFG"}));
 }
 
 // Standard input and output a terminal that never sends a key: a batch run
@@ -264,11 +252,8 @@ TEST_F(CliTest, BatchMakesTheFilesOfTheExample) {
 TEST_F(CliTest, BatchLeavesTheTerminalAlone) {
     WriteFile(dir / "BULLET.CFG", ExampleFile("BULLET.CFG"));
     WriteFile(dir / "BLT", ExampleFile("BLT"));
-    int master = -1;
-    int terminal = -1;
-    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
-    termios before{};
-    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    const auto [master, terminal, before] = OpenPseudoTerminal();
+    ASSERT_GE(terminal, 0);
     const Child child = StartChild(
         [&](int) {
             if (chdir(dir.c_str()) != 0) _exit(120);
