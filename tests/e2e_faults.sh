@@ -2,7 +2,7 @@
 # Faults and awkward input, run as a script runs the program: every one ends
 # with its exit code and report, and the text file is left byte for byte as
 # it was. (The failures of one batch run each are the table cases/reasons.txt.)
-# cases: stdout_full stdout_closed keys_end every_byte long_lines
+# cases: stdout_full stdout_closed keys_end dialogue_missing_text dialogue_read_only_text every_byte long_lines
 source "$(dirname "$0")/e2e_lib.sh"
 fixture
 
@@ -12,7 +12,7 @@ attended() {
     local keys=$1
     shift
     CODE=0
-    printf '%s' "$keys" | "$BIN" "$@" 2> "$LOG/err" || CODE=$?
+    printf '%s' "$keys" | "${PREFIX[@]}" "$RUN_BIN" "$@" 2> "$LOG/err" || CODE=$?
     ERR=$(cat "$LOG/err")
 }
 # Row N of a bulletin, its CR LF included.
@@ -36,6 +36,24 @@ keys_end)
     attended '' BLT > "$LOG/out"
     expect_code 254
     expect_stderr "keyboard input has ended"
+    ;;
+dialogue_missing_text | dialogue_read_only_text)
+    # A dialogue scripted on standard input reports why it ends, as the
+    # command line does; it asks, as it did on DOS, for a text file it could
+    # write.
+    if [ "$CASE" = dialogue_missing_text ]; then
+        text=NOPE reason="NOPE: cannot be opened: No such file or directory"
+    else
+        text=BLT reason="BLT: exists but is read-only"
+        chmod 444 BLT
+        unprivileged
+    fi
+    note BLT
+    attended "\$$text"$'\r'NEWS$'\r'yy > "$LOG/out"
+    expect_code 252
+    expect_stderr "$reason"
+    [ -s "$LOG/out" ] && fail "something was drawn on standard output, which is no terminal"
+    ls | grep -q NEWS && fail "a bulletin file was made"
     ;;
 every_byte)
     # Every byte but CR and Ctrl-Z (which end a line and the text) in one
