@@ -14,7 +14,7 @@ FAILED=0
 # The program as the runs start it: the built one, or for the unprivileged
 # user a copy where that user reaches it (see unprivileged).
 RUN_BIN=$BIN
-# The command a run is started through (setpriv, ulimit, ...), if any.
+# The command a run is started through (setpriv), if any.
 PREFIX=()
 
 WORK=$(mktemp -d /tmp/placard-e2e.XXXXXX)
