@@ -2,7 +2,9 @@
 # Faults and awkward input, run as a script runs the program: every one ends
 # with its exit code and report, and the text file is left byte for byte as
 # it was. (The failures of one batch run each are the table cases/reasons.txt.)
-# cases: stdout_full stdout_closed keys_end dialogue_missing_text dialogue_read_only_text every_byte long_lines
+# The attended cases spend their time in the program's pauses: stdout runs
+# stdout_full and stdout_closed at once, dialogue the dialogue_* cases.
+# cases: stdout keys_end dialogue every_byte long_lines
 source "$(dirname "$0")/e2e_lib.sh"
 fixture
 
@@ -19,6 +21,8 @@ attended() {
 row() { sed -n "${1}p" "$2"; }
 
 case "$CASE" in
+stdout) concurrently stdout_full stdout_closed ;;
+dialogue) concurrently dialogue_missing_text dialogue_read_only_text ;;
 stdout_full | stdout_closed)
     # Standard output is no terminal, so an attended run draws nothing there
     # (a full one does not fail it, a closed one catches no screen output).
