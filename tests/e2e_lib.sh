@@ -117,6 +117,15 @@ good_bulletins() {
     note "$@"
 }
 leftovers() { find . -maxdepth 2 -name '.placardsmith-*' | sort; }
+# Waits until a run's new files show in the work folder, polling with
+# builtins only, so that the caller's next step (a signal) comes within
+# microseconds of the start of the writing, which lasts a fraction of a second.
+await_writing() {
+    local i
+    for ((i = 0; i < 1000000; i++)); do compgen -G "$WORK/.placardsmith-*" > /dev/null && return 0; done
+    fail "never saw the new files being written"
+    return 1
+}
 expect_no_leftovers() { [ -z "$(leftovers)" ] || fail "new files left behind: $(leftovers | tr '\n' ' ')"; }
 
 # A bulletin with the date and time of its title row masked as the golden

@@ -18,8 +18,7 @@ interrupt_*)
     "$BIN" --batch BIG <&- > /dev/null 2> "$LOG/err" &
     pid=$!
     # Once the new files are being written, the signal.
-    for _ in $(seq 3000); do [ -n "$(leftovers)" ] && break; sleep 0.005; done
-    [ -n "$(leftovers)" ] || fail "never saw the new files being written"
+    await_writing
     kill -s "$SIGNAL" "$pid"
     CODE=0
     wait "$pid" || CODE=$?
