@@ -117,12 +117,15 @@ good_bulletins() {
     note "$@"
 }
 leftovers() { find . -maxdepth 2 -name '.placardsmith-*' | sort; }
-# Waits until a run's new files show in the work folder, polling with
-# builtins only, so that the caller's next step (a signal) comes within
-# microseconds of the start of the writing, which lasts a fraction of a second.
+# Waits until a run is writing its new files (one of them holds bytes),
+# polling with builtins only, so that the caller's next step (a signal) comes
+# within microseconds, while the writing, which lasts a fraction of a second,
+# goes on.
 await_writing() {
-    local i
-    for ((i = 0; i < 1000000; i++)); do compgen -G "$WORK/.placardsmith-*" > /dev/null && return 0; done
+    local i file
+    for ((i = 0; i < 1000000; i++)); do
+        for file in "$WORK"/.placardsmith-*; do [ -s "$file" ] && return 0; done
+    done
     fail "never saw the new files being written"
     return 1
 }
