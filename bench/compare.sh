@@ -7,7 +7,7 @@
 # three files, placardsmith --batch (with its fsyncs), and Debian's boxes and
 # toilet framing the first 100,000 lines, all run in turn round by round.
 # Prints wall and processor time, the ratios against the floor, the peak
-# memory, the preview's processor time against the pipeline's, and the
+# memory (and whether it stays flat from 1,000 lines to 10,000,000), the preview's processor time against the pipeline's, and the
 # instructions per body line (callgrind).
 # The texts and the files are made in a new folder under TMPDIR (default
 # /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
@@ -119,3 +119,17 @@ table "100,000 lines of 60 characters" "${short[@]}" \
 echo
 instructions REPEATED "60-character lines"
 instructions MIXED "0-200-character lines"
+
+# The peak memory of placardsmith --batch against the length of its text: a
+# run holds a block of the text at a time, so the peak must not grow with
+# the number of lines (flat: within 1 MiB from 1,000 lines to 10,000,000).
+peak_of() {
+    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "line of text\r\n" }' > MEMORY
+    "$timed" "'$program' --batch MEMORY" | awk '{ print $3 }'
+    rm -f MEMORY MEMORY.ANS MEMORY.MON MEMORY.ASC
+}
+small=$(peak_of 1000)
+large=$(peak_of 10000000)
+echo
+echo "peak memory, placardsmith --batch: $small KiB at 1,000 lines, $large KiB at 10,000,000 lines: $(
+    [ $((large - small)) -le 1024 ] && echo flat || echo "GROWS by $((large - small)) KiB")"

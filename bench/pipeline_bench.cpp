@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "example_config.h"
 #include "console_private.h"
 #include "run/run.h"
 
@@ -48,19 +49,12 @@ namespace {
 
 const fs::path kFolder = fs::temp_directory_path() / ("placard-bench-" + std::to_string(getpid()));
 
+// The example's configuration, with the DOS suffixes.
 BulletinConfig BenchConfig() {
-    BulletinConfig config;
-    config.backgroundColor = 1;
-    config.frameColor = 15;
-    config.textColor = 7;
-    config.highlightColor = 14;
+    BulletinConfig config = ExampleConfig();
     config.colorSuffix = ".ANS";
     config.monoSuffix = ".MON";
     config.asciiSuffix = ".ASC";
-    config.borderStyle = 1;
-    config.boardName = "Benchmark Board";
-    config.sysopName = "Jane Doe";
-    config.scrollStopText = "Press a key";
     return config;
 }
 

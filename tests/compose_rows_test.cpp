@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compose/compose.h"
+#include "example_config.h"
 #include "example_fixture.h"
 
 namespace {
@@ -25,19 +26,6 @@ const std::string kHigh = "\x1b[0;44;1;33m";
 const std::string kDate = "07-04-1993";
 const std::string kTime = "09:05:03";
 const std::string kBanner = "Placardsmith\xFFv1.1";
-
-BulletinConfig ExampleConfig() {
-    BulletinConfig config;
-    config.backgroundColor = 1;
-    config.frameColor = 15;
-    config.textColor = 7;
-    config.highlightColor = 14;
-    config.borderStyle = 1;
-    config.boardName = "Test Board";
-    config.sysopName = "Jane Doe";
-    config.scrollStopText = "Press a key";
-    return config;
-}
 
 const BorderStyle kDouble = BuiltInStyle(1);
 
@@ -124,10 +112,6 @@ TEST_P(ComposeStyles, FrameRowsUseTheStyleBytes) {
     EXPECT_EQ(BodyRow(style, config, "").plain.ToString(), std::string(" ") + v + Blanks(76) + v);
     EXPECT_EQ(BannerRow(style, config).plain.ToString(), Blanks(31) + v + kBanner + v);
     EXPECT_EQ(UnderBannerRow(style).ToString(), Blanks(31) + bottomLeft + N(17, h) + bottomRight);
-}
-
-TEST(ComposeStyles, TheTableHoldsTheFourStylesOfTheConfiguration) {
-    EXPECT_EQ(kBorderStyleCount, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -28,52 +29,30 @@ struct NumberCase {
 
 TEST(ConfigNumber, FollowsTheNumberSyntaxAndRange) {
     const std::vector<NumberCase> cases = {
-        {" 7", 7, kFine, 7},
-        {"   12", 15, kFine, 12},
-        {"7 ", 7, kBlankAfter},
-        {"7\t", 7, kBlankAfter},
-        {"16 \t ", 15, kBlankAfter},
-        {"\t7", 7, kNotANumber},
-        {"$F", 15, kFine, 15},
-        {"$f", 15, kFine, 15},
-        {"$a", 15, kFine, 10},
-        {"$10", 15, kOutOfRange},
-        {"$00000000F", 15, kFine, 15},
-        {"+$F", 15, kFine, 15},
-        {"$+F", 15, kNotANumber},
-        {"$G", 15, kNotANumber},
-        {"F", 15, kNotANumber},
-        {"-1", 15, kOutOfRange},
-        {"-1", 4, kOutOfRange},
-        {"-$1", 15, kOutOfRange},
-        {"-0", 15, kFine, 0},
-        {"0", 7, kFine, 0},
-        {"07", 7, kFine, 7},
-        {"7", 7, kFine, 7},
-        {"8", 7, kOutOfRange},
-        {"15", 15, kFine, 15},
-        {"16", 15, kOutOfRange},
-        {"4", 4, kFine, 4},
-        {"5", 4, kOutOfRange},
-        {"+3", 15, kFine, 3},
-        {"+ 3", 15, kNotANumber},
-        {"--1", 15, kNotANumber},
-        {"", 15, kEmpty},
-        {"   ", 15, kEmpty},
-        {"$", 15, kNotANumber},
-        {"+", 15, kNotANumber},
-        {"-", 15, kNotANumber},
+        // Blanks: leading ones allowed, none after the number, a tab never leading.
+        {" 7", 7, kFine, 7}, {"   12", 15, kFine, 12}, {"7 ", 7, kBlankAfter}, {"7\t", 7, kBlankAfter},
+        {"16 \t ", 15, kBlankAfter}, {"\t7", 7, kNotANumber},
+        // Hexadecimal after "$", in either case, with leading zeros and a sign before it.
+        {"$F", 15, kFine, 15}, {"$f", 15, kFine, 15}, {"$a", 15, kFine, 10}, {"$10", 15, kOutOfRange},
+        {"$00000000F", 15, kFine, 15}, {"+$F", 15, kFine, 15},
+        // What is not the syntax.
+        {"$+F", 15, kNotANumber}, {"$G", 15, kNotANumber}, {"F", 15, kNotANumber},
+        // Signs: a minus makes a number out of range, unless it is zero.
+        {"-1", 15, kOutOfRange}, {"-1", 4, kOutOfRange}, {"-$1", 15, kOutOfRange}, {"-0", 15, kFine, 0},
+        // The range is 0 to the line's maximum.
+        {"0", 7, kFine, 0}, {"07", 7, kFine, 7}, {"7", 7, kFine, 7}, {"8", 7, kOutOfRange}, {"15", 15, kFine, 15},
+        {"16", 15, kOutOfRange}, {"4", 4, kFine, 4}, {"5", 4, kOutOfRange},
+        // One sign, right before the digits.
+        {"+3", 15, kFine, 3}, {"+ 3", 15, kNotANumber}, {"--1", 15, kNotANumber},
+        // Nothing, or nothing but blanks, is empty; a sign or "$" alone is no number.
+        {"", 15, kEmpty}, {"   ", 15, kEmpty}, {"$", 15, kNotANumber}, {"+", 15, kNotANumber}, {"-", 15, kNotANumber},
         {"+$", 15, kNotANumber},
-        {"0x1", 15, kNotANumber},
-        {"1$", 15, kNotANumber},
-        {"1 2", 15, kNotANumber},
-        {"blue", 15, kNotANumber},
-        {"4294967303", 15, kOutOfRange},  // 2^32 + 7
-        {"$100000007", 15, kOutOfRange},
-        {std::string(255, '9'), 15, kOutOfRange},
-        {"$" + std::string(254, 'F'), 15, kOutOfRange},
-        {"-" + std::string(254, '9'), 15, kOutOfRange},
-        {std::string(254, '0').append("7"), 7, kFine, 7},
+        // Other ways of writing a number.
+        {"0x1", 15, kNotANumber}, {"1$", 15, kNotANumber}, {"1 2", 15, kNotANumber}, {"blue", 15, kNotANumber},
+        // Numbers too large for any integer type (4294967303 is 2^32 + 7), and a long run of leading zeros.
+        {"4294967303", 15, kOutOfRange}, {"$100000007", 15, kOutOfRange},
+        {std::string(255, '9'), 15, kOutOfRange}, {"$" + std::string(254, 'F'), 15, kOutOfRange},
+        {"-" + std::string(254, '9'), 15, kOutOfRange}, {std::string(254, '0').append("7"), 7, kFine, 7},
     };
     for (const NumberCase& c : cases) {
         const ConfigNumber got = ParseConfigNumber(Str255(c.line), c.maximum);
@@ -101,6 +80,15 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end 
 
 const std::vector<std::string> kValidLines = {
     "1", "15", "7", "$E", "G", "M", "A", "2", "The Board", "Jane Doe", "Press a key"};
+
+// Every one of the eleven values alike.
+bool SameValues(const BulletinConfig& a, const BulletinConfig& b) {
+    const auto values = [](const BulletinConfig& c) {
+        return std::tie(c.backgroundColor, c.frameColor, c.textColor, c.highlightColor, c.colorSuffix, c.monoSuffix,
+                        c.asciiSuffix, c.borderStyle, c.boardName, c.sysopName, c.scrollStopText);
+    };
+    return values(a) == values(b);
+}
 
 ConfigOutcome ParseText(const std::string& text) {
     TextReader reader = ReaderForText(text);
@@ -250,11 +238,7 @@ TEST(ConfigFile, CrAloneEndsALineAsCrLfDoes) {
     for (const std::string& text : {Lines(kValidLines, "\r"), alternating, unended}) {
         const ConfigOutcome parse = ParseText(text);
         EXPECT_EQ(parse.badLine, 0);
-        EXPECT_EQ(parse.config.highlightColor, crlf.config.highlightColor);
-        EXPECT_EQ(parse.config.monoSuffix, crlf.config.monoSuffix);
-        EXPECT_EQ(parse.config.borderStyle, crlf.config.borderStyle);
-        EXPECT_EQ(parse.config.boardName, crlf.config.boardName);
-        EXPECT_EQ(parse.config.scrollStopText, crlf.config.scrollStopText);
+        EXPECT_TRUE(SameValues(parse.config, crlf.config));
     }
 }
 

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <functional>
 #include <poll.h>
+#include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 // The status a child ends with when the keyboard ended while a key was awaited.
@@ -109,4 +111,18 @@ inline int WaitForChild(const Child& child, int timeoutMs = 10000) {
     close(child.report);
     ADD_FAILURE() << "the child did not end";
     return -1;
+}
+
+// A new pseudo-terminal, and the settings its terminal side starts with.
+struct PseudoTerminal {
+    int master = -1;
+    int terminal = -1;  // -1 when none could be opened
+    termios before{};
+};
+
+inline PseudoTerminal OpenPseudoTerminal() {
+    PseudoTerminal pty;
+    if (openpty(&pty.master, &pty.terminal, nullptr, nullptr, nullptr) != 0) return {};
+    EXPECT_EQ(tcgetattr(pty.terminal, &pty.before), 0);
+    return pty;
 }

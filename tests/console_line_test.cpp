@@ -74,23 +74,33 @@ TEST_F(ConsoleLine, AtMostTheMaximumIsTaken) {
     EXPECT_EQ(ReadLine(console, 4), Str255("bbbb"));
 }
 
-TEST_F(ConsoleLine, ALineWrapsAtColumn80AndBackspaceFollowsItBack) {
-    MoveTo(console.page, 78, 7);
-    Type("abcde\x7f\x7f\x7fX\r");
-    EXPECT_EQ(ReadLine(console), Str255("abX"));
-    EXPECT_EQ(Row(7, 78, 80), "abX");
-    EXPECT_EQ(Row(8, 1, 2), "  ");
-    ExpectCursor(1, 9);  // X at column 80 had already moved the cursor to row 8
-}
-
-TEST_F(ConsoleLine, BackspaceFollowsTheLineBackAcrossAScroll) {
-    MoveTo(console.page, 79, 25);
-    Type("abc\x7f\x7f\x7fZ\r");
-    EXPECT_EQ(ReadLine(console), Str255("Z"));
-    // b at column 80 of row 25 scrolled the page: a and b now stand on row 24.
-    EXPECT_EQ(Row(24, 79, 80), "Z ");
-    EXPECT_EQ(Row(25, 1, 1), " ");
-    ExpectCursor(1, 25);
+// Backspace follows a line back across the wrap at column 80, and across
+// the scroll that the wrap on row 25 caused.
+TEST_F(ConsoleLine, BackspaceFollowsTheLineBackAcrossTheWrapAndAScroll) {
+    struct RowText {
+        int row, from, to;
+        const char* text;
+    };
+    struct Case {
+        int column, row;  // where the typing starts
+        const char* typed;
+        const char* line;
+        RowText kept;    // the line on the page
+        RowText erased;  // what backspace left blank
+        int cursorRow;   // the cursor's at column 1
+    };
+    for (const Case& c : {
+             // X at column 80 had already moved the cursor to row 8.
+             Case{78, 7, "abcde\x7f\x7f\x7fX\r", "abX", {7, 78, 80, "abX"}, {8, 1, 2, "  "}, 9},
+             // b at column 80 of row 25 scrolled the page: a and b now stand on row 24.
+             Case{79, 25, "abc\x7f\x7f\x7fZ\r", "Z", {24, 79, 80, "Z "}, {25, 1, 1, " "}, 25},
+         }) {
+        MoveTo(console.page, c.column, c.row);
+        Type(c.typed);
+        EXPECT_EQ(ReadLine(console), Str255(c.line));
+        for (const RowText& r : {c.kept, c.erased}) EXPECT_EQ(Row(r.row, r.from, r.to), r.text) << c.typed;
+        ExpectCursor(1, c.cursorRow);
+    }
 }
 
 TEST_F(ConsoleLine, ExtendedAndControlKeysInsertNothing) {

@@ -156,7 +156,7 @@ std::string TestText() {
 
 struct StyleCase {
     int style;
-    const char* colors;  // background, frame, text, highlight
+    std::vector<std::string> colors;  // background, frame, text, highlight
 };
 
 class VtermBulletin : public ::testing::TestWithParam<StyleCase> {};
@@ -166,20 +166,22 @@ TEST(VtermExample, TheExampleBulletinReadsTheSame) { ExpectSameEveryRow(ExampleF
 TEST_P(VtermBulletin, EveryBorderStyleReadsTheSame) {
     const StyleCase& test = GetParam();
     const std::filesystem::path folder = FreshFolder("vterm-");
-    WriteFile(folder / "BULLET.CFG", std::string(test.colors) + ".ANS\r\n.MON\r\n.ASC\r\n" +
-                                         std::to_string(test.style) + "\r\nVterm Board\r\nVera Term\r\n[More]\r\n");
+    // The example's configuration in the case's colours and style.
+    std::string config = ExampleConfigWithLine(8, std::to_string(test.style));
+    for (int line = 1; line <= 4; ++line) config = ExampleConfigWithLine(config, line, test.colors[line - 1]);
+    WriteFile(folder / "BULLET.CFG", config);
     WriteFile(folder / "TEXT", TestText());
     const std::string run = "cd '" + folder.string() + "' && " + PLACARDSMITH_BINARY + " --batch TEXT Y";
     ASSERT_EQ(std::system(run.c_str()), 0);
-    ExpectSameEveryRow(ReadFile(folder / "TEXT.ANS"));
+    ExpectSameEveryRow(ReadFile(folder / "TEXTG"));
     std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, VtermBulletin,
-                         ::testing::Values(StyleCase{1, "1\r\n11\r\n15\r\n14\r\n"},
-                                           StyleCase{2, "0\r\n10\r\n7\r\n12\r\n"},
-                                           StyleCase{3, "4\r\n14\r\n15\r\n11\r\n"},
-                                           StyleCase{4, "7\r\n0\r\n8\r\n9\r\n"}));
+                         ::testing::Values(StyleCase{1, {"1", "11", "15", "14"}},
+                                           StyleCase{2, {"0", "10", "7", "12"}},
+                                           StyleCase{3, {"4", "14", "15", "11"}},
+                                           StyleCase{4, {"7", "0", "8", "9"}}));
 
 // By design: the DOS console moves to the next row as soon as column 80 is
 // written, a VT terminal only when the next character comes. A row exactly

@@ -1,22 +1,12 @@
 #!/usr/bin/env bash
 # The installed program as a new SysOp meets it: installed into a temporary
-# prefix, run on the installed example attended and in a batch run, asked
+# prefix, run on the installed example as the nightly event runs it, asked
 # for --help and --version, installed stripped and stripped by hand, and
 # its manual page (compressed) rendered.
 # Usage: e2e_install.sh BINARY SOURCE_DIR
-set -uo pipefail
-export LC_ALL=C
-
-binary=$1
-build=$(dirname "$binary")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/e2e_lib.sh"
+build=$(dirname "$BIN")
+work=$WORK
 
 # The bytes of line n of a file, without its CR LF.
 line_of() {
@@ -36,15 +26,18 @@ examples=$prefix/share/placardsmith/examples
 for installed in "$program" "$page" "$completion" "$examples/BULLET.CFG" "$examples/NEWS"; do
     [ -f "$installed" ] || fail "not installed: ${installed#"$prefix"/}"
 done
-[ "$failures" -eq 0 ] || exit 1
+[ "$FAILED" -eq 0 ] || finish
 
-# The example, made by the installed copy exactly as a nightly script makes it.
+# The example, made by the installed copy as the nightly event's crontab line
+# makes it: a batch run with no key and no terminal, that writes nothing but
+# the files.
 run=$work/run
 mkdir "$run"
 cp "$examples/BULLET.CFG" "$examples/NEWS" "$run/"
-(cd "$run" && printf '$' | timeout 120 "$program" NEWS Y >"$work/screen" 2>"$work/err")
-status=$?
-[ "$status" -eq 0 ] || { fail "example run ended with $status"; cat "$work/err" >&2; }
+RUN_BIN=$program
+cd "$run" && run NEWS Y && cd "$WORK"
+expect_code 0
+expect_quiet
 [ -x "$program" ] || fail "the installed program removed itself (self-check)"
 
 esc=$'\e'
@@ -77,21 +70,6 @@ if [ -s "$color" ]; then
         fail "NEWS.ANS: scroll-stop line"
 fi
 
-# The same bulletin from the nightly event's crontab line: a batch run of the
-# installed copy, with no key and no terminal, makes the same bytes (the
-# title row's date and time masked) and writes nothing but the files.
-nightly=$work/nightly
-mkdir "$nightly"
-cp "$examples/BULLET.CFG" "$examples/NEWS" "$nightly/"
-(cd "$nightly" && timeout 20 "$program" --batch NEWS Y </dev/null >"$work/out" 2>"$work/err")
-status=$?
-[ "$status" -eq 0 ] || fail "the batch run ended with $status: $(cat "$work/err")"
-[ -s "$work/out" ] || [ -s "$work/err" ] && fail "the batch run wrote to standard output or error"
-masked() { sed -E '2s/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/; 2s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/' "$1"; }
-for name in NEWS.ANS NEWS.MON NEWS.ASC; do
-    cmp -s <(masked "$run/$name") <(masked "$nightly/$name") || fail "the batch run's $name differs"
-done
-
 # --help and --version answer before BULLET.CFG is read (a broken one here
 # would end a run with 253) and leave the folder as it was.
 quiet=$work/quiet
@@ -121,7 +99,7 @@ empty=$work/empty
 mkdir "$empty"
 for copy in "$stripped/bin/placardsmith" "$work/hand-stripped"; do
     [ "$(stat -c %s "$copy")" -lt "$(stat -c %s "$program")" ] || fail "$copy is not stripped"
-    (cd "$empty" && timeout 20 "$copy" </dev/null >"$work/screen" 2>"$work/err")
+    (cd "$empty" && timeout 20 "$copy" --batch NEWS </dev/null >"$work/screen" 2>"$work/err")
     status=$?
     [ "$status" -eq 252 ] || fail "$copy ended with $status, expected 252 (no BULLET.CFG)"
     [ -x "$copy" ] || fail "$copy removed itself"
@@ -135,5 +113,4 @@ else
     echo "groff not installed: the manual page check is skipped"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
-echo "e2e_install: all checks passed"
+finish

@@ -2,25 +2,19 @@
 # --sauce: each bulletin ends with a Ctrl-Z and a SAUCE record that Debian's
 # ansilove reads back (title, author, group, 80 columns, the rows), and its
 # bytes before the Ctrl-Z are those of a run without --sauce.
-set -u
+source "$(dirname "$0")/e2e_lib.sh"
 export LC_ALL=C
-BIN=$1
-command -v ansilove >/dev/null || { echo "FAIL: ansilove is not installed (tools/install-test-tools.sh)" >&2; exit 1; }
-WORK=$(mktemp -d /tmp/placard-sauce.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-FAILED=0
-fail() { echo "FAIL: $*" >&2; FAILED=1; }
-
+command -v ansilove > /dev/null || { fail "ansilove is not installed (tools/install-test-tools.sh)"; finish; }
+fixture
 board="The Lighthouse Bulletin Board System of Harbour Town"  # 52 characters
-printf '%s\r\n' 1 11 15 14 .ANS .MON .ASC 1 "$board" "Jane Doe" "[More]" > BULLET.CFG
-printf 'Welcome aboard\r\nSecond line\r\n' > NEWS
-"$BIN" --batch NEWS Y || fail "the plain run ended with $?"
-mkdir plain && mv NEWS.ANS NEWS.MON NEWS.ASC plain/
-"$BIN" --batch --sauce NEWS Y || fail "the --sauce run ended with $?"
+config_line 9 "$board"
+run BLT Y
+expect_code 0
+mkdir plain && mv BLTG BLTM BLTA plain/
+run --sauce BLT Y
+expect_code 0
 
-masked() { sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/' "$1"; }
-for file in NEWS.ANS NEWS.MON NEWS.ASC; do
+for file in BLTG BLTM BLTA; do
     size=$(stat -c %s "plain/$file")
     [ "$(stat -c %s "$file")" = $((size + 129)) ] || fail "$file is not its bulletin, a Ctrl-Z and 128 bytes"
     cmp -s <(head -c "$size" "$file" | masked /dev/stdin) <(masked "plain/$file") || fail "$file's rows differ from a run without --sauce"
@@ -31,8 +25,8 @@ for file in NEWS.ANS NEWS.MON NEWS.ASC; do
         grep -qF "$want" record || fail "$file: ansilove shows no '$want': $(tr '\n' '|' < record)"
     done
     type=1
-    [ "$file" = NEWS.ASC ] && type=0
+    [ "$file" = BLTA ] && type=0
     grep -q "^Filetype: $type\$" record || fail "$file: file type is not $type"
 done
-grep -qF "$board" NEWS.ASC || fail "the board name is cut in the bulletin itself"
-exit $FAILED
+grep -qF "$board" BLTA || fail "the board name is cut in the bulletin itself"
+finish

@@ -3,45 +3,29 @@
 # one byte of code flipped, run in folders of their own, some as an
 # unprivileged user, some through a copy of the dynamic loader.
 # Usage: e2e_self_check.sh BINARY SOURCE_DIR
-set -uo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 export LC_ALL=C
+binary=$BIN
+work=$WORK
 
-binary=$1
-nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-work=$(mktemp -d /tmp/placardsmith-selfcheck.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-chmod 755 "$work"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-[ -f "$binary" ] || { echo "FAIL: no program at $binary" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || { echo "FAIL: must run as root to switch to an unprivileged user" >&2; exit 1; }
+[ -f "$binary" ] || { fail "no program at $binary"; finish; }
+[ "$(id -u)" -eq 0 ] || { fail "must run as root to switch to an unprivileged user"; finish; }
 
 # A byte of code that runs only after the self-check (the pipeline's, which
 # whole-program optimisation keeps as a function of its own),
-# as a file offset: its address less its segment's address, plus the
+# as a file offset: its address less its loaded segment's address, plus the
 # segment's offset.
 code_offset() {
-    python3 - "$1" <<'PY'
-import struct, subprocess, sys
-path = sys.argv[1]
-data = open(path, 'rb').read()
-symbols = subprocess.run(['nm', '--defined-only', path], capture_output=True, text=True).stdout
-address = next(int(line.split()[0], 16) for line in symbols.splitlines() if 'RunBulletin' in line and '.cold' not in line)
-phoff, = struct.unpack_from('<Q', data, 0x20)
-phnum, = struct.unpack_from('<H', data, 0x38)
-for i in range(phnum):
-    kind, _, offset, vaddr, _, filesz = struct.unpack_from('<IIQQQQ', data, phoff + 56 * i)
-    if kind == 1 and vaddr <= address + 8 < vaddr + filesz:
-        print(address + 8 - vaddr + offset)
-PY
+    local symbol address type offset virtual physical size _
+    symbol=$(nm --defined-only "$1" | grep RunBulletin | grep -v '\.cold' | head -1)
+    address=$((0x${symbol%% *} + 8))
+    while read -r type offset virtual physical size _; do
+        [ "$type" = LOAD ] && [ $((virtual)) -le "$address" ] && [ "$address" -lt $((virtual + size)) ] &&
+            echo $((address - virtual + offset))
+    done < <(readelf -lW "$1")
 }
 flip_at=$(code_offset "$binary")
-[ -n "$flip_at" ] || { echo "FAIL: no code byte found to flip" >&2; exit 1; }
+[ -n "$flip_at" ] || { fail "no code byte found to flip"; finish; }
 
 # A copy of the program in a new folder with the given mode; "flipped" changes one byte of its code.
 copy() {
@@ -62,26 +46,31 @@ copy() {
 # so nothing is drawn there).
 reported() { cat "$work/err"; }
 
-# Runs the copy in its own folder, keys from /dev/null, its reports into a
-# file; LOADER, when set, is the dynamic loader it is started through.
+# Runs the copy in a batch run in its own folder (no BULLET.CFG there), keys
+# from /dev/null, its reports into a file; LOADER, when set, is the dynamic
+# loader it is started through. ATTENDED set: without --batch.
 LOADER=""
-run() {
+ATTENDED=""
+run_copy() {
     local dir=$1
     shift
-    (cd "$dir" && timeout 30 "$@" $LOADER "$dir/placardsmith" </dev/null >"$work/screen" 2>"$work/err")
+    local how=(--batch NEWS)
+    [ -n "$ATTENDED" ] && how=()
+    (cd "$dir" && timeout 30 "$@" $LOADER "$dir/placardsmith" "${how[@]}" </dev/null >"$work/screen" 2>"$work/err")
 }
 
 # The unchanged program passes and goes on to read BULLET.CFG, which is missing (252).
 dir=$(copy intact unchanged 755)
-run "$dir"
+run_copy "$dir"
 status=$?
 [ "$status" -eq 252 ] || fail "unchanged copy ended with $status, expected 252 (no BULLET.CFG)"
 [ -f "$dir/placardsmith" ] || fail "unchanged copy removed itself"
 reported | grep -qi 'altered' && fail "unchanged copy reported an alteration"
 
-# A flipped copy in a folder it may write: erased, the notice, 255.
+# A flipped copy in a folder it may write, attended: erased, the notice
+# (drawn nowhere, standard output being no terminal), 255.
 dir=$(copy erased flipped 755)
-run "$dir"
+ATTENDED=yes run_copy "$dir"
 status=$?
 [ "$status" -eq 255 ] || fail "flipped copy ended with $status, expected 255"
 [ -e "$dir/placardsmith" ] && fail "flipped copy was not erased"
@@ -93,7 +82,7 @@ reported | grep -qi 'not be removed' && fail "flipped copy: report says it could
 
 # The same in a batch run: no screen and no pause, the same report and 255.
 dir=$(copy erased-batch flipped 755)
-(cd "$dir" && timeout 30 "$dir/placardsmith" --batch NEWS </dev/null >"$work/screen" 2>"$work/err")
+run_copy "$dir"
 status=$?
 [ "$status" -eq 255 ] || fail "flipped copy in a batch run ended with $status, expected 255"
 [ -e "$dir/placardsmith" ] && fail "flipped copy in a batch run was not erased"
@@ -103,7 +92,7 @@ reported | grep -qF "$dir/placardsmith: the program file has been found altered 
 # A flipped copy in a folder the unprivileged user cannot write: it stays, and
 # the notice says so; still 255.
 dir=$(copy kept flipped 755)
-run "$dir" "${nobody[@]}"
+run_copy "$dir" setpriv --reuid=65534 --regid=65534 --clear-groups
 status=$?
 [ "$status" -eq 255 ] || fail "undeletable flipped copy ended with $status, expected 255"
 [ -f "$dir/placardsmith" ] || fail "undeletable flipped copy is gone"
@@ -114,7 +103,7 @@ reported | grep -qi 'has been removed' && fail "undeletable flipped copy: report
 # failure (EACCES, 13), nothing erased even though the folder is writable.
 dir=$(copy unreadable flipped 711)
 chown 65534:65534 "$dir"
-run "$dir" "${nobody[@]}"
+run_copy "$dir" setpriv --reuid=65534 --regid=65534 --clear-groups
 status=$?
 [ "$status" -eq 13 ] || fail "unreadable copy ended with $status, expected 13"
 [ -f "$dir/placardsmith" ] || fail "unreadable copy was erased"
@@ -127,19 +116,19 @@ reported | grep -qi 'altered' && fail "unreadable copy reported an alteration"
 # program's file is checked, not the loader's, so an intact copy runs and
 # nothing is erased, and a flipped copy is still caught, the loader left whole.
 system_loader=$(readlink -f "$(sed -n 's/^.*\[Requesting program interpreter: \(.*\)\]$/\1/p' < <(readelf -l "$binary"))")
-[ -f "$system_loader" ] || { echo "FAIL: no dynamic loader found" >&2; exit 1; }
+[ -f "$system_loader" ] || { fail "no dynamic loader found"; finish; }
 loader_sum=$(sha256sum <"$system_loader")
 mkdir "$work/loader"
 cp "$system_loader" "$work/loader/ld.so"
 LOADER=$work/loader/ld.so
 dir=$(copy loader_intact unchanged 755)
-run "$dir"
+run_copy "$dir"
 status=$?
 [ "$status" -eq 252 ] || fail "unchanged copy through the loader ended with $status, expected 252"
 [ -f "$dir/placardsmith" ] || fail "unchanged copy through the loader removed itself"
 [ "$(sha256sum <"$LOADER")" = "$loader_sum" ] || fail "the loader's copy changed or is gone"
 dir=$(copy loader_flipped flipped 755)
-run "$dir"
+run_copy "$dir"
 status=$?
 [ "$status" -eq 255 ] || fail "flipped copy through the loader ended with $status, expected 255"
 [ -e "$dir/placardsmith" ] && fail "flipped copy through the loader was not erased"
@@ -147,5 +136,4 @@ status=$?
 [ "$(sha256sum <"$system_loader")" = "$loader_sum" ] || fail "the system's loader changed"
 LOADER=""
 
-[ "$failures" -eq 0 ] || exit 1
-echo "e2e_self_check: all checks passed"
+finish

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # A command-line job in a real terminal: the title, keys typed during it
-# discarded, the "$" prompt, the preview, the finish screen, the terminal given back.
+# discarded, the "$" prompt, the preview, the finish screen, the terminal
+# given back, and the example's bulletins byte for byte.
 source "$(dirname "$0")/tty_lib.sh"
-write_config
-printf 'Hello world\r\n' > "$WORK/BLT"
 start BLT Y
 wait_for "BULLETIN FORMATTING UTILITY" 10 || finish
 literal 'x$'
@@ -20,6 +19,6 @@ expect_at 12 33 "Placardsmith v1.1"
 screen_colors | grep -q '44m' || fail "the finish screen is not blue"
 expect_exit 0
 expect_terminal_restored
-for f in BLTG BLTM BLTA; do [ -s "$WORK/$f" ] || fail "$f not made"; done
-tail -c 13 "$WORK/BLTA" | cmp -s - <(printf 'Press a key\r\n') || fail "no scroll-stop line"
+# The same bytes as a batch run makes: the example's own.
+expect_golden
 finish

@@ -2,8 +2,7 @@
 # A bad numeric line in BULLET.CFG: its error screen at once, exit 253, and
 # the reason below it once the terminal is given back.
 source "$(dirname "$0")/tty_lib.sh"
-printf '%s\r\n' 1 16 7 14 G M A 1 B S T > "$WORK/BULLET.CFG"
-printf 'x\r\n' > "$WORK/BLT"
+config_line 2 16
 start BLT
 wait_for "BULLET.CFG Error" 10 || finish
 expect_exit 253

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The dialogue of a run without arguments, in a real terminal.
-# cases: full_job type_ahead editing lower_case decline keep_existing replace_existing missing_input empty_name read_only_input read_only_bulletin
+# A case is a group of the cases below, run at once.
+# cases: answers existing errors
 source "$(dirname "$0")/tty_lib.sh"
-CASE=$3
+case "$CASE" in
+answers) concurrently full_job type_ahead editing lower_case empty_name ;;
+existing) concurrently decline keep_existing replace_existing ;;
+errors) concurrently missing_input read_only_input read_only_bulletin ;;
+esac
 
 # Starts the dialogue and waits for its first prompt.
 open_dialogue() {
-    start_command "${1:-}$(printf '%q' "$BIN")"
+    start_command "$(program) $(to_log)"
     wait_for '"$" to continue' 10 || finish
     literal '$'
     wait_for "Please enter text file to convert :" 5 || finish
@@ -35,8 +40,6 @@ expect_made() {
     for s in G M A; do [ -s "$WORK/$1$s" ] || fail "$1$s not made"; done
 }
 
-write_config
-printf 'Hello world\r\n' > "$WORK/BLT"
 
 case "$CASE" in
 full_job)
@@ -125,6 +128,7 @@ missing_input)
     wait_for "Trouble with NOPE" 10 || finish
     expect_exit 252
     expect_terminal_restored
+    expect_reason "NOPE: cannot be opened: No such file or directory"
     ls "$WORK" | grep -q NEWS && fail "a bulletin file was made"
     ;;
 empty_name)
@@ -137,8 +141,8 @@ empty_name)
     ;;
 read_only_input)
     chmod 444 "$WORK/BLT"
-    chown -R 65534:65534 "$WORK"
-    open_dialogue "setpriv --reuid=65534 --regid=65534 --clear-groups "
+    unprivileged
+    open_dialogue
     answer_names BLT NEWS
     confirm y y
     expect_made NEWS
@@ -146,8 +150,8 @@ read_only_input)
 read_only_bulletin)
     printf 'old\r\n' > "$WORK/NEWSM"
     chmod 444 "$WORK/NEWSM"
-    chown -R 65534:65534 "$WORK"
-    open_dialogue "setpriv --reuid=65534 --regid=65534 --clear-groups "
+    unprivileged
+    open_dialogue
     answer_names BLT NEWS
     confirm y y
     wait_for "Trouble with NEWSM" 10 || finish

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # A missing text file: the red file-error screen, exit 252, the screen left in view.
 source "$(dirname "$0")/tty_lib.sh"
-write_config
 start NOPE
 wait_for '"$" to continue' 10 || finish
 literal '$'

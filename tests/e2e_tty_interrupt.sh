@@ -2,8 +2,6 @@
 # Ctrl-C at the "$" prompt ends the run as Ctrl-Break did: exit 130, the
 # terminal given back with the cursor shown.
 source "$(dirname "$0")/tty_lib.sh"
-write_config
-printf 'x\r\n' > "$WORK/BLT"
 start BLT
 wait_for '"$" to continue' 10 || finish
 keys C-c

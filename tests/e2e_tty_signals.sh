@@ -4,13 +4,18 @@
 # default action ends the process at the "$" wait (a crash signal included):
 # the terminal given back as it was, exit 128 + the signal, the text file
 # unchanged.
-# cases: title_INT title_TERM title_HUP dollar_INT dollar_TERM dollar_HUP dollar_QUIT dollar_USR1 dollar_USR2 dollar_ALRM dollar_VTALRM dollar_PWR dollar_SEGV dollar_BUS dollar_ABRT dialogue_INT dialogue_TERM dialogue_HUP pause_INT pause_TERM pause_HUP pause_USR1
+# A case is a phase, whose signals run at once, each as the case PHASE_SIGNAL.
+# cases: title dollar dialogue pause
 source "$(dirname "$0")/tty_lib.sh"
-PHASE=${3%_*}
-SIGNAL=${3#*_}
-write_config
-printf 'Hello world\r\n' > "$WORK/BLT"
-before=$(sha256sum "$WORK/BLT")
+PHASE=${CASE%_*}
+SIGNAL=${CASE#*_}
+signals() { local s; for s in "$@"; do echo "${PHASE}_$s"; done; }
+case "$CASE" in
+title | dialogue) concurrently $(signals INT TERM HUP) ;;
+dollar) concurrently $(signals INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PWR SEGV BUS ABRT) ;;
+pause) concurrently $(signals INT TERM HUP USR1) ;;
+esac
+note BLT
 
 case "$PHASE" in
 title) start BLT; wait_for "BULLETIN FORMATTING UTILITY" 10 || finish ;;
@@ -30,11 +35,10 @@ pause)
     ;;
 esac
 
-pane=$(tmux -L "$TMUX_SOCKET" display -p -t main '#{pane_pid}')
-pid=$(pgrep -P "$pane" | head -1)
+pid=$(program_pid)
 [ -n "$pid" ] || { fail "no program running"; finish; }
 kill -s "$SIGNAL" "$pid"
 expect_exit $((128 + $(kill -l "$SIGNAL"))) 10
 expect_terminal_restored
-[ "$(sha256sum "$WORK/BLT")" = "$before" ] || fail "the text file changed"
+expect_unchanged "the text file"
 finish

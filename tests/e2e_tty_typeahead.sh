@@ -4,18 +4,15 @@
 # and an interrupted one alike.
 # cases: finished interrupted
 source "$(dirname "$0")/tty_lib.sh"
-write_config
-printf 'Hello world\r\n' > "$WORK/BLT"
 # After the run the shell reads what is still waiting at the terminal.
-start_command "$(printf '%q' "$BIN") BLT; code=\$?; read -r -t 2 typed; printf '%s' \"\$typed\" > .typed; (exit \$code)"
+start_command "$(program) BLT; code=\$?; read -r -t 2 typed; printf '%s' \"\$typed\" > .typed; (exit \$code)"
 wait_for '"$" to continue' 10 || finish
 literal '$'
 wait_for "Jane Doe, SysOp" 10 || finish
 literal "echo X"
 keys Enter
 if [ "$3" = interrupted ]; then
-    pid=$(pgrep -P "$(tmux -L "$TMUX_SOCKET" display -p -t main '#{pane_pid}')" | head -1)
-    kill -s TERM "$pid"
+    kill -s TERM "$(program_pid)"
     expect_exit 143 10
 else
     expect_exit 0 20

@@ -6,7 +6,6 @@
 # cases: same_as_preview paging hostile as_text unreadable
 source "$(dirname "$0")/tty_lib.sh"
 CASE=$3
-write_config
 
 case "$CASE" in
 same_as_preview)
@@ -48,7 +47,7 @@ hostile)
     } > "$WORK/HOSTILE"
     tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s main "bash --norc --noprofile"
     tmux -L "$TMUX_SOCKET" pipe-pane -o -t main "cat > $(printf '%q' "$WORK/sent")"
-    keys "cd $(printf '%q' "$WORK") && stty -g > .stty-before; $(printf '%q' "$BIN") --view HOSTILE; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit" Enter
+    keys "cd $(printf '%q' "$WORK") && stty -g > .stty-before; $(program) --view HOSTILE; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit" Enter
     expect_exit 0
     sleep 0.5
     # Every escape sequence is one the renderer makes: colours, moves, clears,

@@ -18,6 +18,17 @@ inline std::string ExampleFile(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The example's BULLET.CFG with line n (1-based) holding text instead, for a
+// test of a configuration that differs in that line.
+inline std::string ExampleConfigWithLine(std::string config, int n, const std::string& text) {
+    std::size_t start = 0;
+    for (int line = 1; line < n; ++line) start = config.find("\r\n", start) + 2;
+    return config.replace(start, config.find("\r\n", start) - start, text);
+}
+inline std::string ExampleConfigWithLine(int n, const std::string& text) {
+    return ExampleConfigWithLine(ExampleFile("BULLET.CFG"), n, text);
+}
+
 // The rows of a bulletin, each without its CR LF.
 inline std::vector<std::string> RowsOf(const std::string& bulletin) {
     std::vector<std::string> rows;

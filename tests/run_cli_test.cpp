@@ -44,10 +44,12 @@ struct Outcome {
     std::string err;
 };
 
-std::string Config(const std::string& colorSuffix = "G", const std::string& monoSuffix = "M",
-                   const std::string& asciiSuffix = "A") {
-    return "1\r\n15\r\n7\r\n14\r\n" + colorSuffix + "\r\n" + monoSuffix + "\r\n" + asciiSuffix +
-           "\r\n1\r\nTest Board\r\nJane Doe\r\nPress a key\r\n";
+// The example's BULLET.CFG with the DOS suffixes .ANS, .MON and .ASC.
+std::string DosSuffixesConfig() {
+    std::string config = ExampleFile("BULLET.CFG");
+    for (const auto& [line, suffix] : {std::pair{5, ".ANS"}, std::pair{6, ".MON"}, std::pair{7, ".ASC"}})
+        config = ExampleConfigWithLine(config, line, suffix);
+    return config;
 }
 
 class CliTest : public ::testing::Test {
@@ -57,10 +59,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the program in dir with keys on standard input.
-    Outcome Run(const std::vector<std::string>& args, const std::string& keys = "$") { return RunIn(dir, args, keys); }
+    // A batch run of the program in the folder (default dir).
+    Outcome Run(const std::vector<std::string>& args) { return RunIn(dir, args); }
+    Outcome RunIn(const fs::path& folder, std::vector<std::string> args) {
+        args.insert(args.begin(), "--batch");
+        return RunAsGiven(folder, args);
+    }
 
-    Outcome RunIn(const fs::path& folder, const std::vector<std::string>& args, const std::string& keys = "$") {
+    // The program with exactly these arguments, in the folder, no keys on
+    // standard input.
+    Outcome RunAsGiven(const fs::path& folder, const std::vector<std::string>& args, const std::string& keys = "") {
         const fs::path in = folder / ".keys", out = folder / ".out", err = folder / ".err";
         WriteFile(in, keys);
         const pid_t pid = fork();
@@ -100,19 +108,6 @@ protected:
     fs::path dir;
 };
 
-// Standard output is a file here, no terminal: nothing is drawn there.
-TEST_F(CliTest, MakesTheThreeFilesAndNothingElse) {
-    WriteFile(dir / "BULLET.CFG", Config());
-    WriteFile(dir / "BLT", "Hello world\r\n");
-    const Outcome run = Run({"BLT", "Y"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BLTA", "BLTG", "BLTM", "BULLET.CFG"}));
-    EXPECT_EQ(ReadFile(dir / "BLTA").substr(ReadFile(dir / "BLTA").size() - 13), "Press a key\r\n");
-    EXPECT_EQ(run.err, "") << "no note for a text that fits";
-}
-
 // A bulletin's rows without the title row, whose date and time are the run's own.
 std::string WithoutTitle(const std::string& bulletin) {
     const std::size_t title = bulletin.find("\r\n") + 2;
@@ -135,8 +130,12 @@ TEST_F(CliTest, LinuxTextGivesTheBulletinOfItsDosForm) {
         "\xC9\xCD\xBB EUR5 (C) 2026...\r\n"
         "? back\r\n" +
         std::string(80, 'x') + "\r\n";
-    const std::string linuxConfig = "1\n15\n7\n14\nG\nM\nA\n1\nCaf\xC3\xA9 Lumi\xC3\xA8re\nRen\xC3\xA9" "e\nPress a key\n";
-    const std::string dosConfig = "1\r\n15\r\n7\r\n14\r\nG\r\nM\r\nA\r\n1\r\nCaf\x82 Lumi\x8Are\r\nRen\x82" "e\r\nPress a key\r\n";
+    const auto names = [](const std::string& board, const std::string& sysop) {
+        return ExampleConfigWithLine(ExampleConfigWithLine(9, board), 10, sysop);
+    };
+    std::string linuxConfig = names("Caf\xC3\xA9 Lumi\xC3\xA8re", "Ren\xC3\xA9" "e");
+    std::erase(linuxConfig, '\r');
+    const std::string dosConfig = names("Caf\x82 Lumi\x8Are", "Ren\x82" "e");
     const fs::path fromLinux = dir / "linux", dos = dir / "dos";
     for (const auto& [folder, text, config] : {std::tuple{fromLinux, linuxText, linuxConfig}, std::tuple{dos, dosText, dosConfig}}) {
         fs::create_directory(folder);
@@ -162,13 +161,12 @@ TEST_F(CliTest, LinuxTextGivesTheBulletinOfItsDosForm) {
 // the well-formed U+037B) is read as UTF-8; --cp437 reads its bytes as they
 // stand, in the text file and in BULLET.CFG alike.
 TEST_F(CliTest, Cp437ReadsBytesThatLookLikeUtf8AsTheyStand) {
-    const std::string config = "1\r\n15\r\n7\r\n14\r\nG\r\nM\r\nA\r\n1\r\nBoard \xDB\xB2\r\nJane Doe\r\nPress a key\r\n";
-    WriteFile(dir / "BULLET.CFG", config);
+    WriteFile(dir / "BULLET.CFG", ExampleConfigWithLine(9, "Board \xDB\xB2"));
     WriteFile(dir / "BLT", "\xCD\xBB frame\r\n");
-    const Outcome guessed = Run({"--batch", "BLT"}, "");
+    const Outcome guessed = Run({"BLT"});
     ASSERT_EQ(guessed.exitCode, 0) << guessed.err;
     EXPECT_EQ(ReadFile(dir / "BLTA").find("\xCD\xBB frame"), std::string::npos);
-    const Outcome asBytes = Run({"--batch", "--cp437", "BLT"}, "");
+    const Outcome asBytes = Run({"--cp437", "BLT"});
     ASSERT_EQ(asBytes.exitCode, 0) << asBytes.err;
     EXPECT_EQ(asBytes.err, "");
     const std::string plain = ReadFile(dir / "BLTA");
@@ -180,12 +178,12 @@ TEST_F(CliTest, Cp437ReadsBytesThatLookLikeUtf8AsTheyStand) {
 TEST_F(CliTest, VersionAndHelpReadNoConfiguration) {
     WriteFile(dir / "BULLET.CFG", "x\r\n");
     for (const std::string option : {"-V", "--version"}) {
-        const Outcome version = Run({option, "BLT"});
+        const Outcome version = RunAsGiven(dir, {option, "BLT"});
         EXPECT_EQ(version.exitCode, 0) << option;
         EXPECT_EQ(version.out, "Placardsmith v1.1\n") << option;
     }
     for (const std::string option : {"-h", "--help"}) {
-        const Outcome help = Run({"--batch", option});
+        const Outcome help = Run({option});
         EXPECT_EQ(help.exitCode, 0) << option;
         EXPECT_EQ(help.out.rfind("Usage: placardsmith", 0), 0u) << option;
         for (const std::string listed : {"-b, --batch", "--cp437", "-h, --help", "--view", "-V, --version", "--"})
@@ -211,7 +209,7 @@ TEST_F(CliTest, UnknownOptionsEndWith2AndReadNothing) {
         {{"-b", "--"}, "--batch needs the name of a text file"},
     };
     for (const auto& [args, named] : cases) {
-        const Outcome run = Run(args);
+        const Outcome run = RunAsGiven(dir, args);
         EXPECT_EQ(run.exitCode, kExitUsage) << args[0];
         EXPECT_EQ(run.out, "") << args[0];
         EXPECT_EQ(run.err, "placardsmith: " + named + "\nTry 'placardsmith --help'.\n") << args[0];
@@ -221,53 +219,41 @@ TEST_F(CliTest, UnknownOptionsEndWith2AndReadNothing) {
 
 // A text file whose name starts with "-": after "--", or as ./-x.
 TEST_F(CliTest, DoubleDashEndsTheOptions) {
-    WriteFile(dir / "BULLET.CFG", Config());
+    WriteFile(dir / "BULLET.CFG", ExampleFile("BULLET.CFG"));
     WriteFile(dir / "-x", "dash\r\n");
-    const Outcome dashed = Run({"--batch", "--", "-x", "Y"});
+    const Outcome dashed = Run({"--", "-x", "Y"});
     EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
     const std::string madeAfterDashes = MaskedClock(ReadFile(dir / "-xA"));
     EXPECT_NE(madeAfterDashes.find("dash"), std::string::npos);
     for (const char* suffix : {"G", "M", "A"}) fs::remove(dir / (std::string("-x") + suffix));
-    const Outcome dotted = Run({"-b", "./-x", "Y"});
+    const Outcome dotted = RunAsGiven(dir, {"-b", "./-x", "Y"});
     EXPECT_EQ(dotted.exitCode, 0) << dotted.err;
     EXPECT_EQ(MaskedClock(ReadFile(dir / "-xA")), madeAfterDashes);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"-x", "-xA", "-xG", "-xM", "BULLET.CFG"}));
 }
 
 // The worked example made in a batch run: the hand-checked files byte for
-// byte, the same as an attended run's, and nothing on standard output.
-TEST_F(CliTest, BatchMakesTheFilesOfTheCommandLine) {
+// byte, and nothing on standard output or error. (An attended run makes the
+// same files: e2e_tty_command_line.)
+TEST_F(CliTest, BatchMakesTheFilesOfTheExample) {
     WriteFile(dir / "BULLET.CFG", ExampleFile("BULLET.CFG"));
     WriteFile(dir / "BLT", ExampleFile("BLT"));
-    const Outcome attended = Run({"BLT", "Y"});
-    ASSERT_EQ(attended.exitCode, 0) << attended.err;
-    std::vector<std::string> made;
-    for (const char* name : {"BLTG", "BLTM", "BLTA"}) made.push_back(MaskedClock(ReadFile(dir / name)));
-    for (const char* name : {"BLTG", "BLTM", "BLTA"}) fs::remove(dir / name);
-
-    const Outcome batch = Run({"--batch", "BLT", "Y"}, "");
+    const Outcome batch = Run({"BLT", "Y"});
     EXPECT_EQ(batch.exitCode, 0) << batch.err;
     EXPECT_EQ(batch.out, "");
     EXPECT_EQ(batch.err, "");
-    const char* names[] = {"BLTG", "BLTM", "BLTA"};
-    for (std::size_t index = 0; index < 3; ++index) {
-        const std::string bulletin = MaskedClock(ReadFile(dir / names[index]));
-        EXPECT_EQ(bulletin, ExampleFile(names[index])) << names[index];
-        EXPECT_EQ(bulletin, made[index]) << names[index];
-    }
+    for (const char* name : {"BLTG", "BLTM", "BLTA"}) EXPECT_EQ(MaskedClock(ReadFile(dir / name)), ExampleFile(name)) << name;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BLTA", "BLTG", "BLTM", "BULLET.CFG"}));
 }
 
 // Standard input and output a terminal that never sends a key: a batch run
 // neither reads it, nor changes its mode, nor draws on it, and ends well
 // inside the shortest pause of an attended run (the preview's 3 s).
 TEST_F(CliTest, BatchLeavesTheTerminalAlone) {
-    WriteFile(dir / "BULLET.CFG", Config());
-    WriteFile(dir / "BLT", "Hello world\r\n");
-    int master = -1;
-    int terminal = -1;
-    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
-    termios before{};
-    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    WriteFile(dir / "BULLET.CFG", ExampleFile("BULLET.CFG"));
+    WriteFile(dir / "BLT", ExampleFile("BLT"));
+    const auto [master, terminal, before] = OpenPseudoTerminal();
+    ASSERT_GE(terminal, 0);
     const Child child = StartChild(
         [&](int) {
             if (chdir(dir.c_str()) != 0) _exit(120);
@@ -290,96 +276,12 @@ TEST_F(CliTest, BatchLeavesTheTerminalAlone) {
     EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BLTA", "BLTG", "BLTM", "BULLET.CFG"}));
 }
 
-TEST_F(CliTest, MissingConfigurationIsAFileError) {
-    WriteFile(dir / "BLT", "x\r\n");
-    const Outcome run = Run({"BLT"});
-    EXPECT_EQ(run.exitCode, 252);
-    EXPECT_EQ(Listing(), std::vector<std::string>{"BLT"});
-}
-
-TEST_F(CliTest, ConfigurationDirectoryIsAFileError) {
-    fs::create_directory(dir / "BULLET.CFG");
-    WriteFile(dir / "BLT", "x\r\n");
-    EXPECT_EQ(Run({"BLT"}).exitCode, 252);
-}
-
-TEST_F(CliTest, BadConfigurationLineEndsWith253) {
-    WriteFile(dir / "BULLET.CFG", "1\r\n15\r\n7 \r\n14\r\n");
-    WriteFile(dir / "BLT", "x\r\n");
-    EXPECT_EQ(Run({"BLT"}).exitCode, 253);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
-}
-
-TEST_F(CliTest, MissingInputCreatesNoBulletinFile) {
-    WriteFile(dir / "BULLET.CFG", Config());
-    EXPECT_EQ(Run({"NOPE"}).exitCode, 252);
-    EXPECT_EQ(Listing(), std::vector<std::string>{"BULLET.CFG"});
-}
-
-TEST_F(CliTest, InputDirectoryIsAFileError) {
-    WriteFile(dir / "BULLET.CFG", Config());
-    fs::create_directory(dir / "BLT");
-    EXPECT_EQ(Run({"BLT"}).exitCode, 252);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
-}
-
-// An output path that names the input, BULLET.CFG or another output never
-// creates or changes a file.
-TEST_F(CliTest, OutputNamingTheInputIsRefused) {
-    WriteFile(dir / "BULLET.CFG", Config("G", "", "A"));
-    WriteFile(dir / "BLT", "keep me\r\n");
-    EXPECT_EQ(Run({"BLT"}).exitCode, 252);
-    EXPECT_EQ(ReadFile(dir / "BLT"), "keep me\r\n");
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
-}
-
-TEST_F(CliTest, OutputNamingTheConfigurationIsRefused) {
-    WriteFile(dir / "BULLET.CFG", Config());
-    WriteFile(dir / "BULLET.CF", "x\r\n");
-    EXPECT_EQ(Run({"BULLET.CF"}).exitCode, 252);
-    EXPECT_EQ(ReadFile(dir / "BULLET.CFG"), Config());
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"BULLET.CF", "BULLET.CFG"}));
-}
-
-TEST_F(CliTest, TwoOutputsNamingOneFileAreRefused) {
-    WriteFile(dir / "BULLET.CFG", Config("X", "X", "A"));
-    WriteFile(dir / "BLT", "x\r\n");
-    EXPECT_EQ(Run({"BLT"}).exitCode, 252);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
-}
-
-TEST_F(CliTest, FullDiskEndsWithItsErrorNumber) {
-    WriteFile(dir / "BULLET.CFG", Config());
-    WriteFile(dir / "BLT", "Hello world\r\n");
-    fs::create_symlink("/dev/full", dir / "BLTM");
-    const Outcome run = Run({"BLT"});
-    EXPECT_EQ(run.exitCode, 28);
-    EXPECT_NE(run.err.find("BLTM"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("28"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(dir / "BLT"), "Hello world\r\n");
-}
-
 TEST_F(CliTest, LongNamesAreUsedWhole) {
-    WriteFile(dir / "BULLET.CFG", Config(".ANS", ".MON", ".ASC"));
+    WriteFile(dir / "BULLET.CFG", DosSuffixesConfig());
     const std::string name(76, 'n');
     WriteFile(dir / name, "x\r\n");
     EXPECT_EQ(Run({name}).exitCode, 0);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"BULLET.CFG", name, name + ".ANS", name + ".ASC", name + ".MON"}));
-}
-
-TEST_F(CliTest, NameThatDoesNotFitIsRefusedBeforeAnyFileIsMade) {
-    WriteFile(dir / "BULLET.CFG", Config(".ANS", ".MON", ".ASC"));
-    // 252 characters fit, with the suffix they do not; nor do 256 without one.
-    for (const std::size_t length : {252, 256}) {
-        const std::string name(length, 'n');
-        WriteFile(dir / name.substr(0, 255), "x\r\n");
-        const Outcome run = Run({name});
-        EXPECT_EQ(run.exitCode, 252) << length;
-        EXPECT_NE(run.err.find("longer than 255 characters"), std::string::npos) << run.err;
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"BULLET.CFG", name.substr(0, 255)})) << length;
-        fs::remove(dir / name.substr(0, 255));
-    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "compose/compose.h"
 #include "run/run.h"
+#include "example_config.h"
 #include "example_fixture.h"
 #include "run_files.h"
 
@@ -28,24 +29,6 @@ bool HasShape(const std::string& text, const std::string& pattern) {
 
 std::string Bytes(unsigned char c, std::size_t n = 1) { return std::string(n, static_cast<char>(c)); }
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
-
-// The configuration of the worked example: blue background, white frame,
-// grey text, yellow highlights, double lines.
-BulletinConfig ExampleConfig() {
-    BulletinConfig config;
-    config.backgroundColor = 1;
-    config.frameColor = 15;
-    config.textColor = 7;
-    config.highlightColor = 14;
-    config.colorSuffix = "G";
-    config.monoSuffix = "M";
-    config.asciiSuffix = "A";
-    config.borderStyle = 1;
-    config.boardName = "Test Board";
-    config.sysopName = "Jane Doe";
-    config.scrollStopText = "Press a key";
-    return config;
-}
 
 class PipelineTest : public ::testing::Test {
 protected:

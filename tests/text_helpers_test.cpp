@@ -81,24 +81,23 @@ TEST(TextHelpers, AnsiAttr) {
 }
 
 TEST(TextHelpers, DateAndTimeTexts) {
-    std::tm when{};
-    when.tm_year = 93;
-    when.tm_mon = 6;
-    when.tm_mday = 4;
-    when.tm_hour = 9;
-    when.tm_min = 5;
-    when.tm_sec = 3;
-    EXPECT_EQ(DateTextOf(when).ToString(), "07-04-1993");
-    EXPECT_EQ(TimeTextOf(when).ToString(), "09:05:03");
-    when = std::tm{};
-    when.tm_year = 124;
-    when.tm_mon = 11;
-    when.tm_mday = 31;
-    when.tm_hour = 23;
-    when.tm_min = 59;
-    when.tm_sec = 59;
-    EXPECT_EQ(DateTextOf(when).ToString(), "12-31-2024");
-    EXPECT_EQ(TimeTextOf(when).ToString(), "23:59:59");
+    struct Case {
+        int year, month, day, hour, minute, second;  // as std::tm counts them
+        const char* date;
+        const char* time;
+    };
+    for (const Case& c : {Case{93, 6, 4, 9, 5, 3, "07-04-1993", "09:05:03"},
+                          Case{124, 11, 31, 23, 59, 59, "12-31-2024", "23:59:59"}}) {
+        std::tm when{};
+        when.tm_year = c.year;
+        when.tm_mon = c.month;
+        when.tm_mday = c.day;
+        when.tm_hour = c.hour;
+        when.tm_min = c.minute;
+        when.tm_sec = c.second;
+        EXPECT_EQ(DateTextOf(when).ToString(), c.date);
+        EXPECT_EQ(TimeTextOf(when).ToString(), c.time);
+    }
 }
 
 TEST(Str255Rules, LongerTextsKeepTheirFirst255Characters) {

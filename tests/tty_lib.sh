@@ -2,34 +2,26 @@
 # says another COLUMNSxROWS) for the end-to-end
 # tests: start it in a fresh folder, wait for texts, type keys, read the screen,
 # and learn its exit code and whether it gave the terminal back as it was.
-# Sourced by tests/e2e_tty_*.sh with the binary as $1 and the source folder as $2.
-set -u
-export LC_ALL=C.UTF-8
-
-BIN=$1
-SRC=$2
+# Sourced by tests/e2e_tty_*.sh with the arguments of tests/e2e_lib.sh, on
+# which it builds; the work folder holds the example fixture.
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh" "$@"
 TMUX_SOCKET="placard-$$-$RANDOM"
 TTY_SIZE=${TTY_SIZE:-80x25}
-WORK=$(mktemp -d /tmp/placard-tty.XXXXXX)
-chmod 755 "$WORK"
-FAILED=0
-
-cleanup() {
-    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+AT_EXIT+=("tmux -L $TMUX_SOCKET kill-server 2>/dev/null")
+fixture
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL: ${CASE:+$CASE: }$*" >&2
     echo "--- screen:" >&2
     screen_text >&2
     FAILED=1
 }
 
-# A BULLET.CFG with the given suffixes (default G M A) in the work folder.
-write_config() {
-    printf '%s\r\n' 1 15 7 14 "${1:-G}" "${2:-M}" "${3:-A}" 1 "Test Board" "Jane Doe" "Press a key" > "$WORK/BULLET.CFG"
+# The program as the pane's shell starts it, through PREFIX (see unprivileged).
+program() {
+    local word line=""
+    for word in "${PREFIX[@]}" "$RUN_BIN"; do line+="$(printf '%q' "$word") "; done
+    printf '%s' "${line% }"
 }
 
 # Starts "placardsmith ARGS..." in the work folder inside a new terminal.
@@ -37,8 +29,14 @@ write_config() {
 start() {
     local args=""
     for a in "$@"; do args+=" $(printf '%q' "$a")"; done
-    start_command "$(printf '%q' "$BIN")$args"
+    start_command "$(program)$args"
 }
+
+# The redirection of standard error into the harness's LOG, for expect_reason.
+to_log() { printf '2> %q' "$LOG/err"; }
+# expect_reason TEXT...: the run's standard error, redirected by to_log, is
+# one line that holds every TEXT.
+expect_reason() { ERR=$(cat "$LOG/err"); expect_stderr "$@"; }
 
 # Like start, with a whole shell command line (for redirections).
 start_command() {
@@ -54,15 +52,16 @@ screen_row() { screen_text | sed -n "${1}p"; }
 cursor_visible() { tmux -L "$TMUX_SOCKET" display -p -t main '#{cursor_flag}'; }
 keys() { tmux -L "$TMUX_SOCKET" send-keys -t main "$@"; }
 literal() { tmux -L "$TMUX_SOCKET" send-keys -t main -l "$1"; }
-program_pid() { pgrep -f -n -- "^$BIN" ; }
+# The program's process id: the pane shell's child.
+program_pid() { pgrep -P "$(tmux -L "$TMUX_SOCKET" display -p -t main '#{pane_pid}')" | head -1; }
 
 # Waits up to SECONDS (default 20) until the screen shows the text.
 wait_for() {
     local text=$1 limit=${2:-20} waited=0
     while ! screen_text | grep -qF -- "$text"; do
-        sleep 0.2
+        sleep 0.05
         waited=$((waited + 1))
-        if [ "$waited" -ge $((limit * 5)) ]; then
+        if [ "$waited" -ge $((limit * 20)) ]; then
             fail "the screen never showed: $text"
             return 1
         fi
@@ -73,9 +72,9 @@ wait_for() {
 wait_exit() {
     local limit=${1:-30} waited=0
     while [ ! -f "$WORK/.exit" ]; do
-        sleep 0.2
+        sleep 0.05
         waited=$((waited + 1))
-        if [ "$waited" -ge $((limit * 5)) ]; then
+        if [ "$waited" -ge $((limit * 20)) ]; then
             echo timeout
             return
         fi
@@ -110,4 +109,3 @@ expect_at() {
 
 stop_session() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; }
 
-finish() { exit "$FAILED"; }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The preview's terminal goes away while the bulletins are written (the
+# terminal emulator closed once the new files are being written): the run
+# ends, by the hang-up or by its next write failing, and leaves the good
+# bulletins in place as they were, with no new file behind.
+source "$(dirname "$0")/tty_lib.sh"
+good_bulletins
+big_text 300000 BLT
+# The pane's shell ignores the hang-up, so that it lives to note the exit
+# code; the program starts with the hang-up's default action.
+start_command "trap '' HUP; (trap - HUP; exec $(program) BLT)"
+wait_for '"$" to continue' 10 || finish
+pid=$(program_pid)
+literal '$'
+# The run writes for a tenth of a second or so: it is held (SIGSTOP) while
+# its terminal goes, so that the terminal is surely gone before the files
+# are complete.
+await_writing
+kill -s STOP "$pid"
+stop_session
+kill -s CONT "$pid"
+CODE=$(wait_exit 10)
+[ "$CODE" = 129 ] || [ "$CODE" = 5 ] || fail "exit code $CODE, expected 129 (SIGHUP) or 5 (EIO)"
+expect_unchanged "closed preview terminal"
+expect_no_leftovers
+finish
