@@ -335,22 +335,20 @@ TEST_F(UnprivilegedTest, ReadableFilesAreReadWhateverTheirOwnerAndMode) {
         const Ran batch = RunAsNobody({"-b", "BLT", "Y"});
         EXPECT_EQ(batch.exitCode, 0) << std::oct << mode << ": " << batch.err;
         EXPECT_EQ(batch.err, "");
-        // The dialogue: the text file, the bulletin name, the scroll stop,
-        // the confirmation and, the files being there now, the overwrite.
-        const Ran dialogue = RunAsNobody({}, "$BLT\rNEWS\ryyy");
-        EXPECT_EQ(dialogue.exitCode, 0) << std::oct << mode << ": " << dialogue.err;
-        EXPECT_EQ(dialogue.err, "");
-        for (const char* suffix : {"G", "M", "A"})
-            EXPECT_EQ(MaskedClock(ReadFile(work / (std::string("NEWS") + suffix))),
-                      ExampleFile(std::string("BLT") + suffix));
     }
+    // The dialogue checks the text file it asks for the same way: the text
+    // file, the bulletin name, the scroll stop, the confirmation and, the
+    // files being there now, the overwrite.
+    const Ran dialogue = RunAsNobody({}, "$BLT\rNEWS\ryyy");
+    EXPECT_EQ(dialogue.exitCode, 0) << dialogue.err;
+    EXPECT_EQ(dialogue.err, "");
+    for (const char* suffix : {"G", "M", "A"})
+        EXPECT_EQ(MaskedClock(ReadFile(work / (std::string("NEWS") + suffix))),
+                  ExampleFile(std::string("BLT") + suffix));
 }
 
-TEST_F(UnprivilegedTest, UnreadableFilesGiveTheSystemsReason) {
-    SetMode("BLT", 0600);
-    const Ran text = RunAsNobody({}, "$BLT\rNEWS\ryy");
-    EXPECT_EQ(text.exitCode, kExitFileError);
-    EXPECT_EQ(text.err, "placardsmith: BLT: cannot be opened: Permission denied\n");
+// (A dialogue's unreadable text file is e2e_faults' dialogue_unreadable_text.)
+TEST_F(UnprivilegedTest, AnUnreadableConfigurationGivesTheSystemsReason) {
     SetMode("BULLET.CFG", 0200);
     const Ran config = RunAsNobody({"-b", "BLT"});
     EXPECT_EQ(config.exitCode, kExitFileError);
