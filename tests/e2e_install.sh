@@ -105,6 +105,16 @@ for copy in "$stripped/bin/placardsmith" "$work/hand-stripped"; do
     [ -x "$copy" ] || fail "$copy removed itself"
 done
 
+# The uninstall removes exactly what the last install listed (the stripped
+# one) and leaves the other install alone; once they are gone it says so and fails.
+uninstall() { cmake -DBUILD_DIR="$build" -P "$SRC/cmake/uninstall.cmake" >"$work/uninstall.log" 2>&1; }
+uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall failed"; }
+while read -r listed; do
+    [ -e "$listed" ] && fail "the uninstall left ${listed#"$work"/}"
+done <"$build/install_manifest.txt"
+[ -x "$program" ] || fail "the uninstall removed the other install's program"
+uninstall && fail "a second uninstall, with nothing left to remove, succeeded"
+
 if command -v groff >/dev/null 2>&1; then
     gzip -dc "$page" | groff -ww -man -Tutf8 >/dev/null 2>"$work/groff"
     status=$?
