@@ -13,6 +13,7 @@
 # /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
 # Usage: [ROUNDS=7] [TMPDIR=DIR] bench/compare.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
+export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 tool="$build/placardsmith-bench"
@@ -82,20 +83,25 @@ table() {
         row "${names[$i]}" $(awk -v c="$i" -f "$root/bench/medians.awk" runs)
     done
     local run pre
-    run=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench' | cut -d: -f1)
-    pre=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench --preview' | cut -d: -f1)
+    run=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench' | cut -d: -f1 || true)
+    pre=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench --preview' | cut -d: -f1 || true)
+    [ -n "$run" ] && [ -n "$pre" ] || return 0
     echo "preview / pipeline, processor time: $(awk -v c="$((pre - 1))" -v f="$((run - 1))" -v field=cpu -f "$root/bench/medians.awk" runs)"
 }
 
-# Instructions of the pipeline per body line: the difference between two
-# texts of the same lines, so that what a run does once drops out.
+# Instructions per body line of a run of a text (placardsmith-bench, or the
+# command given after the label with the text last): the difference between
+# two texts of the same lines, so that what a run does once drops out.
 instructions() {
-    local many=100000 few=10000 ir_many ir_few
-    head -n "$many" "$1" > IR_MANY
-    head -n "$few" "$1" > IR_FEW
-    ir_many=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tool" IR_MANY 2>&1 | awk '/refs:/ { gsub(",", "", $NF); print $NF }')
-    ir_few=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tool" IR_FEW 2>&1 | awk '/refs:/ { gsub(",", "", $NF); print $NF }')
-    echo "$2: $(awk -v a="$ir_many" -v b="$ir_few" -v n=$((many - few)) 'BEGIN { printf "%.0f", (a - b) / n }') instructions per body line (callgrind)"
+    local text=$1 label=$2 many=100000 few=10000 ir_many ir_few
+    shift 2
+    local command=("$@")
+    [ ${#command[@]} -gt 0 ] || command=("$tool")
+    head -n "$many" "$text" > IR_MANY
+    head -n "$few" "$text" > IR_FEW
+    ir_many=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${command[@]}" IR_MANY 2>&1 | awk '/refs:/ { gsub(",", "", $NF); print $NF }')
+    ir_few=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "${command[@]}" IR_FEW 2>&1 | awk '/refs:/ { gsub(",", "", $NF); print $NF }')
+    echo "$label: $(awk -v a="$ir_many" -v b="$ir_few" -v n=$((many - few)) 'BEGIN { printf "%.0f", (a - b) / n }') instructions per body line (callgrind)"
 }
 
 # The commands of the tables for a text, the floor first.
@@ -117,8 +123,48 @@ table "100,000 lines of 60 characters" "${short[@]}" \
     "boxes -d stone" "boxes -d stone SHORT > SHORT.box" \
     "toilet -f term -F border" "toilet -f term -F border < SHORT > SHORT.toilet"
 echo
-instructions REPEATED "60-character lines"
-instructions MIXED "0-200-character lines"
+instructions REPEATED "60-character lines, placardsmith-bench"
+instructions REPEATED "60-character lines, placardsmith --batch" "$program" --batch
+instructions MIXED "0-200-character lines, placardsmith-bench"
+instructions MIXED "0-200-character lines, placardsmith --batch" "$program" --batch
+
+# A text as a Linux editor writes it (UTF-8, LF: accented letters, typographic
+# quotes and dashes, tabs) and the same text in code page 437 with CR LF, as
+# a DOS editor writes it: the same bulletin rows from both.
+awk -v lines=1000000 'BEGIN {
+    n = split("the quick brown fox jumps over lazy dog board files callers messages door games", plain, " ")
+    utf8[1] = "caf\303\251";                 cp437[1] = "caf\202"
+    utf8[2] = "na\303\257ve";                cp437[2] = "na\213ve"
+    utf8[3] = "\342\200\234quoted\342\200\235"; cp437[3] = "\"quoted\""
+    utf8[4] = "\342\200\224";               cp437[4] = "-"
+    utf8[5] = "\342\200\246";               cp437[5] = "..."
+    utf8[6] = "\t";                         cp437[6] = "\t"
+    utf8[7] = "Gr\303\266\303\237e";         cp437[7] = "Gr\224\341e"
+    srand(7)
+    for (i = 0; i < lines; i++) {
+        u = ""; c = ""
+        words = 3 + int(rand() * 10)
+        for (j = 0; j < words; j++) {
+            if (rand() < 0.3) { k = 1 + int(rand() * 7); a = utf8[k]; b = cp437[k] }
+            else { a = plain[1 + int(rand() * n)]; b = a }
+            u = u (j ? " " : "") a; c = c (j ? " " : "") b
+        }
+        printf "%s\n", u > "UTF8"; printf "%s\r\n", c > "CP437"
+    }
+}'
+table "1,000,000 lines: UTF-8 against code page 437" \
+    "code page 437, CR LF (baseline)" "'$tool' CP437" \
+    "UTF-8, LF" "'$tool' UTF8"
+echo
+instructions CP437 "code page 437, CR LF"
+instructions UTF8 "UTF-8, LF"
+
+# A small bulletin, the example's 14 lines, against the least a process costs.
+cp "$root/examples/NEWS" .
+table "the example, 14 lines" \
+    "/bin/true (baseline)" "/bin/true" \
+    "cat NEWS" "cat NEWS > /dev/null" \
+    "placardsmith --batch NEWS Y" "'$program' --batch NEWS Y"
 
 # The peak memory of placardsmith --batch against the length of its text: a
 # run holds a block of the text at a time, so the peak must not grow with
