@@ -28,6 +28,9 @@ std::string BadConfigMessage(const ConfigOutcome& outcome);
 std::string AlteredReason(bool removed);
 std::string KeyboardEndedMessage();
 std::string OverlongNameReason();
+// The web copy's picture: a build without libansilove, and what the library said when it could not draw.
+std::string NoPngSupportFault();
+std::string PictureFailureReason(std::string_view libraryReason);
 
 // The reasons a bulletin file's name is refused before any file is made.
 std::string ReservedNameReason(std::string_view prefix);

@@ -19,6 +19,8 @@ constexpr OptionEntry kOptions[] = {
     {'b', "batch", &Arguments::batch, "make the bulletin unattended: no screens, pauses or keys"},
     {'\0', "cp437", &Arguments::cp437, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
     {'h', "help", &Arguments::help, "show this text"},
+    {'\0', "html", &Arguments::html, "also the colour bulletin as a web page (the bulletin name + .html)"},
+    {'\0', "png", &Arguments::png, "also the colour bulletin as a picture (the bulletin name + .png)"},
     {'\0', "sauce", &Arguments::sauce, "end each bulletin with a SAUCE record for BBS software"},
     {'\0', "view", &Arguments::view, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, "show the version"},

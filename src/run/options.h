@@ -14,6 +14,8 @@ struct Arguments {
     bool view = false;
     bool cp437 = false;
     bool sauce = false;
+    bool html = false;
+    bool png = false;
     std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
     std::string fault;                       // why the command line cannot be run; empty when it can
 };

@@ -13,6 +13,7 @@
 #include "view.h"
 #include "screen/screen.h"
 #include "version.h"
+#include "web/web.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int RunProgram(int argc, char** argv) {
     if (!given.fault.empty()) return ShowUsageError(given.fault);
     if (given.help) return ShowInformation(UsageText());
     if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
+    if (given.png && !HasPngSupport()) return ShowUsageError(NoPngSupportFault());
     const bool attended = !given.batch;
     // A file that outgrows the size limit is then a failed write like any other.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -82,6 +84,8 @@ int RunProgram(int argc, char** argv) {
     ClearScreen(console.page);
     job.encoding = encoding;
     job.sauce = given.sauce;
+    job.html = given.html;
+    job.png = given.png;
     const ConsoleDevice preview = [](std::string_view bytes) { WriteConsoleDevice(console, bytes); };
     const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);

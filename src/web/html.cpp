@@ -1,0 +1,119 @@
+// The web page: the rows in a <pre>, each run of cells of one attribute a
+// span whose classes name its colours in the PC palette, the page's style
+// inline, so that the page is one file that fetches nothing and runs nothing.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "web/web.h"
+
+namespace {
+
+// The 16 colours of the PC's text mode, in its order (6 is brown, not dark yellow).
+constexpr std::array<std::string_view, 16> kPalette = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+constexpr int kBackgrounds = 8;  // bit 7 of the attribute is blink, not a bright background
+constexpr ScreenAttribute kBlinkBit = 0x80;
+
+// Rows with no gap between them (line-height 1), so that the frame's
+// box-drawing glyphs join, in fonts that have them all at one width. Blink
+// at about the rate of the VGA's, stopped for readers who ask for no motion.
+constexpr std::string_view kStyleHead =
+    "body{margin:0;padding:16px;background:#000}\n"
+    "pre{margin:0;width:80ch;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",Menlo,"
+    "Consolas,\"Courier New\",monospace;font-size:16px;line-height:1;font-variant-ligatures:none;"
+    "font-kerning:none;color:#aaaaaa;background:#000}\n"
+    ".k{animation:blink 1s step-end infinite}\n"
+    "@keyframes blink{50%{color:transparent}}\n"
+    "@media (prefers-reduced-motion: reduce){.k{animation:none}}\n";
+
+std::string StyleSheet() {
+    std::string css(kStyleHead);
+    for (std::size_t colour = 0; colour < kPalette.size(); ++colour)
+        css += ".f" + std::to_string(colour) + "{color:" + std::string(kPalette[colour]) + "}\n";
+    // A background fills its row's line box alone, not the taller box of the
+    // font's glyphs, so that a row's descenders are not painted over by the
+    // row below it.
+    for (int colour = 0; colour < kBackgrounds; ++colour) {
+        const std::string rgb(kPalette[static_cast<std::size_t>(colour)]);
+        css += ".b" + std::to_string(colour) + "{background:linear-gradient(" + rgb + "," + rgb +
+               ") 50%/100% 1em no-repeat}\n";
+    }
+    return css;
+}
+
+// A code page 437 character as the page's text: its glyph, the hard space as
+// U+00A0, HTML's own characters as references.
+std::string CellText(std::uint8_t character) {
+    switch (character) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case 0xFF: return "\u00a0";
+    default: return std::string(GlyphUtf8(character));
+    }
+}
+
+std::string SpanStart(ScreenAttribute attribute) {
+    std::string tag = "<span class=\"f" + std::to_string(attribute & 0x0F) + " b" +
+                      std::to_string((attribute >> 4) & (kBackgrounds - 1));
+    if ((attribute & kBlinkBit) != 0) tag += " k";
+    return tag + "\">";
+}
+
+// What each character and each attribute becomes, made once: a page of a
+// long bulletin looks them up millions of times.
+struct Pieces {
+    std::array<std::string, 256> text;
+    std::array<std::string, 256> spanStart;
+};
+
+const Pieces& PagePieces() {
+    static const Pieces pieces = [] {
+        Pieces made;
+        for (int value = 0; value < 256; ++value) {
+            made.text[static_cast<std::size_t>(value)] = CellText(static_cast<std::uint8_t>(value));
+            made.spanStart[static_cast<std::size_t>(value)] = SpanStart(static_cast<ScreenAttribute>(value));
+        }
+        return made;
+    }();
+    return pieces;
+}
+
+void AppendRow(std::string& html, const PageRow& row, const Pieces& pieces) {
+    std::size_t cell = 0;
+    while (cell < row.size()) {
+        const ScreenAttribute attribute = row[cell].attribute;
+        html += pieces.spanStart[attribute];
+        for (; cell < row.size() && row[cell].attribute == attribute; ++cell) html += pieces.text[row[cell].character];
+        html += "</span>";
+    }
+    html += '\n';
+}
+
+std::string TitleText(std::string_view title, const Pieces& pieces) {
+    std::string text;
+    for (const char c : title) text += pieces.text[static_cast<std::uint8_t>(c)];
+    return text;
+}
+
+}  // namespace
+
+std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title) {
+    const Pieces& pieces = PagePieces();
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    html += TitleText(title, pieces);
+    html += "</title>\n<style>\n";
+    html += StyleSheet();
+    html += "</style>\n</head>\n<body>\n<main>\n<pre>";
+    // Most rows need a few spans and 80 glyphs, some of three bytes.
+    html.reserve(html.size() + rows.size() * 256 + 64);
+    for (const PageRow& row : rows) AppendRow(html, row, pieces);
+    html += "</pre>\n</main>\n</body>\n</html>\n";
+    return html;
+}
