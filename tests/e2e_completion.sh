@@ -27,7 +27,7 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --cp437 --help --sauce --version --view -V -b -h" -
+expect "-- --batch --cp437 --help --html --png --sauce --version --view -V -b -h" -
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -
