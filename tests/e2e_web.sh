@@ -5,7 +5,8 @@
 #   unchanged  --html --png change no byte of the three bulletins
 #   failure    a run that fails (a bulletin that cannot be made) leaves no web copy, the old one kept
 #   late       a run whose page cannot be written publishes nothing: old bulletins, no web copy
-# cases: picture sauce unchanged failure late
+#   tall       a bulletin too tall for a PNG (over 62,500 rows) ends the run the same way, with the reason
+# cases: picture sauce unchanged failure late tall
 set -u
 export LC_ALL=C
 BIN=$1
@@ -68,6 +69,16 @@ late)
     status=$?
     [ "$status" = 27 ] || fail "exit $status, expected 27, a file too large ($(cat err))"
     grep -q 'NEWS.html: write failed' err || fail "the reason does not name NEWS.html: $(cat err)"
+    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || fail "NEWS.$suffix was replaced by a run that failed"; done
+    no_web_copy
+    ;;
+tall)
+    for suffix in ANS MON ASC; do echo old > NEWS.$suffix; done
+    awk 'BEGIN { for (i = 0; i < 62500; i++) print "A line" }' > NEWS
+    "$BIN" --batch --html --png NEWS 2> err
+    status=$?
+    [ "$status" = 252 ] || fail "exit $status, expected 252 ($(tail -1 err))"
+    grep -q '^placardsmith: NEWS.png: libansilove drew no picture' err || fail "no reason for NEWS.png: $(tail -1 err)"
     for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || fail "NEWS.$suffix was replaced by a run that failed"; done
     no_web_copy
     ;;

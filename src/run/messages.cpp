@@ -132,6 +132,9 @@ std::string NoPngSupportFault() {
 }
 
 std::string PictureFailureReason(std::string_view libraryReason) {
+    if (libraryReason.empty())
+        return "libansilove drew no picture: libpng writes none taller than 1,000,000 pixels, 62,500 rows of the "
+               "bulletin";
     return "libansilove could not draw the picture: " + std::string(libraryReason);
 }
 

@@ -28,7 +28,8 @@ std::string BadConfigMessage(const ConfigOutcome& outcome);
 std::string AlteredReason(bool removed);
 std::string KeyboardEndedMessage();
 std::string OverlongNameReason();
-// The web copy's picture: a build without libansilove, and what the library said when it could not draw.
+// The web copy's picture: a build without libansilove, and why the library
+// drew none (its own reason, or empty when it gave none).
 std::string NoPngSupportFault();
 std::string PictureFailureReason(std::string_view libraryReason);
 

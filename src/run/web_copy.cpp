@@ -48,6 +48,6 @@ void WriteWebCopy(Console& console, WebCopy& web, const BulletinConfig& config) 
     if (!web.png) return;
     BulletinFile& file = web.files[next];
     const PngOutcome picture = PngPicture(web.colorBytes);
-    if (!picture.error.empty()) EndRunOnFileError(console, file.name, PictureFailureReason(picture.error));
+    if (picture.bytes.empty()) EndRunOnFileError(console, file.name, PictureFailureReason(picture.error));
     WriteWebFile(console, file, picture.bytes);
 }

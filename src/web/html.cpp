@@ -3,6 +3,7 @@
 // inline, so that the page is one file that fetches nothing and runs nothing.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "web/web.h"
@@ -64,39 +65,75 @@ std::string SpanStart(ScreenAttribute attribute) {
     return tag + "\">";
 }
 
-// What each character and each attribute becomes, made once: a page of a
-// long bulletin looks them up millions of times.
-struct Pieces {
-    std::array<std::string, 256> text;
-    std::array<std::string, 256> spanStart;
+// What each character and each attribute becomes, made once and kept in
+// fixed-size slots, so that a row is written with copies of one size: a page
+// of a long bulletin takes them millions of times.
+template <std::size_t kSlot>
+struct Piece {
+    std::array<char, kSlot> bytes{};
+    std::size_t size = 0;
 };
+constexpr std::size_t kTextSlot = 8;   // "&quot;", or a glyph's three UTF-8 bytes
+constexpr std::size_t kSpanSlot = 32;  // "<span class=\"f15 b7 k\">"
+constexpr std::string_view kSpanEnd = "</span>";
+// A row's HTML at its longest: a span for every cell.
+constexpr std::size_t kMaxRowHtml = kPageColumns * (kSpanSlot + kSpanEnd.size() + kTextSlot) + 1;
+
+struct Pieces {
+    std::array<Piece<kTextSlot>, 256> text;
+    std::array<Piece<kSpanSlot>, 256> spanStart;
+};
+
+template <std::size_t kSlot>
+Piece<kSlot> PieceOf(const std::string& bytes) {
+    Piece<kSlot> piece;
+    bytes.copy(piece.bytes.data(), kSlot);
+    piece.size = bytes.size();
+    return piece;
+}
 
 const Pieces& PagePieces() {
     static const Pieces pieces = [] {
         Pieces made;
-        for (int value = 0; value < 256; ++value) {
-            made.text[static_cast<std::size_t>(value)] = CellText(static_cast<std::uint8_t>(value));
-            made.spanStart[static_cast<std::size_t>(value)] = SpanStart(static_cast<ScreenAttribute>(value));
+        for (std::size_t value = 0; value < 256; ++value) {
+            made.text[value] = PieceOf<kTextSlot>(CellText(static_cast<std::uint8_t>(value)));
+            made.spanStart[value] = PieceOf<kSpanSlot>(SpanStart(static_cast<ScreenAttribute>(value)));
         }
         return made;
     }();
     return pieces;
 }
 
+// Each piece is copied whole into the row's buffer, which has room for a
+// whole slot past the longest row, and the row grows by its size.
+template <std::size_t kSlot>
+char* Put(char* out, const Piece<kSlot>& piece) {
+    std::memcpy(out, piece.bytes.data(), kSlot);
+    return out + piece.size;
+}
+
 void AppendRow(std::string& html, const PageRow& row, const Pieces& pieces) {
+    std::array<char, kMaxRowHtml + kSpanSlot> buffer;
+    char* out = buffer.data();
     std::size_t cell = 0;
     while (cell < row.size()) {
         const ScreenAttribute attribute = row[cell].attribute;
-        html += pieces.spanStart[attribute];
-        for (; cell < row.size() && row[cell].attribute == attribute; ++cell) html += pieces.text[row[cell].character];
-        html += "</span>";
+        out = Put(out, pieces.spanStart[attribute]);
+        for (; cell < row.size() && row[cell].attribute == attribute; ++cell)
+            out = Put(out, pieces.text[row[cell].character]);
+        std::memcpy(out, kSpanEnd.data(), kSpanEnd.size());
+        out += kSpanEnd.size();
     }
-    html += '\n';
+    *out++ = '\n';
+    html.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
 }
 
 std::string TitleText(std::string_view title, const Pieces& pieces) {
     std::string text;
-    for (const char c : title) text += pieces.text[static_cast<std::uint8_t>(c)];
+    for (const char c : title) {
+        const Piece<kTextSlot>& piece = pieces.text[static_cast<std::uint8_t>(c)];
+        text.append(piece.bytes.data(), piece.size);
+    }
     return text;
 }
 

@@ -28,8 +28,10 @@ PngOutcome PngPicture(std::string_view colorBytes) {
     context.buffer = bytes.data();
     context.length = bytes.size();
     PngOutcome outcome;
+    // A picture libpng refuses to write (one taller than its limit of
+    // 1,000,000 pixels) comes back as no bytes, and no error.
     if (ansilove_ansi(&context, &options) != 0) outcome.error = ansilove_error(&context);
-    else
+    else if (context.png.buffer != nullptr && context.png.length > 0)
         outcome.bytes.assign(reinterpret_cast<const char*>(context.png.buffer),
                              static_cast<std::size_t>(context.png.length));
     // The buffer as the library made it, so that its clean-up frees only its own.

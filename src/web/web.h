@@ -22,8 +22,8 @@ std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title);
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
 // or why there are none.
 struct PngOutcome {
-    std::string bytes;
-    std::string error;  // libansilove's reason; empty when bytes holds the picture
+    std::string bytes;  // empty when there is no picture
+    std::string error;  // libansilove's reason, when it gave one
 };
 PngOutcome PngPicture(std::string_view colorBytes);
 // Whether this build has libansilove, and so PngPicture.
