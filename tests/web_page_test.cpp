@@ -3,13 +3,42 @@
 // and a self-contained HTML5 page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "console_private.h"
 #include "example_fixture.h"
 #include "web/web.h"
 
 namespace {
+
+// The rows the console's driver draws from the bytes, fed whole: the rows that
+// scroll off, then those on the screen up to the last with a glyph that is
+// not a blank (as --view takes 0 and the hard space).
+std::vector<PageRow> DrawnRows(std::string_view bytes) {
+    std::vector<PageRow> rows;
+    TextPage page;
+    page.scrolledOff = &rows;
+    AnsiState ansi;
+    FeedAnsi(page, ansi, bytes);
+    int last = kPageRows;
+    while (last > 0 && std::all_of(RowAt(page, last).begin(), RowAt(page, last).end(), [](const Cell& cell) {
+               return cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
+           }))
+        --last;
+    for (int row = 1; row <= last; ++row) rows.push_back(RowAt(page, row));
+    return rows;
+}
+
+// The page as the run makes it: the bytes fed in pieces of the given size.
+std::string FedPage(std::string_view bytes, std::size_t piece, std::string_view title) {
+    std::string html = HtmlPageHead(title);
+    DrawnPagePointer drawn = StartDrawnPage();
+    for (std::size_t at = 0; at < bytes.size(); at += piece) FeedDrawnPage(*drawn, bytes.substr(at, piece), html);
+    EndDrawnPage(*drawn, html);
+    return html += HtmlPageTail();
+}
 
 // A cell of the page as its HTML shows it: the glyph and its span's classes.
 struct ShownCell {
@@ -90,7 +119,7 @@ std::string Title(const std::string& html) {
 // The example's colour bulletin, drawn by the driver, shows the plain
 // bulletin's glyphs row for row, its scroll-stop line included.
 TEST(WebPage, TheTextIsThePlainBulletinsGlyphsRowForRow) {
-    const std::vector<ShownRow> shown = ShownRows(HtmlPage(DrawnPageRows(ExampleFile("BLTG")), "Test Board"));
+    const std::vector<ShownRow> shown = ShownRows(FedPage(ExampleFile("BLTG"), 4096, "Test Board"));
     const std::vector<std::string> plain = RowsOf(ExampleFile("BLTA"));
     ASSERT_EQ(shown.size(), plain.size());
     for (std::size_t row = 0; row < plain.size(); ++row) {
@@ -104,18 +133,18 @@ TEST(WebPage, TheTextIsThePlainBulletinsGlyphsRowForRow) {
 // colours (background 1, frame 15, text 7, highlight 14) where the bulletin's
 // rules put them.
 TEST(WebPage, EveryCellIsInTheColoursTheDriverDrewItIn) {
-    const std::vector<PageRow> rows = DrawnPageRows(ExampleFile("BLTG"));
-    const std::vector<ShownRow> shown = ShownRows(HtmlPage(rows, "Test Board"));
+    const std::vector<PageRow> rows = DrawnRows(ExampleFile("BLTG"));
+    const std::vector<ShownRow> shown = ShownRows(FedPage(ExampleFile("BLTG"), 4096, "Test Board"));
     ASSERT_EQ(shown.size(), rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row)
         for (std::size_t column = 0; column < rows[row].size(); ++column)
             ASSERT_EQ(shown[row][column].classes, ClassesOf(rows[row][column].attribute))
                 << "row " << row + 1 << ", column " << column + 1;
-    EXPECT_EQ(shown[0][1].classes, "f15 b1");                  // the top border
-    EXPECT_EQ(shown[1][2].classes, "f14 b1");                  // the date
-    EXPECT_EQ(shown[3][3].classes, "f7 b1");                   // a body row's text
-    EXPECT_EQ(shown[3][1].classes, "f15 b1");                  // its frame
-    EXPECT_EQ(shown.back()[0].classes, "f14 b1");              // the scroll-stop line
+    EXPECT_EQ(shown[0][1].classes, "f15 b1");      // the top border
+    EXPECT_EQ(shown[1][2].classes, "f14 b1");      // the date
+    EXPECT_EQ(shown[3][3].classes, "f7 b1");       // a body row's text
+    EXPECT_EQ(shown[3][1].classes, "f15 b1");      // its frame
+    EXPECT_EQ(shown.back()[0].classes, "f14 b1");  // the scroll-stop line
     EXPECT_EQ(RowGlyphs(shown.back()), "Press a key");
 }
 
@@ -153,7 +182,7 @@ TEST(WebPage, CharactersAreTheirGlyphsEscapedInTheRowsAndTheTitle) {
 // One file that needs nothing else: HTML5 in English and UTF-8, inline
 // style, no script, nothing fetched; blink stopped where motion is unwanted.
 TEST(WebPage, IsOneSelfContainedHtml5File) {
-    const std::string html = HtmlPage(DrawnPageRows(ExampleFile("BLTG")), "Test Board");
+    const std::string html = FedPage(ExampleFile("BLTG"), 4096, "Test Board");
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"));
     EXPECT_TRUE(html.ends_with("</pre>\n</main>\n</body>\n</html>\n"));
     EXPECT_EQ(Title(html), "Test Board");
@@ -164,17 +193,25 @@ TEST(WebPage, IsOneSelfContainedHtml5File) {
     EXPECT_NE(html.find(".f6{color:#aa5500}"), std::string::npos);  // brown, as the PC shows it
 }
 
-// Rows that scroll off the page are kept, oldest first; the blank rows after
-// the last drawn one are not.
-TEST(WebPage, DrawnRowsKeepWhatScrollsOffAndDropTheBlankEnd) {
-    std::string bytes = "\x1b[2J";
-    for (int row = 1; row <= 30; ++row) bytes += "Row " + std::to_string(row) + "\r\n";
-    const std::vector<PageRow> rows = DrawnPageRows(bytes + "\r\n\r\n");
-    ASSERT_EQ(rows.size(), 30u);
-    EXPECT_EQ(rows.front()[0].character, 'R');
-    EXPECT_EQ(rows.front()[4].character, '1');
-    EXPECT_EQ(rows.back()[5].character, '0');
-    EXPECT_TRUE(DrawnPageRows("").empty());
+// Fed in pieces of any size, however the pieces split rows and sequences, the
+// page is the one of the rows the driver draws from the bytes whole: the rows
+// that scroll off kept, oldest first, the blank rows after the last drawn not.
+TEST(WebPage, FedInPiecesItIsThePageOfTheRowsDrawnWhole) {
+    std::string scrolling = "\x1b[2J";
+    for (int row = 1; row <= 30; ++row)
+        scrolling += "\x1b[0;3" + std::to_string(row % 8) + "mRow " + std::to_string(row) + "\r\n";
+    scrolling += "\r\n\r\n";
+    for (const std::string& bytes : {ExampleFile("BLTG"), scrolling, std::string()}) {
+        const std::vector<PageRow> rows = DrawnRows(bytes);
+        for (const std::size_t piece : {1, 7, 64, 65536}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(FedPage(bytes, piece, "T"), HtmlPage(rows, "T"));
+        }
+    }
+    const std::vector<ShownRow> shown = ShownRows(FedPage(scrolling, 5, "T"));
+    ASSERT_EQ(shown.size(), 30u);
+    EXPECT_EQ(RowGlyphs(shown.front()), "Row 1");
+    EXPECT_EQ(RowGlyphs(shown.back()), "Row 30");
 }
 
 }  // namespace

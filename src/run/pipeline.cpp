@@ -243,7 +243,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     OpenOutput(console, streams.plain, files[2]);
     // Without a console device (a batch run) there is no preview.
     streams.color.rows.preview = consoleDevice;
-    streams.color.rows.webCopy = WebCopyTap(web);
+    streams.color.rows.webCopy = WebCopyTap(console, web, config);
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);
@@ -264,7 +264,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     FinishOutput(console, streams.mono);
     FinishOutput(console, streams.color);
     // The web copy on the disk before anything is published, and published after the bulletins.
-    WriteWebCopy(console, web, config);
+    WriteWebCopy(console, web);
     PublishBulletinFiles(console, files);
     PublishBulletinFiles(console, web.files);
     if (!consoleDevice) return notes;

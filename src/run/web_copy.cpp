@@ -1,10 +1,10 @@
-// The web copy: the colour file's bytes kept as the pipeline writes them,
-// then the page and the picture made of them and written into their files.
+// The web copy: the page made and written as the colour file's bytes pass
+// (the driver holds no more than a screen), the picture drawn from those
+// bytes, kept whole, at the end (libansilove takes them in memory).
 #include "web_copy.h"
 
 #include "endings.h"
 #include "messages.h"
-#include "web/web.h"
 
 namespace {
 
@@ -17,37 +17,55 @@ Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix
     return job.baseName + suffix;
 }
 
-void WriteWebFile(Console& console, BulletinFile& file, std::string_view bytes) {
+void WriteBytes(Console& console, const BulletinFile& file, std::string_view bytes) {
     if (const int error = WriteAll(file.fd, bytes); error != 0)
         EndRunWithIoError(console, file.name.View(), "write", error);
-    FinishBulletinFile(console, file);
+}
+
+// The page's lines made so far written, and the buffer kept for the next.
+void WritePageLines(Console& console, WebCopy& web) {
+    WriteBytes(console, *web.page, web.html);
+    web.html.clear();
 }
 
 }  // namespace
 
 WebCopy OpenWebCopy(Console& console, const BulletinJob& job, int inputFd) {
     WebCopy web;
-    web.html = job.html;
-    web.png = job.png;
     std::vector<Str255> names;
-    if (web.html) names.push_back(WebName(console, job, kHtmlSuffix));
-    if (web.png) names.push_back(WebName(console, job, kPngSuffix));
-    if (!names.empty()) web.files = OpenMoreFiles(console, job, inputFd, names);
+    if (job.html) names.push_back(WebName(console, job, kHtmlSuffix));
+    if (job.png) names.push_back(WebName(console, job, kPngSuffix));
+    if (names.empty()) return web;
+    web.files = OpenMoreFiles(console, job, inputFd, names);
+    if (job.html) web.page = &web.files.front();
+    if (job.png) web.picture = &web.files.back();
     return web;
 }
 
-ConsoleDevice WebCopyTap(WebCopy& web) {
+ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config) {
     if (web.files.empty()) return {};
-    return [&web](std::string_view bytes) { web.colorBytes += bytes; };
+    if (web.page != nullptr) {
+        web.drawn = StartDrawnPage();
+        web.html = HtmlPageHead(config.boardName.View());
+    }
+    return [&console, &web](std::string_view bytes) {
+        if (web.picture != nullptr) web.colorBytes += bytes;
+        if (web.page == nullptr) return;
+        FeedDrawnPage(*web.drawn, bytes, web.html);
+        WritePageLines(console, web);
+    };
 }
 
-void WriteWebCopy(Console& console, WebCopy& web, const BulletinConfig& config) {
-    std::size_t next = 0;
-    if (web.html)
-        WriteWebFile(console, web.files[next++], HtmlPage(DrawnPageRows(web.colorBytes), config.boardName.View()));
-    if (!web.png) return;
-    BulletinFile& file = web.files[next];
+void WriteWebCopy(Console& console, WebCopy& web) {
+    if (web.page != nullptr) {
+        EndDrawnPage(*web.drawn, web.html);
+        web.html += HtmlPageTail();
+        WritePageLines(console, web);
+        FinishBulletinFile(console, *web.page);
+    }
+    if (web.picture == nullptr) return;
     const PngOutcome picture = PngPicture(web.colorBytes);
-    if (picture.bytes.empty()) EndRunOnFileError(console, file.name, PictureFailureReason(picture.error));
-    WriteWebFile(console, file, picture.bytes);
+    if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
+    WriteBytes(console, *web.picture, picture.bytes);
+    FinishBulletinFile(console, *web.picture);
 }

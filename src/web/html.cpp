@@ -112,7 +112,19 @@ char* Put(char* out, const Piece<kSlot>& piece) {
     return out + piece.size;
 }
 
-void AppendRow(std::string& html, const PageRow& row, const Pieces& pieces) {
+std::string TitleText(std::string_view title, const Pieces& pieces) {
+    std::string text;
+    for (const char c : title) {
+        const Piece<kTextSlot>& piece = pieces.text[static_cast<std::uint8_t>(c)];
+        text.append(piece.bytes.data(), piece.size);
+    }
+    return text;
+}
+
+}  // namespace
+
+void AppendHtmlRow(std::string& html, const PageRow& row) {
+    const Pieces& pieces = PagePieces();
     std::array<char, kMaxRowHtml + kSpanSlot> buffer;
     char* out = buffer.data();
     std::size_t cell = 0;
@@ -128,29 +140,22 @@ void AppendRow(std::string& html, const PageRow& row, const Pieces& pieces) {
     html.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
 }
 
-std::string TitleText(std::string_view title, const Pieces& pieces) {
-    std::string text;
-    for (const char c : title) {
-        const Piece<kTextSlot>& piece = pieces.text[static_cast<std::uint8_t>(c)];
-        text.append(piece.bytes.data(), piece.size);
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title) {
-    const Pieces& pieces = PagePieces();
+std::string HtmlPageHead(std::string_view title) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    html += TitleText(title, pieces);
+    html += TitleText(title, PagePieces());
     html += "</title>\n<style>\n";
     html += StyleSheet();
     html += "</style>\n</head>\n<body>\n<main>\n<pre>";
-    // Most rows need a few spans and 80 glyphs, some of three bytes.
-    html.reserve(html.size() + rows.size() * 256 + 64);
-    for (const PageRow& row : rows) AppendRow(html, row, pieces);
-    html += "</pre>\n</main>\n</body>\n</html>\n";
+    return html;
+}
+
+std::string_view HtmlPageTail() { return "</pre>\n</main>\n</body>\n</html>\n"; }
+
+std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title) {
+    std::string html = HtmlPageHead(title);
+    for (const PageRow& row : rows) AppendHtmlRow(html, row);
+    html += HtmlPageTail();
     return html;
 }

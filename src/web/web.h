@@ -3,21 +3,37 @@
 // scene's renderer (libansilove) draws it, where the build has the library.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 
-// Every row the bytes draw through the console's ANSI driver, as --view
-// shows them: the rows that scroll off included, top to bottom, and the rows
-// after the last one holding a character that is not blank dropped.
-std::vector<PageRow> DrawnPageRows(std::string_view colorBytes);
-
 // The rows as one UTF-8 HTML5 page: its title the code page 437 text title,
 // every cell's glyph in its colours, a span for each run of cells of one
-// attribute, no script and nothing fetched.
+// attribute, a line for each row, no script and nothing fetched.
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title);
+// The same page in its parts, for one made a piece at a time: the head (up
+// to the rows), the rows' lines, the tail.
+std::string HtmlPageHead(std::string_view title);
+void AppendHtmlRow(std::string& html, const PageRow& row);
+std::string_view HtmlPageTail();
+
+// The rows of a colour bulletin as the console's ANSI driver draws them, as
+// --view shows them, made into the page's lines as its bytes come: every
+// row that scrolls off at once (so that no more than the screen is held),
+// then the rows left on the screen but the blank ones after the last drawn.
+struct DrawnPage;
+struct DrawnPageDeleter {
+    void operator()(DrawnPage* page) const;
+};
+using DrawnPagePointer = std::unique_ptr<DrawnPage, DrawnPageDeleter>;
+DrawnPagePointer StartDrawnPage();
+// The bytes through the driver; the lines of the rows they scroll off appended to html.
+void FeedDrawnPage(DrawnPage& page, std::string_view bytes, std::string& html);
+// The lines of the rows left on the screen appended to html.
+void EndDrawnPage(DrawnPage& page, std::string& html);
 
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
 // or why there are none.
