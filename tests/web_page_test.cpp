@@ -165,6 +165,45 @@ TEST(WebPage, OneSpanForEachRunOfOneAttribute) {
     EXPECT_EQ(shown[1][11].classes, "f7 b0");
 }
 
+// Every character at every column, among characters that stand for
+// themselves, in the row's attribute or in one of its own: its glyph (or
+// reference) where it stands, however the row's cells are taken, one at a
+// time or eight at once.
+TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
+    const auto text = [](std::uint8_t c) {
+        switch (c) {
+        case '&': return std::string("&amp;");
+        case '<': return std::string("&lt;");
+        case '>': return std::string("&gt;");
+        case '"': return std::string("&quot;");
+        case 0xFF: return std::string("\u00a0");
+        default: return std::string(GlyphUtf8(c));
+        }
+    };
+    for (int character = 0; character < 256; ++character)
+        for (std::size_t column = 0; column < kPageColumns; ++column)
+            for (const ScreenAttribute own : {0x1F, 0x2E}) {
+                PageRow row;
+                row.fill({'x', 0x1F});
+                row[column] = {static_cast<std::uint8_t>(character), own};
+                const std::string before = std::string(column, 'x');
+                const std::string after = std::string(kPageColumns - column - 1, 'x');
+                const std::string cell = text(static_cast<std::uint8_t>(character));
+                std::string expected;
+                if (own == 0x1F) {
+                    expected = "<span class=\"f15 b1\">" + before + cell + after + "</span>\n";
+                } else {
+                    if (column > 0) expected += "<span class=\"f15 b1\">" + before + "</span>";
+                    expected += "<span class=\"f14 b2\">" + cell + "</span>";
+                    if (!after.empty()) expected += "<span class=\"f15 b1\">" + after + "</span>";
+                    expected += "\n";
+                }
+                std::string html;
+                AppendHtmlRow(html, row);
+                ASSERT_EQ(html, expected) << "character " << character << ", column " << column + 1;
+            }
+}
+
 // HTML's own characters are references, the hard space U+00A0, character 0
 // a blank and the control characters their glyphs, in the rows and the title.
 TEST(WebPage, CharactersAreTheirGlyphsEscapedInTheRowsAndTheTitle) {

@@ -8,6 +8,10 @@
 
 #include "web/web.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The 16 colours of the PC's text mode, in its order (6 is brown, not dark yellow).
@@ -121,6 +125,33 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
     return text;
 }
 
+#ifdef __SSE2__
+// The fast path of a run: eight cells at once (a cell is its character byte,
+// then its attribute byte), when all eight are in the run's attribute and
+// their characters stand for themselves in HTML (20h-7Eh but " & < >), as
+// their text slots say; their characters are then packed into the row.
+constexpr std::size_t kOctet = 8;
+
+bool PutPlainOctet(char*& out, const Cell* cells, __m128i attributes) {
+    __m128i bytes;
+    std::memcpy(&bytes, cells, sizeof bytes);
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, attributes)));
+    if ((same & 0xAAAA) != 0xAAAA) return false;
+    // Signed bytes: 80h-FFh are below 20h.
+    const __m128i inRange =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
+    const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, inRange)));
+    if ((plain & 0x5555) != 0x5555) return false;
+    const __m128i characters = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
+    out += kOctet;
+    return true;
+}
+#endif
+
 }  // namespace
 
 void AppendHtmlRow(std::string& html, const PageRow& row) {
@@ -131,6 +162,10 @@ void AppendHtmlRow(std::string& html, const PageRow& row) {
     while (cell < row.size()) {
         const ScreenAttribute attribute = row[cell].attribute;
         out = Put(out, pieces.spanStart[attribute]);
+#ifdef __SSE2__
+        const __m128i attributes = _mm_set1_epi16(static_cast<short>(attribute << 8));
+        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], attributes)) cell += kOctet;
+#endif
         for (; cell < row.size() && row[cell].attribute == attribute; ++cell)
             out = Put(out, pieces.text[row[cell].character]);
         std::memcpy(out, kSpanEnd.data(), kSpanEnd.size());
