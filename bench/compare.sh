@@ -6,6 +6,10 @@
 # renaming them over, also without fsync. Beside them tee copying the text to
 # three files, placardsmith --batch (with its fsyncs), and Debian's boxes and
 # toilet framing the first 100,000 lines, all run in turn round by round.
+# Then the web copy: placardsmith --batch with --html, --png and both
+# against the same run without them and against Debian's ansilove drawing
+# the colour file alone, at 1,000 and 60,000 lines (about the tallest
+# bulletin libpng writes a picture of), and --html at 100,000 lines.
 # Prints wall and processor time, the ratios against the floor, the peak
 # memory (and whether it stays flat from 1,000 lines to 10,000,000), the preview's processor time against the pipeline's, and the
 # instructions per body line (callgrind).
@@ -122,6 +126,24 @@ table "1,000,000 lines of 0-200 characters" "${mixed[@]}"
 table "100,000 lines of 60 characters" "${short[@]}" \
     "boxes -d stone" "boxes -d stone SHORT > SHORT.box" \
     "toilet -f term -F border" "toilet -f term -F border < SHORT > SHORT.toilet"
+
+# The web copy's commands for the first LINES lines, the run without it first.
+web_commands() {
+    local text=WEB$1
+    head -n "$1" REPEATED > "$text"
+    "$program" --batch "$text"
+    echo "placardsmith --batch (baseline)"; echo "'$program' --batch $text"
+    echo "placardsmith --batch --html"; echo "'$program' --batch --html $text"
+    if [ "$1" -le 60000 ]; then
+        echo "placardsmith --batch --png"; echo "'$program' --batch --png $text"
+        echo "placardsmith --batch --html --png"; echo "'$program' --batch --html --png $text"
+        echo "ansilove of the colour file"; echo "ansilove -q -o $text.ANS.png $text.ANS"
+    fi
+}
+for lines in 1000 60000 100000; do
+    mapfile -t web < <(web_commands "$lines")
+    table "web copy, $lines lines" "${web[@]}"
+done
 echo
 instructions REPEATED "60-character lines, placardsmith-bench"
 instructions REPEATED "60-character lines, placardsmith --batch" "$program" --batch

@@ -21,7 +21,7 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --cp437 --help --output --quiet --sauce --version --view -V -b -h -o -q" -
+expect "-- --batch --cp437 --help --html --output --png --quiet --sauce --version --view -V -b -h -o -q" -
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the tests use beyond a fresh build machine:
 # libvterm (the independent terminal the bulletins are checked in), ansilove
-# (the BBS art renderer), lintian (the package check). Installs only what is
-# missing, so a machine that has them all needs no network. Needs root.
+# (the BBS art renderer) and libansilove-dev (its library, which --png draws
+# with), chromium (the browser the web page is laid out in), lintian (the
+# package check). Installs only what is missing, so a machine that has them
+# all needs no network. Needs root.
 set -euo pipefail
-wanted=(libvterm-dev ansilove lintian tmux groff-base)
+wanted=(libvterm-dev ansilove libansilove-dev chromium lintian tmux groff-base)
 missing=()
 for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

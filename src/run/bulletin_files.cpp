@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <span>
 #include <string>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -118,8 +119,8 @@ Target FindTarget(Console& console, const Str255& name) {
 // Nothing may destroy what the run reads or another bulletin: a bulletin
 // name that leads to the text file, BULLET.CFG or another bulletin's file
 // ends the run before any file is created.
-void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputFd,
-                            const std::array<const Str255*, 3>& names, const std::array<Target, 3>& targets) {
+void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputFd, std::span<const Str255* const> names,
+                            std::span<const Target> targets) {
     struct stat info {};
     const FileIdentity input = fstat(inputFd, &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
     const FileIdentity config =
@@ -301,10 +302,29 @@ std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJo
     for (std::size_t index = 0; index < names.size(); ++index)
         files[index] = OpenBulletinFile(console, *names[index], targets[index]);
     // Only now, with all three open, is a file written in place emptied.
+    EmptyFilesWrittenInPlace(console, files);
+    return files;
+}
+
+std::vector<BulletinFile> OpenMoreFiles(Console& console, const BulletinJob& job, int inputFd,
+                                        const std::vector<Str255>& names) {
+    std::vector<const Str255*> all = {&job.colorPath, &job.monoPath, &job.asciiPath};
+    for (const Str255& name : names) all.push_back(&name);
+    std::vector<Target> targets;
+    for (const Str255* name : all) targets.push_back(FindTarget(console, *name));
+    GuardAgainstCollisions(console, job, inputFd, all, targets);
+    // The bulletin files' own places are found again when they are opened.
+    for (std::size_t index = 0; index < 3; ++index) close(targets[index].folderFd);
+    std::vector<BulletinFile> files;
+    for (std::size_t index = 3; index < all.size(); ++index)
+        files.push_back(OpenBulletinFile(console, *all[index], targets[index]));
+    return files;
+}
+
+void EmptyFilesWrittenInPlace(Console& console, std::span<BulletinFile> files) {
     for (const BulletinFile& file : files)
         if (file.way == BulletinFile::Way::InPlace && ftruncate(file.fd, 0) != 0)
             EndRunWithIoError(console, file.name.View(), "truncate", errno);
-    return files;
 }
 
 void FinishBulletinFile(Console& console, BulletinFile& file) {
@@ -315,7 +335,7 @@ void FinishBulletinFile(Console& console, BulletinFile& file) {
     file.fd = -1;
 }
 
-void PublishBulletinFiles(Console& console, std::array<BulletinFile, 3>& files) {
+void PublishBulletinFiles(Console& console, std::span<BulletinFile> files) {
     // No signal between the renames: the three bulletins change together.
     sigset_t all, previous;
     sigfillset(&all);

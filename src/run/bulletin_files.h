@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "console/console.h"
 #include "run/run.h"
@@ -29,7 +31,14 @@ struct BulletinFile {
 // name was checked against the text file, BULLET.CFG and the others; ends
 // the run (file error screen) on any fault, before any file is created.
 std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd);
+// More files of the run beside the bulletins (the web copy), opened before
+// them as they are opened, after the same checks, the bulletin files' names
+// among those they may not lead to; one written in place is not emptied yet.
+std::vector<BulletinFile> OpenMoreFiles(Console& console, const BulletinJob& job, int inputFd,
+                                        const std::vector<Str255>& names);
+// The files written in place emptied, once every file of the run is open.
+void EmptyFilesWrittenInPlace(Console& console, std::span<BulletinFile> files);
 // All written: permission bits and owner kept, flushed to the disk, closed.
 void FinishBulletinFile(Console& console, BulletinFile& file);
-// Every new file renamed onto its bulletin name, then the folders synced.
-void PublishBulletinFiles(Console& console, std::array<BulletinFile, 3>& files);
+// Every new file renamed onto its name, then the folders synced.
+void PublishBulletinFiles(Console& console, std::span<BulletinFile> files);

@@ -184,6 +184,17 @@ std::string OverlongNameReason() {
     return "the name is longer than " + std::to_string(Str255::kMaxLength) + " characters";
 }
 
+std::string NoPngSupportFault() {
+    return "--png: this build has no PNG support (libansilove was missing when it was built)";
+}
+
+std::string PictureFailureReason(std::string_view libraryReason) {
+    if (libraryReason.empty())
+        return "libansilove drew no picture: libpng writes none taller than 1,000,000 pixels, 62,500 rows of the "
+               "bulletin";
+    return "libansilove could not draw the picture: " + std::string(libraryReason);
+}
+
 std::string ReservedNameReason(std::string_view prefix) {
     return "cannot be created: names beginning " + std::string(prefix) + " are kept for the program's unfinished files";
 }

@@ -39,6 +39,10 @@ std::string KeyboardEndedMessage(AwaitedKey awaited);
 // The self-check cannot find the running program's file without /proc: the run is refused.
 std::string SelfCheckWithoutProcMessage(std::string_view file, int error);
 std::string OverlongNameReason();
+// The web copy's picture: a build without libansilove, and why the library
+// drew none (its own reason, or empty when it gave none).
+std::string NoPngSupportFault();
+std::string PictureFailureReason(std::string_view libraryReason);
 
 // The reasons a bulletin file's name is refused before any file is made.
 std::string ReservedNameReason(std::string_view prefix);

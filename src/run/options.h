@@ -17,6 +17,8 @@ struct Arguments {
     bool cp437 = false;
     bool quiet = false;
     bool sauce = false;
+    bool html = false;
+    bool png = false;
     std::optional<std::string_view> output;  // -o BASE: the bulletin files' base name
     std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
     std::string fault;                       // why the command line cannot be run; empty when it can

@@ -16,6 +16,7 @@
 #include "endings.h"
 #include "messages.h"
 #include "run/run.h"
+#include "web_copy.h"
 
 namespace {
 
@@ -32,12 +33,14 @@ constexpr ScreenAttribute kConsoleResetAttribute = 0x0F;
 
 // A bulletin file's rows: composed into its buffer, every line ended with
 // CR LF, and written a full block at a time. The colour file's bytes are also
-// the preview's, up to the end of the footer.
+// the preview's, up to the end of the footer, and the web copy's, up to the
+// SAUCE record.
 struct RowStream {
     std::vector<char> buffer = std::vector<char>(kBlockSize + kMaxRowBytes);
     std::size_t used = 0;  // below kBlockSize between rows
     std::function<void(std::string_view bytes)> write;
     ConsoleDevice preview;
+    ConsoleDevice webCopy;
     std::size_t previewFrom = 0;  // the buffer's bytes before it are on the console
     std::uint64_t handedOn = 0;   // bytes written before the buffer's
     std::uint64_t rows = 0;
@@ -50,6 +53,7 @@ void HandOn(RowStream& stream, std::size_t count) {
         stream.preview(bytes.substr(stream.previewFrom));
         stream.previewFrom = 0;
     }
+    if (stream.webCopy) stream.webCopy(bytes);
     stream.write(bytes);
     stream.handedOn += count;
     std::memmove(stream.buffer.data(), stream.buffer.data() + count, stream.used - count);
@@ -92,6 +96,13 @@ void EndPreview(RowStream& stream) {
     if (!stream.preview) return;
     stream.preview(std::string_view(stream.buffer.data(), stream.used).substr(stream.previewFrom));
     stream.preview = nullptr;
+}
+
+// The web copy has had all of the colour file's bytes it is made of.
+void EndWebCopy(RowStream& stream) {
+    if (!stream.webCopy) return;
+    stream.webCopy(std::string_view(stream.buffer.data(), stream.used));
+    stream.webCopy = nullptr;
 }
 
 // A bulletin file being written (one of those RunBulletin opened), and its rows.
@@ -224,13 +235,16 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
                       const ConsoleDevice& consoleDevice) {
     if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
     const int inputFd = OpenInput(console, job.inputPath);
+    WebCopy web = OpenWebCopy(console, job, inputFd);
     std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
+    EmptyFilesWrittenInPlace(console, web.files);
     Streams streams;
     OpenOutput(console, streams.color, files[0]);
     OpenOutput(console, streams.mono, files[1]);
     OpenOutput(console, streams.plain, files[2]);
     // Without a console device (a batch run) there is no preview.
     streams.color.rows.preview = consoleDevice;
+    streams.color.rows.webCopy = WebCopyTap(console, web, config);
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);
@@ -239,6 +253,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     WriteHeaderRows(streams, config, style, DateTextOf(local), TimeTextOf(local));
     const TextNotes notes = WriteBodyRows(console, streams, config, style, job, inputFd);
     WriteFooterRows(streams, config, style, job.scrollStop);
+    EndWebCopy(streams.color.rows);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
 
     if (job.sauce) {
@@ -249,7 +264,10 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     FinishOutput(console, streams.plain);
     FinishOutput(console, streams.mono);
     FinishOutput(console, streams.color);
+    // The web copy on the disk before anything is published, and published after the bulletins.
+    WriteWebCopy(console, web);
     PublishBulletinFiles(console, files);
+    PublishBulletinFiles(console, web.files);
     if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to

@@ -12,6 +12,7 @@
 #include "view.h"
 #include "screen/screen.h"
 #include "version.h"
+#include "web/web.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int RunProgram(int argc, char** argv) {
     if (!given.fault.empty()) return ShowUsageError(given.fault);
     if (given.help) return ShowInformation(UsageText());
     if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
+    if (given.png && !HasPngSupport()) return ShowUsageError(NoPngSupportFault());
     const bool attended = !given.batch;
     if (!attended) console.sleep = [](int) {};
     TakeConsoleEndings(console);
@@ -81,6 +83,8 @@ int RunProgram(int argc, char** argv) {
     ClearScreen(console.page);
     job.encoding = encoding;
     job.sauce = given.sauce;
+    job.html = given.html;
+    job.png = given.png;
     const ConsoleDevice preview = [](std::string_view bytes) { WriteConsoleDevice(console, bytes); };
     const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);

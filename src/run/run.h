@@ -37,6 +37,8 @@ struct BulletinJob {
     std::string overlongName;
     TextEncoding encoding = TextEncoding::Detect;  // how the text file's characters are taken
     bool sauce = false;                            // each bulletin ends with a Ctrl-Z and a SAUCE record
+    bool html = false;                             // the web copy's page, baseName.html
+    bool png = false;                              // the web copy's picture, baseName.png
 };
 
 // baseName plus each rendition's suffix, joined as plain text (a join that

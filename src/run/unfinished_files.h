@@ -1,13 +1,14 @@
 // Files the run is still making, each by its folder (an open descriptor) and
 // a short name in it: removed when the run ends before they are complete, by
-// a failure or a signal. Room for the three bulletin files; the slot is -1
-// when there is none left or the name is too long.
+// a failure or a signal. Room for the three bulletin files and the web
+// copy's page and picture; the slot is -1 when there is none left or the
+// name is too long.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-inline constexpr int kMaxUnfinishedFiles = 3;
+inline constexpr int kMaxUnfinishedFiles = 5;
 inline constexpr std::size_t kMaxUnfinishedName = 63;
 int NoteUnfinishedFile(int folderFd, std::string_view name);
 // The file is complete (or gone): it is left alone from now on.

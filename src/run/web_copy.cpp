@@ -1,0 +1,71 @@
+// The web copy: the page made and written as the colour file's bytes pass
+// (the driver holds no more than a screen), the picture drawn from those
+// bytes, kept whole, at the end (libansilove takes them in memory).
+#include "web_copy.h"
+
+#include "endings.h"
+#include "messages.h"
+
+namespace {
+
+constexpr std::string_view kHtmlSuffix = ".html";
+constexpr std::string_view kPngSuffix = ".png";
+
+Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix) {
+    if (job.baseName.Length() + suffix.size() > Str255::kMaxLength)
+        EndRunOnFileError(console, Str255(job.baseName.ToString() + std::string(suffix)), OverlongNameReason());
+    return job.baseName + suffix;
+}
+
+void WriteBytes(Console& console, const BulletinFile& file, std::string_view bytes) {
+    if (const int error = WriteAll(file.fd, bytes); error != 0)
+        EndRunWithIoError(console, file.name.View(), "write", error);
+}
+
+// The page's lines made so far written, and the buffer kept for the next.
+void WritePageLines(Console& console, WebCopy& web) {
+    WriteBytes(console, *web.page, web.html);
+    web.html.clear();
+}
+
+}  // namespace
+
+WebCopy OpenWebCopy(Console& console, const BulletinJob& job, int inputFd) {
+    WebCopy web;
+    std::vector<Str255> names;
+    if (job.html) names.push_back(WebName(console, job, kHtmlSuffix));
+    if (job.png) names.push_back(WebName(console, job, kPngSuffix));
+    if (names.empty()) return web;
+    web.files = OpenMoreFiles(console, job, inputFd, names);
+    if (job.html) web.page = &web.files.front();
+    if (job.png) web.picture = &web.files.back();
+    return web;
+}
+
+ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config) {
+    if (web.files.empty()) return {};
+    if (web.page != nullptr) {
+        web.drawn = StartDrawnPage();
+        web.html = HtmlPageHead(config.boardName.View());
+    }
+    return [&console, &web](std::string_view bytes) {
+        if (web.picture != nullptr) web.colorBytes += bytes;
+        if (web.page == nullptr) return;
+        FeedDrawnPage(*web.drawn, bytes, web.html);
+        WritePageLines(console, web);
+    };
+}
+
+void WriteWebCopy(Console& console, WebCopy& web) {
+    if (web.page != nullptr) {
+        EndDrawnPage(*web.drawn, web.html);
+        web.html += HtmlPageTail();
+        WritePageLines(console, web);
+        FinishBulletinFile(console, *web.page);
+    }
+    if (web.picture == nullptr) return;
+    const PngOutcome picture = PngPicture(web.colorBytes);
+    if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
+    WriteBytes(console, *web.picture, picture.bytes);
+    FinishBulletinFile(console, *web.picture);
+}

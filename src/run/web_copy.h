@@ -1,0 +1,34 @@
+// The board's web copy of a run: the colour bulletin as BASE.html and
+// BASE.png beside the bulletin files, opened, written and published as they
+// are, after them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bulletin_files.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "run/run.h"
+#include "web/web.h"
+
+struct WebCopy {
+    std::vector<BulletinFile> files;  // the page's, then the picture's, as the job asks for them
+    BulletinFile* page = nullptr;
+    BulletinFile* picture = nullptr;
+    // The page's rows, made as the colour file's bytes pass, and its lines
+    // not yet written.
+    DrawnPagePointer drawn;
+    std::string html;
+    std::string colorBytes;  // for the picture: the colour file up to its SAUCE record
+};
+
+// The web copy's files opened, before the bulletin files (and checked against
+// them): none when the job asks for no web copy.
+WebCopy OpenWebCopy(Console& console, const BulletinJob& job, int inputFd);
+// Where the colour file's bytes go for the web copy, from its first to the
+// last before its SAUCE record; empty when there is no web copy.
+ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config);
+// The page and the picture finished, written and put on the disk; ends the
+// run on any fault, before any file is published.
+void WriteWebCopy(Console& console, WebCopy& web);

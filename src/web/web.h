@@ -1,0 +1,46 @@
+// The board's web copy of the colour bulletin: a self-contained HTML page of
+// the rows the DOS console draws from it, and a PNG picture as the BBS art
+// scene's renderer (libansilove) draws it, where the build has the library.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+// The rows as one UTF-8 HTML5 page: its title the code page 437 text title,
+// every cell's glyph in its colours, a span for each run of cells of one
+// attribute, a line for each row, no script and nothing fetched.
+std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title);
+// The same page in its parts, for one made a piece at a time: the head (up
+// to the rows), the rows' lines, the tail.
+std::string HtmlPageHead(std::string_view title);
+void AppendHtmlRow(std::string& html, const PageRow& row);
+std::string_view HtmlPageTail();
+
+// The rows of a colour bulletin as the console's ANSI driver draws them, as
+// --view shows them, made into the page's lines as its bytes come: every
+// row that scrolls off at once (so that no more than the screen is held),
+// then the rows left on the screen but the blank ones after the last drawn.
+struct DrawnPage;
+struct DrawnPageDeleter {
+    void operator()(DrawnPage* page) const;
+};
+using DrawnPagePointer = std::unique_ptr<DrawnPage, DrawnPageDeleter>;
+DrawnPagePointer StartDrawnPage();
+// The bytes through the driver; the lines of the rows they scroll off appended to html.
+void FeedDrawnPage(DrawnPage& page, std::string_view bytes, std::string& html);
+// The lines of the rows left on the screen appended to html.
+void EndDrawnPage(DrawnPage& page, std::string& html);
+
+// The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
+// or why there are none.
+struct PngOutcome {
+    std::string bytes;  // empty when there is no picture
+    std::string error;  // libansilove's reason, when it gave one
+};
+PngOutcome PngPicture(std::string_view colorBytes);
+// Whether this build has libansilove, and so PngPicture.
+bool HasPngSupport();

@@ -1,0 +1,256 @@
+// The web page of a colour bulletin: its text row for row the plain
+// bulletin's glyphs, its colours the attributes the console's driver draws,
+// and a self-contained HTML5 page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console_private.h"
+#include "example_fixture.h"
+#include "web/web.h"
+
+namespace {
+
+// The rows the console's driver draws from the bytes, fed whole: the rows that
+// scroll off, then those on the screen up to the last with a glyph that is
+// not a blank (as --view takes 0 and the hard space).
+std::vector<PageRow> DrawnRows(std::string_view bytes) {
+    std::vector<PageRow> rows;
+    TextPage page;
+    page.scrolledOff = &rows;
+    AnsiState ansi;
+    FeedAnsi(page, ansi, bytes);
+    int last = kPageRows;
+    while (last > 0 && std::all_of(RowAt(page, last).begin(), RowAt(page, last).end(), [](const Cell& cell) {
+               return cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
+           }))
+        --last;
+    for (int row = 1; row <= last; ++row) rows.push_back(RowAt(page, row));
+    return rows;
+}
+
+// The page as the run makes it: the bytes fed in pieces of the given size.
+std::string FedPage(std::string_view bytes, std::size_t piece, std::string_view title) {
+    std::string html = HtmlPageHead(title);
+    DrawnPagePointer drawn = StartDrawnPage();
+    for (std::size_t at = 0; at < bytes.size(); at += piece) FeedDrawnPage(*drawn, bytes.substr(at, piece), html);
+    EndDrawnPage(*drawn, html);
+    return html += HtmlPageTail();
+}
+
+// A cell of the page as its HTML shows it: the glyph and its span's classes.
+struct ShownCell {
+    std::string glyph;
+    std::string classes;
+};
+using ShownRow = std::vector<ShownCell>;
+
+std::string Unescaped(std::string_view entity) {
+    if (entity == "&amp;") return "&";
+    if (entity == "&lt;") return "<";
+    if (entity == "&gt;") return ">";
+    if (entity == "&quot;") return "\"";
+    ADD_FAILURE() << "unexpected reference " << entity;
+    return {};
+}
+
+// The rows of the page's <pre>, its tags taken off and its references undone,
+// each glyph (one UTF-8 character) with the classes of the span around it.
+std::vector<ShownRow> ShownRows(const std::string& html) {
+    const std::size_t start = html.find("<pre>") + 5;
+    const std::size_t end = html.find("</pre>");
+    EXPECT_NE(end, std::string::npos);
+    std::vector<ShownRow> rows(1);
+    std::string classes;
+    for (std::size_t at = start; at < end;) {
+        if (html.compare(at, 13, "<span class=\"") == 0) {
+            const std::size_t close = html.find("\">", at);
+            classes = html.substr(at + 13, close - at - 13);
+            at = close + 2;
+        } else if (html.compare(at, 7, "</span>") == 0) {
+            classes.clear();
+            at += 7;
+        } else if (html[at] == '\n') {
+            rows.emplace_back();
+            ++at;
+        } else if (html[at] == '&') {
+            const std::size_t semicolon = html.find(';', at);
+            rows.back().push_back({Unescaped(std::string_view(html).substr(at, semicolon - at + 1)), classes});
+            at = semicolon + 1;
+        } else {
+            EXPECT_NE(html[at], '<') << "a tag in the text: " << html.substr(at, 20);
+            EXPECT_NE(html[at], '>');
+            EXPECT_NE(html[at], '"');
+            std::size_t length = 1;
+            while (at + length < end && (static_cast<unsigned char>(html[at + length]) & 0xC0) == 0x80) ++length;
+            rows.back().push_back({html.substr(at, length), classes});
+            at += length;
+        }
+    }
+    if (rows.back().empty()) rows.pop_back();  // the last row's line end
+    return rows;
+}
+
+// The glyphs of a code page 437 text, the hard space as U+00A0.
+std::string Glyphs(std::string_view text) {
+    std::string glyphs;
+    for (const char c : text) glyphs += c == '\xff' ? std::string("\u00a0") : std::string(GlyphUtf8(c));
+    return glyphs;
+}
+
+std::string RowGlyphs(const ShownRow& row) {
+    std::string glyphs;
+    for (const ShownCell& cell : row) glyphs += cell.glyph;
+    return glyphs.substr(0, glyphs.find_last_not_of(' ') + 1);
+}
+
+std::string ClassesOf(ScreenAttribute attribute) {
+    std::string classes = "f" + std::to_string(attribute & 0x0F) + " b" + std::to_string((attribute >> 4) & 7);
+    return (attribute & 0x80) != 0 ? classes + " k" : classes;
+}
+
+std::string Title(const std::string& html) {
+    const std::size_t start = html.find("<title>") + 7;
+    return html.substr(start, html.find("</title>") - start);
+}
+
+// The example's colour bulletin, drawn by the driver, shows the plain
+// bulletin's glyphs row for row, its scroll-stop line included.
+TEST(WebPage, TheTextIsThePlainBulletinsGlyphsRowForRow) {
+    const std::vector<ShownRow> shown = ShownRows(FedPage(ExampleFile("BLTG"), 4096, "Test Board"));
+    const std::vector<std::string> plain = RowsOf(ExampleFile("BLTA"));
+    ASSERT_EQ(shown.size(), plain.size());
+    for (std::size_t row = 0; row < plain.size(); ++row) {
+        SCOPED_TRACE(row + 1);
+        EXPECT_EQ(shown[row].size(), static_cast<std::size_t>(kPageColumns));
+        EXPECT_EQ(RowGlyphs(shown[row]), Glyphs(plain[row]));
+    }
+}
+
+// Every cell's span names the attribute the driver gave it; the example's
+// colours (background 1, frame 15, text 7, highlight 14) where the bulletin's
+// rules put them.
+TEST(WebPage, EveryCellIsInTheColoursTheDriverDrewItIn) {
+    const std::vector<PageRow> rows = DrawnRows(ExampleFile("BLTG"));
+    const std::vector<ShownRow> shown = ShownRows(FedPage(ExampleFile("BLTG"), 4096, "Test Board"));
+    ASSERT_EQ(shown.size(), rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::size_t column = 0; column < rows[row].size(); ++column)
+            ASSERT_EQ(shown[row][column].classes, ClassesOf(rows[row][column].attribute))
+                << "row " << row + 1 << ", column " << column + 1;
+    EXPECT_EQ(shown[0][1].classes, "f15 b1");      // the top border
+    EXPECT_EQ(shown[1][2].classes, "f14 b1");      // the date
+    EXPECT_EQ(shown[3][3].classes, "f7 b1");       // a body row's text
+    EXPECT_EQ(shown[3][1].classes, "f15 b1");      // its frame
+    EXPECT_EQ(shown.back()[0].classes, "f14 b1");  // the scroll-stop line
+    EXPECT_EQ(RowGlyphs(shown.back()), "Press a key");
+}
+
+// One span for each run of cells of one attribute, none across a line end;
+// blink a class of its own, the background from bits 4-6 alone.
+TEST(WebPage, OneSpanForEachRunOfOneAttribute) {
+    PageRow row;
+    for (std::size_t column = 0; column < row.size(); ++column)
+        row[column] = {'x', static_cast<ScreenAttribute>(column < 10 ? 0x1F : column < 11 ? 0xCE : 0x07)};
+    const std::string html = HtmlPage({row, row}, "");
+    std::size_t spans = 0;
+    for (std::size_t at = 0; (at = html.find("<span ", at)) != std::string::npos; ++at) ++spans;
+    EXPECT_EQ(spans, 6u);
+    const std::vector<ShownRow> shown = ShownRows(html);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1][0].classes, "f15 b1");
+    EXPECT_EQ(shown[1][10].classes, "f14 b4 k");
+    EXPECT_EQ(shown[1][11].classes, "f7 b0");
+}
+
+// Every character at every column, among characters that stand for
+// themselves, in the row's attribute or in one of its own: its glyph (or
+// reference) where it stands, however the row's cells are taken, one at a
+// time or eight at once.
+TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
+    const auto text = [](std::uint8_t c) {
+        switch (c) {
+        case '&': return std::string("&amp;");
+        case '<': return std::string("&lt;");
+        case '>': return std::string("&gt;");
+        case '"': return std::string("&quot;");
+        case 0xFF: return std::string("\u00a0");
+        default: return std::string(GlyphUtf8(c));
+        }
+    };
+    for (int character = 0; character < 256; ++character)
+        for (std::size_t column = 0; column < kPageColumns; ++column)
+            for (const ScreenAttribute own : {0x1F, 0x2E}) {
+                PageRow row;
+                row.fill({'x', 0x1F});
+                row[column] = {static_cast<std::uint8_t>(character), own};
+                const std::string before = std::string(column, 'x');
+                const std::string after = std::string(kPageColumns - column - 1, 'x');
+                const std::string cell = text(static_cast<std::uint8_t>(character));
+                std::string expected;
+                if (own == 0x1F) {
+                    expected = "<span class=\"f15 b1\">" + before + cell + after + "</span>\n";
+                } else {
+                    if (column > 0) expected += "<span class=\"f15 b1\">" + before + "</span>";
+                    expected += "<span class=\"f14 b2\">" + cell + "</span>";
+                    if (!after.empty()) expected += "<span class=\"f15 b1\">" + after + "</span>";
+                    expected += "\n";
+                }
+                std::string html;
+                AppendHtmlRow(html, row);
+                ASSERT_EQ(html, expected) << "character " << character << ", column " << column + 1;
+            }
+}
+
+// HTML's own characters are references, the hard space U+00A0, character 0
+// a blank and the control characters their glyphs, in the rows and the title.
+TEST(WebPage, CharactersAreTheirGlyphsEscapedInTheRowsAndTheTitle) {
+    const std::string text = "&<>\"\xff\x01\x7f\xdb";
+    PageRow row;
+    for (std::size_t column = 0; column < text.size(); ++column)
+        row[column].character = static_cast<std::uint8_t>(text[column]);
+    row[text.size()].character = 0;
+    const std::string html = HtmlPage({row}, text);
+    const std::string escaped = "&amp;&lt;&gt;&quot;\u00a0\u263a\u2302\u2588";
+    EXPECT_EQ(Title(html), escaped);
+    EXPECT_NE(html.find("<pre><span class=\"f7 b0\">" + escaped + "  "), std::string::npos);
+}
+
+// One file that needs nothing else: HTML5 in English and UTF-8, inline
+// style, no script, nothing fetched; blink stopped where motion is unwanted.
+TEST(WebPage, IsOneSelfContainedHtml5File) {
+    const std::string html = FedPage(ExampleFile("BLTG"), 4096, "Test Board");
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"));
+    EXPECT_TRUE(html.ends_with("</pre>\n</main>\n</body>\n</html>\n"));
+    EXPECT_EQ(Title(html), "Test Board");
+    for (const char* absent : {"<script", "src=", "href=", "url(", "@import", "<link"})
+        EXPECT_EQ(html.find(absent), std::string::npos) << absent;
+    EXPECT_NE(html.find("@media (prefers-reduced-motion: reduce){.k{animation:none}}"), std::string::npos);
+    EXPECT_NE(html.find("line-height:1;"), std::string::npos);
+    EXPECT_NE(html.find(".f6{color:#aa5500}"), std::string::npos);  // brown, as the PC shows it
+}
+
+// Fed in pieces of any size, however the pieces split rows and sequences, the
+// page is the one of the rows the driver draws from the bytes whole: the rows
+// that scroll off kept, oldest first, the blank rows after the last drawn not.
+TEST(WebPage, FedInPiecesItIsThePageOfTheRowsDrawnWhole) {
+    std::string scrolling = "\x1b[2J";
+    for (int row = 1; row <= 30; ++row)
+        scrolling += "\x1b[0;3" + std::to_string(row % 8) + "mRow " + std::to_string(row) + "\r\n";
+    scrolling += "\r\n\r\n";
+    for (const std::string& bytes : {ExampleFile("BLTG"), scrolling, std::string()}) {
+        const std::vector<PageRow> rows = DrawnRows(bytes);
+        for (const std::size_t piece : {1, 7, 64, 65536}) {
+            SCOPED_TRACE(piece);
+            EXPECT_EQ(FedPage(bytes, piece, "T"), HtmlPage(rows, "T"));
+        }
+    }
+    const std::vector<ShownRow> shown = ShownRows(FedPage(scrolling, 5, "T"));
+    ASSERT_EQ(shown.size(), 30u);
+    EXPECT_EQ(RowGlyphs(shown.front()), "Row 1");
+    EXPECT_EQ(RowGlyphs(shown.back()), "Row 30");
+}
+
+}  // namespace
