@@ -38,7 +38,7 @@ constexpr std::size_t kSignalStackBytes = 64 * 1024;
 alignas(16) char signalStack[kSignalStackBytes];
 
 // ESC [ row ;1H (for a row from 1 on), ESC [0m ESC [?25h into buffer (at
-// least 32 bytes); async-signal-safe.
+// most 25 bytes); async-signal-safe.
 std::size_t FormatLeave(char* buffer, int row) {
     constexpr std::string_view kReset = "\x1b[0m\x1b[?25h";
     std::size_t n = 0;
@@ -75,7 +75,10 @@ void RestoreKeyboard() {
 void GiveBackFromHandler() {
     if (host.cleanup != nullptr) host.cleanup();
     char buffer[32];
-    const std::size_t n = FormatLeave(buffer, host.leaveRow);
+    std::size_t n = FormatLeave(buffer, host.leaveRow);
+    // The row the terminal's prompt goes to is emptied (of a pager's prompt, say).
+    if (host.leaveRow > 0)
+        for (const char c : std::string_view("\x1b[K")) buffer[n++] = c;
     if (write(host.outFd, buffer, n) < 0) {}
     if (host.rawMode != 0) RestoreKeyboard();
 }
