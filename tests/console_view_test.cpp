@@ -2,6 +2,7 @@
 // row would scroll off, and as text with colours where there is no terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <regex>
 #include <string>
@@ -147,6 +148,42 @@ TEST(ConsoleView, WithoutATerminalEveryRowDrawnIsALineScrolledOffOnesIncluded) {
     std::string many;
     for (int row = 1; row <= 20000; ++row) many += "Row " + std::to_string(row) + "\n";
     EXPECT_EQ(DrawnRowsText(NumberedRows(20000), 3000), many);
+}
+
+// Rows of every character in runs of each length around eight, in colours
+// that change within runs and between them: the text is the glyphs and
+// colours cell by cell.
+TEST(ConsoleView, TheFastRowTextIsTheCellByCellOne) {
+    std::string bytes;
+    std::string expected;
+    for (int c = 0; c < 256; ++c) {
+        const ScreenAttribute attribute = c % 23 == 0 ? 0x1E : 0x07;
+        bytes += "\x1b[" + std::string(attribute == 0x07 ? "0" : "0;1;44;33") + "m";
+        bytes += c == 0x1B ? "" : std::string(static_cast<std::size_t>(c % 11 + 1), static_cast<char>(c));
+        if (c % 5 == 0) bytes += "\r\n";
+    }
+    TextPage page;
+    AnsiState ansi;
+    std::vector<PageRow> rows;
+    page.scrolledOff = &rows;
+    FeedAnsi(page, ansi, bytes);
+    for (int row = 1; row <= kPageRows; ++row) rows.push_back(RowAt(page, row));
+    while (!rows.empty() && std::all_of(rows.back().begin(), rows.back().end(), [](const Cell& cell) { return cell.character == ' '; }))
+        rows.pop_back();
+    for (const PageRow& row : rows) {
+        std::string line;
+        ScreenAttribute current = 0x07;
+        int length = kPageColumns;
+        while (length > 0 && (row[length - 1].character == ' ' || row[length - 1].character == 0 || row[length - 1].character == 0xFF)) --length;
+        for (int column = 0; column < length; ++column) {
+            if (row[column].attribute != current) line += ColorSequence(row[column].attribute);
+            current = row[column].attribute;
+            line += GlyphUtf8(row[column].character);
+        }
+        if (current != 0x07) line += "\x1b[0m";
+        expected += line + "\n";
+    }
+    EXPECT_EQ(DrawnRowsText(bytes), expected);
 }
 
 TEST(ConsoleView, TheExampleAsTextIsThePagesRowsWithColourSequencesAlone) {

@@ -2,8 +2,12 @@
 // terminal, or as text with colours where there is no terminal. Either way
 // the file comes in pieces and is drawn as it comes: what is held is the page.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console_private.h"
 
@@ -181,20 +185,110 @@ ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view pro
 
 namespace {
 
+// A glyph or a colour sequence, held so that it is copied in one move.
+struct ShortBytes {
+    std::array<char, 16> bytes{};
+    std::size_t length = 0;
+};
+using ShortBytesTable = std::array<ShortBytes, 256>;
+
+ShortBytes HeldAsShortBytes(std::string_view text) {
+    ShortBytes held;
+    std::memcpy(held.bytes.data(), text.data(), text.size());
+    held.length = text.size();
+    return held;
+}
+
+// GlyphUtf8 and ColorSequence of every byte, made once.
+const ShortBytesTable& Glyphs() {
+    static const ShortBytesTable table = [] {
+        ShortBytesTable glyphs;
+        for (int c = 0; c < 256; ++c) glyphs[c] = HeldAsShortBytes(GlyphUtf8(static_cast<std::uint8_t>(c)));
+        return glyphs;
+    }();
+    return table;
+}
+const ShortBytesTable& Colors() {
+    static const ShortBytesTable table = [] {
+        ShortBytesTable colors;
+        for (int a = 0; a < 256; ++a) colors[a] = HeldAsShortBytes(ColorSequence(static_cast<ScreenAttribute>(a)));
+        return colors;
+    }();
+    return table;
+}
+
+constexpr std::string_view kResetColors = "\x1b[0m";
+// The most a row's text takes, with a colour before each cell and room for
+// the last move of sixteen bytes.
+constexpr std::size_t kMostRowTextBytes = kPageColumns * (16 + 4) + 16;
+
+// The rows as text, gathered into a buffer of a fixed size that is handed
+// out whenever it is nearly full.
+struct RowsText {
+    std::string buffer = std::string(kTextOutBytes + kMostRowTextBytes, '\0');
+    std::size_t used = 0;
+};
+
+#if defined(__SSE2__)
+constexpr std::size_t kPlainCells = 8;
+static_assert(sizeof(Cell) == 2);
+
+// The fast path of AppendRowText, for most of a bulletin: eight cells at
+// once when all are in the current colour and hold printable ASCII, whose
+// glyphs are the characters themselves (ConsoleView.TheFastRowTextIsTheCellByCellOne
+// holds the two equal). Their characters are written; false, and nothing
+// written, for any other eight.
+bool TakePlainCells(const Cell* cells, ScreenAttribute current, char*& out) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
+    const __m128i attributes = _mm_srli_epi16(pairs, 8);
+    const __m128i control = _mm_cmplt_epi16(characters, _mm_set1_epi16(0x20));
+    const __m128i high = _mm_cmpgt_epi16(characters, _mm_set1_epi16(0x7E));
+    const __m128i sameColor = _mm_cmpeq_epi16(attributes, _mm_set1_epi16(current));
+    const __m128i other = _mm_or_si128(_mm_or_si128(control, high), _mm_andnot_si128(sameColor, _mm_set1_epi16(-1)));
+    if (_mm_movemask_epi8(other) != 0) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
+    out += kPlainCells;
+    return true;
+}
+#endif
+
 // One row as UTF-8 with the renderer's colour sequences, trailing blanks
 // dropped, the colours reset at its end, and a line end.
-void AppendRowText(std::string& text, const PageRow& row) {
+void AppendRowText(RowsText& text, const PageRow& row) {
     const auto end = std::find_if(row.rbegin(), row.rend(), [](const Cell& cell) { return !IsBlank(cell); });
     const auto length = static_cast<std::size_t>(row.rend() - end);
+    const ShortBytesTable& glyphs = Glyphs();
+    const ShortBytesTable& colors = Colors();
+    char* out = text.buffer.data() + text.used;
     ScreenAttribute current = kDefaultAttribute;
     for (std::size_t index = 0; index < length; ++index) {
+#if defined(__SSE2__)
+        while (index + kPlainCells <= length && TakePlainCells(&row[index], current, out)) index += kPlainCells;
+        if (index == length) break;
+#endif
         const Cell& cell = row[index];
-        if (cell.attribute != current) text += ColorSequence(cell.attribute);
-        current = cell.attribute;
-        text += GlyphUtf8(cell.character);
+        if (cell.attribute != current) {
+            const ShortBytes& color = colors[cell.attribute];
+            std::memcpy(out, color.bytes.data(), color.bytes.size());
+            out += color.length;
+            current = cell.attribute;
+        }
+        const ShortBytes& glyph = glyphs[cell.character];
+        std::memcpy(out, glyph.bytes.data(), 4);  // a glyph is at most three bytes
+        out += glyph.length;
     }
-    if (current != kDefaultAttribute) text += "\x1b[0m";
-    text += '\n';
+    if (current != kDefaultAttribute) {
+        std::memcpy(out, kResetColors.data(), kResetColors.size());
+        out += kResetColors.size();
+    }
+    *out++ = '\n';
+    text.used = static_cast<std::size_t>(out - text.buffer.data());
+}
+
+void HandOut(RowsText& text, const RowsOut& write) {
+    write(std::string_view(text.buffer).substr(0, text.used));
+    text.used = 0;
 }
 
 }  // namespace
@@ -204,19 +298,22 @@ void WriteDrawnRows(const ViewPieces& next, const RowsOut& write) {
     AnsiState ansi;
     std::vector<PageRow> scrolledOff;
     page.scrolledOff = &scrolledOff;
-    std::string text;
+    RowsText text;
     for (std::string_view piece = next(); !piece.empty(); piece = next()) {
         for (std::size_t at = 0; at < piece.size(); at += kTextFeedBytes) {
             FeedAnsi(page, ansi, piece.substr(at, kTextFeedBytes));
-            for (const PageRow& row : scrolledOff) AppendRowText(text, row);
+            for (const PageRow& row : scrolledOff) {
+                AppendRowText(text, row);
+                if (text.used >= kTextOutBytes) HandOut(text, write);
+            }
             scrolledOff.clear();
-            if (text.size() < kTextOutBytes) continue;
-            write(text);
-            text.clear();
         }
     }
     int lastRow = kPageRows;
     while (lastRow > 0 && IsBlankRow(RowAt(page, lastRow))) --lastRow;
-    for (int row = 1; row <= lastRow; ++row) AppendRowText(text, RowAt(page, row));
-    if (!text.empty()) write(text);
+    for (int row = 1; row <= lastRow; ++row) {
+        AppendRowText(text, RowAt(page, row));
+        if (text.used >= kTextOutBytes) HandOut(text, write);
+    }
+    if (text.used > 0) HandOut(text, write);
 }
