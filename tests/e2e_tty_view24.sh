@@ -76,11 +76,8 @@ overwrite)
     wait_for '"$" to continue' 10 || finish
     literal '$'
     wait_for "Please enter text file to convert :" 5 || finish
-    literal BLT; keys Enter
-    wait_for "Please enter the bulletin file to create :" 5 || finish
-    literal NEWS; keys Enter
-    wait_for "Do you wish a scroll stop at the end? (Y/N)" 5 || finish
-    literal Y
+    # Typed ahead, the names and the scroll stop answer their questions.
+    literal $'BLT\rNEWS\rY'
     wait_for "Is this correct? (Y/N)" 5 || finish
     literal Y
     wait_for "Overwrite? (Y/N)" 5 || finish
