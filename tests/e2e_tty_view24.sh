@@ -40,7 +40,7 @@ expect_prompt_below() {
     for waited in $(seq 1 50); do
         read -r x y <<<"$(cursor)"
         line=$(screen_row $((y + 1)))
-        [ "${line% }" = "PROMPT>" ] && break
+        [ "${line% }" = "PROMPT>" ] && [ "$x" = 8 ] && break
         sleep 0.2
     done
     [ "${line% }" = "PROMPT>" ] || { fail "the prompt's row is '$line'"; return; }
@@ -54,14 +54,18 @@ lines)
     start --view LONGG
     seen=""
     for page in $(seq 1 10); do
-        wait_for "$MORE" 10 || break
+        # The next pause, or the end.
+        for _ in $(seq 1 50); do
+            [ -f "$WORK/.exit" ] || screen_text | grep -qF -- "$MORE" && break
+            sleep 0.2
+        done
+        [ -f "$WORK/.exit" ] && break
         screen=$(screen_text)
         seen+=$(grep -o 'Line [0-9]*' <<<"$screen")$'\n'
         # The prompt stands on the host's last row.
         [[ "$(screen_row "$ROWS")" == *"$MORE"* ]] || fail "page $page: the prompt is not on row $ROWS"
         keys x
         for _ in $(seq 1 25); do [ "$(screen_text)" != "$screen" ] && break; sleep 0.2; done
-        [ -f "$WORK/.exit" ] && break
     done
     expect_exit 0
     seen+=$(screen_text | grep -o 'Line [0-9]*')
