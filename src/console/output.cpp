@@ -89,7 +89,7 @@ bool ShowsBlankRow(const Console& console, int hostRow) {
 // terminal's prompt: past what is drawn there, and when that is the host's
 // last row, onto a new one (the host scrolls it up, into its scroll-back).
 std::string LeaveBelowPage(const Console& console) {
-    const int lastRow = std::min(kPageRows, console.state->host.rows);
+    const int lastRow = console.state->host.rows;
     int row = LeaveRow(console);
     while (row < lastRow && !ShowsBlankRow(console, row)) ++row;
     if (ShowsBlankRow(console, row)) return LeaveSequence(row);
