@@ -5,7 +5,8 @@
 //   - paged: standard output an 80x25 pseudo-terminal, drained by this
 //     program, the keys (one blank a page) read from a file on standard input.
 // Each is run once a round, in turn, for ROUNDS rounds (default 7); prints the
-// median seconds of each and the median of the per-round ratios to cat.
+// median seconds of each, the median of the per-round ratios to cat, and the
+// largest peak memory of the viewing runs.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -23,8 +24,13 @@ namespace {
 
 double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
-// Reads everything from fd until the child has ended and the fd is dry; returns its processor seconds.
-double DrainAndWait(int fd, pid_t child) {
+struct Usage {
+    double seconds = 0;  // user + system
+    long peakKiB = 0;
+};
+
+// Reads everything from fd until the child has ended; returns what it used.
+Usage DrainAndWait(int fd, pid_t child) {
     char buffer[65536];
     int status = 0;
     rusage usage{};
@@ -38,10 +44,10 @@ double DrainAndWait(int fd, pid_t child) {
         if (done == child) break;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "view-vs-cat: a run failed (%d)\n", status);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    return {Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
-double RunIntoPipe(const std::vector<std::string>& command) {
+Usage RunIntoPipe(const std::vector<std::string>& command) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(1);
     const pid_t child = fork();
@@ -56,12 +62,12 @@ double RunIntoPipe(const std::vector<std::string>& command) {
         _exit(127);
     }
     close(fds[1]);
-    const double seconds = DrainAndWait(fds[0], child);
+    const Usage usage = DrainAndWait(fds[0], child);
     close(fds[0]);
-    return seconds;
+    return usage;
 }
 
-double RunOnTerminal(const std::vector<std::string>& command, const char* keys) {
+Usage RunOnTerminal(const std::vector<std::string>& command, const char* keys) {
     int master = -1;
     winsize size{};
     size.ws_col = 80;
@@ -76,9 +82,9 @@ double RunOnTerminal(const std::vector<std::string>& command, const char* keys) 
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    const double seconds = DrainAndWait(master, child);
+    const Usage usage = DrainAndWait(master, child);
     close(master);
-    return seconds;
+    return usage;
 }
 
 double Median(std::vector<double> values) {
@@ -104,21 +110,26 @@ int main(int argc, char** argv) {
     struct Row {
         const char* name;
         std::vector<double> cat, view;
+        long peakKiB = 0;  // the largest of the viewing runs
+    };
+    const auto add = [](Row& row, const Usage& cat, const Usage& view) {
+        row.cat.push_back(cat.seconds);
+        row.view.push_back(view.seconds);
+        row.peakKiB = std::max(row.peakKiB, view.peakKiB);
     };
     Row text{"text form (a pipe)", {}, {}};
     Row paged{"paged (an 80x25 terminal)", {}, {}};
     for (int round = 0; round < rounds; ++round) {
-        text.cat.push_back(RunIntoPipe({"cat", file}));
-        text.view.push_back(RunIntoPipe({program, "--view", file}));
-        paged.cat.push_back(RunOnTerminal({"cat", file}, keys));
-        paged.view.push_back(RunOnTerminal({program, "--view", file}, keys));
+        add(text, RunIntoPipe({"cat", file}), RunIntoPipe({program, "--view", file}));
+        add(paged, RunOnTerminal({"cat", file}, keys), RunOnTerminal({program, "--view", file}, keys));
     }
     unlink(keys);
-    std::printf("%-28s %10s %10s %8s\n", "", "cat s", "--view s", "ratio");
+    std::printf("%-28s %10s %10s %8s %14s\n", "", "cat s", "--view s", "ratio", "--view KiB");
     for (const Row* row : {&text, &paged}) {
         std::vector<double> ratios;
         for (std::size_t i = 0; i < row->cat.size(); ++i) ratios.push_back(row->view[i] / row->cat[i]);
-        std::printf("%-28s %10.4f %10.4f %8.2f\n", row->name, Median(row->cat), Median(row->view), Median(ratios));
+        std::printf("%-28s %10.4f %10.4f %8.2f %14ld\n", row->name, Median(row->cat), Median(row->view), Median(ratios),
+                    row->peakKiB);
     }
     return 0;
 }

@@ -240,13 +240,15 @@ static_assert(sizeof(Cell) == 2);
 // written, for any other eight.
 bool TakePlainCells(const Cell* cells, ScreenAttribute current, char*& out) {
     const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    // A cell as a 16-bit number is its character plus its attribute times 256:
+    // less the first plain one in the current colour, a plain cell is 0-5Eh,
+    // and with the sign bit turned over it is no more than 5Eh - 8000h.
+    const __m128i first = _mm_set1_epi16(static_cast<short>(current << 8 | 0x20));
+    const __m128i signBit = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i most = _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20)));
+    const __m128i outside = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(pairs, first), signBit), most);
+    if (_mm_movemask_epi8(outside) != 0) return false;
     const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
-    const __m128i attributes = _mm_srli_epi16(pairs, 8);
-    const __m128i control = _mm_cmplt_epi16(characters, _mm_set1_epi16(0x20));
-    const __m128i high = _mm_cmpgt_epi16(characters, _mm_set1_epi16(0x7E));
-    const __m128i sameColor = _mm_cmpeq_epi16(attributes, _mm_set1_epi16(current));
-    const __m128i other = _mm_or_si128(_mm_or_si128(control, high), _mm_andnot_si128(sameColor, _mm_set1_epi16(-1)));
-    if (_mm_movemask_epi8(other) != 0) return false;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
     out += kPlainCells;
     return true;
