@@ -82,7 +82,7 @@ bool ShowsBlankRow(const Console& console, int hostRow) {
     const int row = hostRow + console.state->host.viewTop;
     if (row > kPageRows) return true;
     const PageRow& cells = RowAt(console.page, row);
-    return std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return cell.character == ' '; });
+    return std::all_of(cells.begin(), cells.end(), IsBlankCell);
 }
 
 // The cursor to the start of an empty row below the page's cursor for the

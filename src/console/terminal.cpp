@@ -38,7 +38,7 @@ constexpr std::size_t kSignalStackBytes = 64 * 1024;
 alignas(16) char signalStack[kSignalStackBytes];
 
 // ESC [ row ;1H (for a row from 1 on), ESC [0m ESC [?25h into buffer (at
-// most 25 bytes); async-signal-safe.
+// least 32 bytes); async-signal-safe.
 std::size_t FormatLeave(char* buffer, int row) {
     constexpr std::string_view kReset = "\x1b[0m\x1b[?25h";
     std::size_t n = 0;

@@ -28,8 +28,7 @@ constexpr std::size_t kTextOutBytes = 64 * 1024;
 
 bool QuitsViewing(std::uint8_t key) { return key == 'q' || key == 'Q' || key == kEscape; }
 
-bool IsBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0 || cell.character == 0xFF; }
-bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row.end(), IsBlank); }
+bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row.end(), IsBlankCell); }
 
 // The page and its driver as they stand, to go back to.
 struct Drawn {
@@ -258,7 +257,7 @@ bool TakePlainCells(const Cell* cells, ScreenAttribute current, char*& out) {
 // One row as UTF-8 with the renderer's colour sequences, trailing blanks
 // dropped, the colours reset at its end, and a line end.
 void AppendRowText(RowsText& text, const PageRow& row) {
-    const auto end = std::find_if(row.rbegin(), row.rend(), [](const Cell& cell) { return !IsBlank(cell); });
+    const auto end = std::find_if(row.rbegin(), row.rend(), [](const Cell& cell) { return !IsBlankCell(cell); });
     const auto length = static_cast<std::size_t>(row.rend() - end);
     const ShortBytesTable& glyphs = Glyphs();
     const ShortBytesTable& colors = Colors();
