@@ -4,7 +4,7 @@
 # overwrite question is seen with the line that says what it is about, and
 # after the viewing (its end, q, Esc, Ctrl-C) the shell's prompt starts at
 # column 1 of an empty row below what was shown.
-# cases: lines_80x24 lines_80x25 overwrite_80x24 overwrite_80x25 leave_80x24 leave_80x25
+# cases: lines_80x24 lines_80x25 wrapping_80x24 wrapping_80x25 overwrite_80x24 overwrite_80x25 leave_80x24 leave_80x25
 CASE=${3%_*}
 TTY_SIZE=${3##*_}
 source "$(dirname "$0")/tty_lib.sh"
@@ -12,9 +12,14 @@ ROWS=${TTY_SIZE#*x}
 write_config
 MORE="-- any key: more, q: stop"
 
-# A bulletin of 60 lines, Line 1 to Line 60, made by the program itself.
+# A bulletin of 60 lines, Line 1 to Line 60, made by the program itself;
+# with "wrapping", every third line so long that its row wraps once or twice.
 make_bulletin() {
-    for n in $(seq 1 60); do printf 'Line %d\r\n' "$n"; done > "$WORK/LONG"
+    local tail=""
+    [ "${1:-}" = wrapping ] && tail=$(printf '%*s' 140 '' | tr ' ' '=')
+    for n in $(seq 1 60); do
+        if [ $((n % 3)) = 0 ]; then printf 'Line %d %s\r\n' "$n" "${tail:0:$((n * 2))}"; else printf 'Line %d\r\n' "$n"; fi
+    done > "$WORK/LONG"
     (cd "$WORK" && "$BIN" --batch LONG > /dev/null 2>&1) || fail "the bulletin was not made"
 }
 
@@ -49,8 +54,8 @@ expect_prompt_below() {
 }
 
 case "$CASE" in
-lines)
-    make_bulletin
+lines | wrapping)
+    make_bulletin "$CASE"
     start --view LONGG
     seen=""
     for page in $(seq 1 10); do
