@@ -22,7 +22,9 @@
 
 namespace {
 
-double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 struct Usage {
     double seconds = 0;  // user + system
@@ -43,7 +45,8 @@ Usage DrainAndWait(int fd, pid_t child) {
         const pid_t done = wait4(child, &status, WNOHANG, &usage);
         if (done == child) break;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "view-vs-cat: a run failed (%d)\n", status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "view-vs-cat: a run failed (%d)\n", status);
     return {Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 

@@ -57,7 +57,8 @@ std::string DrawnRowsText(const std::string& bytes, std::size_t pieceSize = 1 <<
 
 std::string PageRowText(const TextPage& page, int row) {
     std::string text;
-    for (int column = 1; column <= kPageColumns; ++column) text += static_cast<char>(CellAt(page, column, row).character);
+    for (int column = 1; column <= kPageColumns; ++column)
+        text += static_cast<char>(CellAt(page, column, row).character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -168,13 +169,16 @@ TEST(ConsoleView, TheFastRowTextIsTheCellByCellOne) {
     page.scrolledOff = &rows;
     FeedAnsi(page, ansi, bytes);
     for (int row = 1; row <= kPageRows; ++row) rows.push_back(RowAt(page, row));
-    while (!rows.empty() && std::all_of(rows.back().begin(), rows.back().end(), [](const Cell& cell) { return cell.character == ' '; }))
+    while (!rows.empty() &&
+           std::all_of(rows.back().begin(), rows.back().end(), [](const Cell& cell) { return cell.character == ' '; }))
         rows.pop_back();
     for (const PageRow& row : rows) {
         std::string line;
         ScreenAttribute current = 0x07;
         int length = kPageColumns;
-        while (length > 0 && (row[length - 1].character == ' ' || row[length - 1].character == 0 || row[length - 1].character == 0xFF)) --length;
+        while (length > 0 && (row[length - 1].character == ' ' || row[length - 1].character == 0 ||
+                              row[length - 1].character == 0xFF))
+            --length;
         for (int column = 0; column < length; ++column) {
             if (row[column].attribute != current) line += ColorSequence(row[column].attribute);
             current = row[column].attribute;
@@ -190,8 +194,7 @@ TEST(ConsoleView, TheExampleAsTextIsThePagesRowsWithColourSequencesAlone) {
     const std::string bulletin = ExampleFile("BLTG");
     const std::string text = DrawnRowsText(bulletin);
     const std::regex sgr("\x1b\\[[0-9;]*m");
-    EXPECT_EQ(std::regex_replace(text, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""),
-              std::regex_replace(text, sgr, ""));
+    EXPECT_EQ(std::regex_replace(text, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""), std::regex_replace(text, sgr, ""));
     EXPECT_NE(text.find('\x1b'), std::string::npos);  // the bulletin's colours are there
 
     TextPage page;
