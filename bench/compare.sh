@@ -5,7 +5,8 @@
 # writing the same three byte counts in 64 KiB blocks into new files and
 # renaming them over, also without fsync. Beside them tee copying the text to
 # three files, placardsmith --batch (with its fsyncs), and Debian's boxes and
-# toilet framing the first 100,000 lines, all run in turn round by round.
+# toilet framing the first 100,000 lines, all run in turn round by round;
+# and --view's text form of the colour bulletin against cat of it.
 # Prints wall and processor time, the ratios against the floor, the peak
 # memory, the preview's processor time against the pipeline's, and the
 # instructions per body line (callgrind).
@@ -82,8 +83,9 @@ table() {
         row "${names[$i]}" $(awk -v c="$i" -f "$root/bench/medians.awk" runs)
     done
     local run pre
-    run=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench' | cut -d: -f1)
-    pre=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench --preview' | cut -d: -f1)
+    run=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench' | cut -d: -f1 || true)
+    pre=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench --preview' | cut -d: -f1 || true)
+    [ -n "$run" ] && [ -n "$pre" ] || return 0
     echo "preview / pipeline, processor time: $(awk -v c="$((pre - 1))" -v f="$((run - 1))" -v field=cpu -f "$root/bench/medians.awk" runs)"
 }
 
@@ -116,6 +118,10 @@ table "1,000,000 lines of 0-200 characters" "${mixed[@]}"
 table "100,000 lines of 60 characters" "${short[@]}" \
     "boxes -d stone" "boxes -d stone SHORT > SHORT.box" \
     "toilet -f term -F border" "toilet -f term -F border < SHORT > SHORT.toilet"
+# --view's text form of the 60-character text's colour bulletin (made by
+# floor_args above) against cat of it, both into /dev/null.
+table "--view of its colour bulletin" "cat (baseline)" "cat REPEATED.ANS" \
+    "placardsmith --batch --view" "'$program' --batch --view REPEATED.ANS"
 echo
 instructions REPEATED "60-character lines"
 instructions MIXED "0-200-character lines"
