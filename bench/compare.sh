@@ -5,11 +5,12 @@
 # writing the same three byte counts in 64 KiB blocks into new files and
 # renaming them over, also without fsync. Beside them tee copying the text to
 # three files, placardsmith --batch (with its fsyncs), and Debian's boxes and
-# toilet framing the first 100,000 lines, all run in turn round by round.
-# Then the web copy: placardsmith --batch with --html, --png and both
-# against the same run without them and against Debian's ansilove drawing
-# the colour file alone, at 1,000 and 60,000 lines (about the tallest
-# bulletin libpng writes a picture of), and --html at 100,000 lines.
+# toilet framing the first 100,000 lines, all run in turn round by round;
+# --view's text form of the colour bulletin against cat of it. Then the web
+# copy: placardsmith --batch with --html, --png and both against the same run
+# without them and against Debian's ansilove drawing the colour file alone,
+# at 1,000 and 60,000 lines (about the tallest bulletin libpng writes a
+# picture of), and --html at 100,000 lines.
 # Prints wall and processor time, the ratios against the floor, the peak
 # memory (and whether it stays flat from 1,000 lines to 10,000,000), the preview's processor time against the pipeline's, and the
 # instructions per body line (callgrind).
@@ -126,6 +127,10 @@ table "1,000,000 lines of 0-200 characters" "${mixed[@]}"
 table "100,000 lines of 60 characters" "${short[@]}" \
     "boxes -d stone" "boxes -d stone SHORT > SHORT.box" \
     "toilet -f term -F border" "toilet -f term -F border < SHORT > SHORT.toilet"
+# --view's text form of the 60-character text's colour bulletin (made by
+# floor_args above) against cat of it, both into /dev/null.
+table "--view of its colour bulletin" "cat (baseline)" "cat REPEATED.ANS" \
+    "placardsmith --batch --view" "'$program' --batch --view REPEATED.ANS"
 
 # The web copy's commands for the first LINES lines, the run without it first.
 web_commands() {

@@ -317,7 +317,9 @@ TEST(ConsoleRender, ASmallerHostShowsTheViewThatHoldsTheCursor) {
     }
 }
 
-TEST(ConsoleRender, TheViewFollowsTheCursorAsLittleAsItCan) {
+// The view goes back to the page's top rows as soon as the cursor is among
+// them: a question asked on row 2 after a prompt on row 25 is seen with row 1.
+TEST(ConsoleRender, TheViewShowsThePagesTopRowsUnlessTheCursorIsBelowThem) {
     TextPage page = PatternPage();
     HostFrame shown;
     shown.columns = 80;
@@ -326,12 +328,12 @@ TEST(ConsoleRender, TheViewFollowsTheCursorAsLittleAsItCan) {
     MoveTo(page, 1, 25);
     host.Take(RenderFrame(shown, page));
     EXPECT_EQ(shown.viewTop, 1);
-    MoveTo(page, 1, 10);  // still in view: nothing moves
-    host.Take(RenderFrame(shown, page));
-    EXPECT_EQ(shown.viewTop, 1);
-    ExpectShows(host, page, shown);
-    MoveTo(page, 1, 1);
+    MoveTo(page, 1, 2);
     SetCell(page, 5, 1, Cell{'#', 0x4E});
+    host.Take(RenderFrame(shown, page));
+    EXPECT_EQ(shown.viewTop, 0);
+    ExpectShows(host, page, shown);
+    MoveTo(page, 1, 24);
     host.Take(RenderFrame(shown, page));
     EXPECT_EQ(shown.viewTop, 0);
     ExpectShows(host, page, shown);

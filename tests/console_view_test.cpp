@@ -2,6 +2,7 @@
 // row would scroll off, and as text with colours where there is no terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <regex>
 #include <string>
@@ -35,9 +36,29 @@ struct KeyedConsole {
     }
 };
 
+// The bytes handed out in pieces of at most size bytes, as a file is read.
+ViewPieces Pieces(const std::string& bytes, std::size_t size) {
+    return [&bytes, size, at = std::size_t{0}]() mutable {
+        const std::string_view piece = std::string_view(bytes).substr(std::min(at, bytes.size()), size);
+        at += piece.size();
+        return piece;
+    };
+}
+
+ViewEnd View(Console& console, const std::string& bytes, std::size_t pieceSize = 1 << 16) {
+    return ViewPaged(console, Pieces(bytes, pieceSize), "NEWS.ANS");
+}
+
+std::string DrawnRowsText(const std::string& bytes, std::size_t pieceSize = 1 << 16) {
+    std::string text;
+    WriteDrawnRows(Pieces(bytes, pieceSize), [&text](std::string_view rows) { text += rows; });
+    return text;
+}
+
 std::string PageRowText(const TextPage& page, int row) {
     std::string text;
-    for (int column = 1; column <= kPageColumns; ++column) text += static_cast<char>(CellAt(page, column, row).character);
+    for (int column = 1; column <= kPageColumns; ++column)
+        text += static_cast<char>(CellAt(page, column, row).character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -52,32 +73,128 @@ TEST(ConsoleView, AFileLongerThanThePageStopsBeforeEveryUnseenRowScrollsOff) {
                              Case{"xy", ViewEnd::Finished}}) {
         SCOPED_TRACE(test.keys);
         KeyedConsole keyed(test.keys);
-        EXPECT_EQ(ViewPaged(keyed.console, NumberedRows(60), "NEWS.ANS"), test.end);
+        EXPECT_EQ(View(keyed.console, NumberedRows(60)), test.end);
     }
-    KeyedConsole keyed("xy");
-    ViewPaged(keyed.console, NumberedRows(60), "NEWS.ANS");
-    EXPECT_EQ(PageRowText(keyed.console.page, 1), "Row 37");
-    EXPECT_EQ(PageRowText(keyed.console.page, 24), "Row 60");
+    // However the file comes in pieces, the pauses fall on the same bytes.
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+        SCOPED_TRACE(pieceSize);
+        KeyedConsole keyed("xy");
+        View(keyed.console, NumberedRows(60), pieceSize);
+        EXPECT_EQ(PageRowText(keyed.console.page, 1), "Row 37");
+        EXPECT_EQ(PageRowText(keyed.console.page, 24), "Row 60");
+    }
+}
+
+// A host of 24 rows shows 23 of them besides the prompt: the view holds the
+// page's top rows until the cursor reaches row 25, so the first pause comes
+// before row 25 is reached, with row 24 under the prompt, and each later one
+// 23 rows on. q leaves the prompt's row empty, the cursor at its start.
+TEST(ConsoleView, AHostOf24RowsPausesEvery23Rows) {
+    struct Case {
+        const char* keys;
+        const char* top;  // page rows 1 and 24 when the last key is read
+        const char* bottom;
+    };
+    for (const Case& test : {Case{"q", "Row 1", ""}, Case{"xq", "Row 23", "Row 46"}, Case{"xxq", "Row 46", "Row 69"}}) {
+        SCOPED_TRACE(test.keys);
+        KeyedConsole keyed(test.keys);
+        keyed.console.state->host.rows = 24;
+        EXPECT_EQ(View(keyed.console, NumberedRows(100), 13), ViewEnd::Quit);
+        const TextPage& page = keyed.console.page;
+        EXPECT_EQ(PageRowText(page, 1), test.top);
+        const int promptRow = std::string(test.keys) == "q" ? 24 : 25;
+        EXPECT_EQ(PageRowText(page, promptRow), "");
+        EXPECT_EQ(page.row, promptRow);
+        EXPECT_EQ(page.column, 1);
+        if (promptRow == 25) EXPECT_EQ(PageRowText(page, 24), test.bottom);
+        else EXPECT_EQ(PageRowText(page, 23), "Row 23");
+    }
+}
+
+// A file that another follows ends on its own prompt, on the row after its
+// last one: a file that fills the page first pauses to show its last row.
+TEST(ConsoleView, TheEndsPromptStandsBelowTheFilesLastRow) {
+    struct Case {
+        int rows;
+        const char* keys;
+        int lastRow;  // where the file's last row is at the end's prompt
+    };
+    for (const Case& test : {Case{4, "x", 4}, Case{25, "xx", 24}}) {
+        SCOPED_TRACE(test.rows);
+        KeyedConsole keyed(test.keys);
+        const std::string bytes = NumberedRows(test.rows - 1) + "Row " + std::to_string(test.rows);
+        EXPECT_EQ(ViewPaged(keyed.console, Pieces(bytes, 100), "NEWS.ANS", "End of NEWS.ANS"), ViewEnd::Finished);
+        EXPECT_EQ(PageRowText(keyed.console.page, test.lastRow), "Row " + std::to_string(test.rows));
+        EXPECT_EQ(keyed.console.page.row, test.lastRow + 1);
+        EXPECT_EQ(keyed.console.page.column, 1);
+    }
+    KeyedConsole keyed("q");
+    EXPECT_EQ(ViewPaged(keyed.console, Pieces(NumberedRows(3), 100), "NEWS.ANS", "End of NEWS.ANS"), ViewEnd::Quit);
 }
 
 TEST(ConsoleView, AFileThatFitsThePageNeverStops) {
     KeyedConsole keyed("");  // a pause would find no key and end the run
-    EXPECT_EQ(ViewPaged(keyed.console, NumberedRows(24) + "Row 25", "NEWS.ANS"), ViewEnd::Finished);
+    EXPECT_EQ(View(keyed.console, NumberedRows(24) + "Row 25"), ViewEnd::Finished);
     EXPECT_EQ(PageRowText(keyed.console.page, 25), "Row 25");
 }
 
 TEST(ConsoleView, WithoutATerminalEveryRowDrawnIsALineScrolledOffOnesIncluded) {
     std::string expected;
     for (int row = 1; row <= 60; ++row) expected += "Row " + std::to_string(row) + "\n";
-    EXPECT_EQ(DrawnRowsText(NumberedRows(60)), expected);
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{5000}, std::size_t{1} << 16}) {
+        SCOPED_TRACE(pieceSize);
+        EXPECT_EQ(DrawnRowsText(NumberedRows(60), pieceSize), expected);
+    }
+    // Many rows: written out as they go, all of them, in order.
+    std::string many;
+    for (int row = 1; row <= 20000; ++row) many += "Row " + std::to_string(row) + "\n";
+    EXPECT_EQ(DrawnRowsText(NumberedRows(20000), 3000), many);
+}
+
+// Rows of every character in runs of each length around eight, in colours
+// that change within runs and between them: the text is the glyphs and
+// colours cell by cell.
+TEST(ConsoleView, TheFastRowTextIsTheCellByCellOne) {
+    std::string bytes;
+    std::string expected;
+    for (int c = 0; c < 256; ++c) {
+        const ScreenAttribute attribute = c % 23 == 0 ? 0x1E : 0x07;
+        bytes += "\x1b[" + std::string(attribute == 0x07 ? "0" : "0;1;44;33") + "m";
+        bytes += c == 0x1B ? "" : std::string(static_cast<std::size_t>(c % 11 + 1), static_cast<char>(c));
+        if (c % 5 == 0) bytes += "\r\n";
+    }
+    TextPage page;
+    AnsiState ansi;
+    std::vector<PageRow> rows;
+    page.scrolledOff = &rows;
+    FeedAnsi(page, ansi, bytes);
+    for (int row = 1; row <= kPageRows; ++row) rows.push_back(RowAt(page, row));
+    while (!rows.empty() &&
+           std::all_of(rows.back().begin(), rows.back().end(), [](const Cell& cell) { return cell.character == ' '; }))
+        rows.pop_back();
+    for (const PageRow& row : rows) {
+        std::string line;
+        ScreenAttribute current = 0x07;
+        int length = kPageColumns;
+        while (length > 0 && (row[length - 1].character == ' ' || row[length - 1].character == 0 ||
+                              row[length - 1].character == 0xFF))
+            --length;
+        for (int column = 0; column < length; ++column) {
+            if (row[column].attribute != current) line += ColorSequence(row[column].attribute);
+            current = row[column].attribute;
+            line += GlyphUtf8(row[column].character);
+        }
+        if (current != 0x07) line += "\x1b[0m";
+        expected += line + "\n";
+    }
+    EXPECT_EQ(DrawnRowsText(bytes), expected);
 }
 
 TEST(ConsoleView, TheExampleAsTextIsThePagesRowsWithColourSequencesAlone) {
     const std::string bulletin = ExampleFile("BLTG");
     const std::string text = DrawnRowsText(bulletin);
     const std::regex sgr("\x1b\\[[0-9;]*m");
-    EXPECT_EQ(std::regex_replace(text, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""),
-              std::regex_replace(text, sgr, ""));
+    EXPECT_EQ(std::regex_replace(text, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""), std::regex_replace(text, sgr, ""));
     EXPECT_NE(text.find('\x1b'), std::string::npos);  // the bulletin's colours are there
 
     TextPage page;

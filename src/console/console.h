@@ -163,15 +163,19 @@ void ReleaseHost(Console& console);
 // output is one).
 bool DrawsOnHost(const Console& console);
 
-// Viewing a file: its bytes through the console device onto a fresh page, as
-// a BBS caller's DOS terminal draws them. Before a row that has not been on
-// show would scroll off, the prompt waits on row 25 for a key; q or Esc ends
-// the viewing.
+// Viewing a file: its bytes, as they are read, through the console device
+// onto a fresh page, as a BBS caller's DOS terminal draws them. The file
+// comes in pieces from next (empty at its end), each valid until the next
+// call. Before a row the host has not shown would scroll out of its view, the
+// prompt waits on the last row the host shows for a key; q or Esc ends the
+// viewing (Quit), and leaves that row empty with the cursor at its start.
+// Unless endPrompt is empty, it waits at the end below the file's last row.
 enum class ViewEnd { Finished, Quit };
-ViewEnd ViewPaged(Console& console, std::string_view bytes, std::string_view prompt);
-// The prompt on row 25 until a key; false when the key ends the viewing.
-bool PauseBetweenFiles(Console& console, std::string_view prompt);
-// Every row the bytes draw, those that scroll off included, top to bottom:
-// UTF-8 glyphs with colour sequences (SGR alone), one line each, trailing
-// blanks dropped, the colours reset at the end of each row.
-std::string DrawnRowsText(std::string_view bytes);
+using ViewPieces = std::function<std::string_view()>;
+ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view prompt, std::string_view endPrompt = {});
+// Every row the bytes draw, those that scroll off included, top to bottom,
+// handed to write in pieces as they scroll off: UTF-8 glyphs with colour
+// sequences (SGR alone), one line each, trailing blanks dropped, the colours
+// reset at the end of each row.
+using RowsOut = std::function<void(std::string_view)>;
+void WriteDrawnRows(const ViewPieces& next, const RowsOut& write);

@@ -160,6 +160,16 @@ struct HostFrame {
     ScreenAttribute attribute = 0;  // the colours in force on the host
 };
 
+// A cell that shows as a blank: a space, NUL or the hard space (255).
+inline bool IsBlankCell(const Cell& cell) {
+    return cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
+}
+// The page rows the host shows: all 25, or as many as it has (less the
+// notice's row below 80x24).
+int ViewRows(const HostFrame& shown);
+// The page rows above those the host shows while the cursor is on cursorRow:
+// none while the cursor is on the page's top rows, else as few as hold it.
+int ViewTop(const HostFrame& shown, int cursorRow);
 // The host's colour sequence for an attribute: reset, then blink, brightness,
 // background and foreground.
 std::string ColorSequence(ScreenAttribute attribute);

@@ -76,10 +76,32 @@ void SetCursorShape(Console& console, int startLine, [[maybe_unused]] int endLin
     console.page.cursorVisible = (startLine & 0x20) == 0;
 }
 
+namespace {
+
+bool ShowsBlankRow(const Console& console, int hostRow) {
+    const int row = hostRow + console.state->host.viewTop;
+    if (row > kPageRows) return true;
+    const PageRow& cells = RowAt(console.page, row);
+    return std::all_of(cells.begin(), cells.end(), IsBlankCell);
+}
+
+// The cursor to the start of an empty row below the page's cursor for the
+// terminal's prompt: past what is drawn there, and when that is the host's
+// last row, onto a new one (the host scrolls it up, into its scroll-back).
+std::string LeaveBelowPage(const Console& console) {
+    const int lastRow = console.state->host.rows;
+    int row = LeaveRow(console);
+    while (row < lastRow && !ShowsBlankRow(console, row)) ++row;
+    if (ShowsBlankRow(console, row)) return LeaveSequence(row);
+    return LeaveSequence(row) + "\r\n";
+}
+
+}  // namespace
+
 void ReleaseHost(Console& console) {
     if (console.state->drawing && !console.state->outputFailed) {
         Present(console);
-        WriteToHost(console, LeaveSequence(LeaveRow(console)));
+        WriteToHost(console, LeaveBelowPage(console));
     }
     GiveBackTerminal();
 }

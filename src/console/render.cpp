@@ -1,8 +1,10 @@
 // The renderer: the page drawn into the top-left 80x25 of the host terminal,
 // cell by cell, sending only what differs from what the host already shows.
-// A host smaller than the page shows a view of it the host's size that
-// follows the cursor, so that every prompt is in sight while it waits; one
-// smaller than 80x24 also says on its last row that it wants 80x25.
+// A host smaller than the page shows a view of it the host's size that holds
+// the cursor, so that every prompt is in sight while it waits: the page's top
+// rows unless the cursor stands below them (at 80x24, on row 25), its left
+// columns unless the cursor went right of them. One smaller than 80x24 also
+// says on its last row that it wants 80x25.
 #include <algorithm>
 
 #include "console_private.h"
@@ -55,8 +57,6 @@ bool WantsNotice(const HostFrame& shown) {
     return (shown.columns < kPageColumns || shown.rows < kNoticeBelowRows) && shown.rows > 1;
 }
 
-// The page rows and columns the host shows.
-int ViewRows(const HostFrame& shown) { return std::min(kPageRows, WantsNotice(shown) ? shown.rows - 1 : shown.rows); }
 int ViewColumns(const HostFrame& shown) { return std::min(kPageColumns, shown.columns); }
 
 // The view's offset moved as little as it must to hold the cursor.
@@ -69,7 +69,7 @@ int Follow(int offset, int cursor, int span, int pageSpan) {
 // True when the view moved, so that every cell it shows is new.
 bool FollowCursor(HostFrame& shown, const TextPage& page) {
     const int left = Follow(shown.viewLeft, page.column, ViewColumns(shown), kPageColumns);
-    const int top = Follow(shown.viewTop, page.row, ViewRows(shown), kPageRows);
+    const int top = ViewTop(shown, page.row);
     const bool moved = left != shown.viewLeft || top != shown.viewTop;
     shown.viewLeft = left;
     shown.viewTop = top;
@@ -113,6 +113,14 @@ void PlaceCursor(std::string& out, HostFrame& shown, const TextPage& page) {
 }
 
 }  // namespace
+
+int ViewRows(const HostFrame& shown) { return std::min(kPageRows, WantsNotice(shown) ? shown.rows - 1 : shown.rows); }
+
+// Rows do not stay where the cursor left them: a prompt asked on the page's
+// first rows after one on row 25 is seen whole, with the rows above it.
+int ViewTop(const HostFrame& shown, int cursorRow) {
+    return std::clamp(cursorRow - ViewRows(shown), 0, kPageRows - ViewRows(shown));
+}
 
 // Unlike the bulletin's fixed bytes (AnsiAttr), these are the program's own
 // to choose: the bold comes before the colours so that one order serves every

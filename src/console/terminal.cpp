@@ -75,7 +75,10 @@ void RestoreKeyboard() {
 void GiveBackFromHandler() {
     if (host.cleanup != nullptr) host.cleanup();
     char buffer[32];
-    const std::size_t n = FormatLeave(buffer, host.leaveRow);
+    std::size_t n = FormatLeave(buffer, host.leaveRow);
+    // The row the terminal's prompt goes to is emptied (of a pager's prompt, say).
+    if (host.leaveRow > 0)
+        for (const char c : std::string_view("\x1b[K")) buffer[n++] = c;
     if (write(host.outFd, buffer, n) < 0) {}
     if (host.rawMode != 0) RestoreKeyboard();
 }

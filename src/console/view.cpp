@@ -1,107 +1,320 @@
 // Viewing a file as a BBS caller's DOS terminal draws it: paged on the host
-// terminal, or as text with colours where there is no terminal.
+// terminal, or as text with colours where there is no terminal. Either way
+// the file comes in pieces and is drawn as it comes: what is held is the page.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console_private.h"
 
 namespace {
 
-// Black on light grey, on row 25, where a BBS puts its "more" prompt.
+// Black on light grey, on the last row shown, where a BBS puts its "more" prompt.
 constexpr ScreenAttribute kViewPromptAttribute = 0x70;
 constexpr ScreenAttribute kDefaultAttribute = 0x07;
-// After a pause every row but the prompt's has been seen: so many may scroll off.
-constexpr std::uint64_t kRowsSeenAtPause = kPageRows - 1;
+// A guess at the bytes of a row, colours included, that a row that wraps
+// (art drawn without line ends) may hold: the span fed at once is kept below
+// it a row, so that the rare span that goes too far is short to search.
+constexpr std::size_t kGuessedRowBytes = 4 * kPageColumns;
+// The text form feeds the driver so many bytes at once: the rows they
+// scroll off are held until they are written.
+constexpr std::size_t kTextFeedBytes = 4096;
+// The text form writes its rows out once they make this much.
+constexpr std::size_t kTextOutBytes = 64 * 1024;
 
 bool QuitsViewing(std::uint8_t key) { return key == 'q' || key == 'Q' || key == kEscape; }
 
-// The prompt drawn over row 25 of what is shown, until a key is pressed;
-// the page itself is left as it was.
-bool PauseWithPrompt(Console& console, std::string_view prompt) {
-    const TextPage kept = console.page;
-    const std::string text = " " + std::string(prompt) + " ";
-    const std::string_view shown = std::string_view(text).substr(0, kPageColumns);
+bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row.end(), IsBlankCell); }
+
+// The page and its driver as they stand, to go back to.
+struct Drawn {
+    TextPage page;
+    AnsiState ansi;
+};
+Drawn Snapshot(const Console& console) { return {console.page, console.state->ansi}; }
+void Restore(Console& console, const Drawn& drawn) {
+    console.page = drawn.page;
+    console.state->ansi = drawn.ansi;
+}
+
+int ShownTop(const Console& console) { return ViewTop(console.state->host, console.page.row); }
+// The last page row the host shows, where the prompt stands.
+int ShownBottom(const Console& console) { return ShownTop(console) + ViewRows(console.state->host); }
+
+// How far down the file the top of the host's view stands: the rows
+// scrolled off the page and the page rows above the view.
+std::uint64_t ViewTopInFile(const Console& console) {
+    return console.page.scrolls + static_cast<std::uint64_t>(ShownTop(console));
+}
+
+// The line feeds after which the view's top would pass lastTop if nothing
+// else moved the cursor: those that bring it to the view's last row, then
+// one a row.
+std::uint64_t LineFeedsToPass(const Console& console, std::uint64_t lastTop) {
+    const auto toLastRow = static_cast<std::uint64_t>(std::max(0, ShownBottom(console) - console.page.row));
+    return toLastRow + (lastTop - std::min(lastTop, ViewTopInFile(console))) + 1;
+}
+
+// The start of bytes that is fed in one go: up to just before the line feed
+// that would take the view past lastTop, and so many row's worth of bytes.
+std::size_t SpanGuess(std::string_view bytes, std::uint64_t lineFeeds) {
+    const std::size_t cap =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), lineFeeds * kGuessedRowBytes));
+    std::size_t end = 0;
+    for (std::uint64_t found = 0;; ++end) {
+        const void* lineFeed = std::memchr(bytes.data() + end, kLineFeed, cap - end);
+        if (lineFeed == nullptr) return cap;
+        end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data());
+        if (++found == lineFeeds) return end;
+    }
+}
+
+// Fed whole from at, the bytes take the view's top past lastTop: feeds the
+// longest start of them that does not, found by halves; returns its length.
+std::size_t FeedUpToPassing(Console& console, std::string_view bytes, std::uint64_t lastTop, Drawn& at) {
+    std::size_t low = 0;  // fed from at, bytes[low, high) take the view past lastTop
+    std::size_t high = bytes.size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        FeedAnsi(console.page, console.state->ansi, bytes.substr(low, middle - low));
+        if (ViewTopInFile(console) <= lastTop) {
+            at = Snapshot(console);
+            low = middle;
+        } else {
+            Restore(console, at);
+            high = middle;
+        }
+    }
+    return low;
+}
+
+// Feeds the longest start of bytes after which the view's top has not passed
+// lastTop: all of them, or up to the byte that would take a row out of view
+// that the host has not shown. Whole spans are fed, not a byte at a time; the
+// page is copied once a span, to go back to when one goes too far.
+std::size_t FeedWithinView(Console& console, std::string_view bytes, std::uint64_t lastTop) {
+    std::size_t fed = 0;
+    while (fed < bytes.size()) {
+        const std::string_view rest = bytes.substr(fed);
+        const std::size_t span = std::max<std::size_t>(1, SpanGuess(rest, LineFeedsToPass(console, lastTop)));
+        Drawn before = Snapshot(console);
+        FeedAnsi(console.page, console.state->ansi, rest.substr(0, span));
+        if (ViewTopInFile(console) <= lastTop) {
+            fed += span;
+            continue;
+        }
+        Restore(console, before);
+        return fed + FeedUpToPassing(console, rest.substr(0, span), lastTop, before);
+    }
+    return fed;
+}
+
+void FillRow(TextPage& page, int row, std::string_view text, ScreenAttribute attribute) {
     for (int column = 1; column <= kPageColumns; ++column) {
         const auto index = static_cast<std::size_t>(column - 1);
-        const char character = index < shown.size() ? shown[index] : ' ';
-        SetCell(console.page, column, kPageRows, Cell{static_cast<std::uint8_t>(character), kViewPromptAttribute});
+        const char character = index < text.size() ? text[index] : ' ';
+        SetCell(page, column, row, Cell{static_cast<std::uint8_t>(character), attribute});
     }
-    MoveTo(console.page, static_cast<int>(shown.size()), kPageRows);
+}
+
+// The prompt over the last row the host shows, until a key is pressed: true
+// to go on, the page as it was. On q or Esc that row, whose own text was
+// never seen, is left empty with the cursor at its start: the terminal's
+// prompt goes there.
+bool PauseWithPrompt(Console& console, std::string_view prompt) {
+    const TextPage kept = console.page;
+    const int row = ShownBottom(console);
+    const std::string text = " " + std::string(prompt) + " ";
+    const std::string_view shown = std::string_view(text).substr(0, kPageColumns);
+    FillRow(console.page, row, shown, kViewPromptAttribute);
+    MoveTo(console.page, static_cast<int>(shown.size()), row);
     console.page.cursorVisible = true;
     DiscardWaitingKeys(console);
     std::uint8_t key = ReadKey(console);
     if (key == 0) ReadKey(console);  // an extended key's scan code
     console.page = kept;
-    return !QuitsViewing(key);
+    if (!QuitsViewing(key)) return true;
+    FillRow(console.page, row, {}, kDefaultAttribute);
+    MoveTo(console.page, 1, row);
+    return false;
 }
 
-bool IsBlank(const Cell& cell) { return cell.character == ' ' || cell.character == 0 || cell.character == 0xFF; }
-
-// One row as UTF-8 with the renderer's colour sequences, trailing blanks
-// dropped, the colours reset at its end.
-std::string RowText(const PageRow& row) {
-    const auto end = std::find_if(row.rbegin(), row.rend(), [](const Cell& cell) { return !IsBlank(cell); });
-    const auto length = static_cast<std::size_t>(row.rend() - end);
-    std::string text;
-    ScreenAttribute current = kDefaultAttribute;
-    for (std::size_t index = 0; index < length; ++index) {
-        const Cell& cell = row[index];
-        if (cell.attribute != current) text += ColorSequence(cell.attribute);
-        current = cell.attribute;
-        text += GlyphUtf8(cell.character);
+// Feeds the bytes, pausing before each byte that would take a row out of
+// view that the host has not shown. lastTop is how far down the file the
+// view's top may come: every row above it has been shown. False on q or Esc.
+bool FeedPaged(Console& console, std::string_view bytes, std::uint64_t& lastTop, std::string_view prompt) {
+    for (;;) {
+        bytes.remove_prefix(FeedWithinView(console, bytes, lastTop));
+        if (bytes.empty()) return true;
+        if (!PauseWithPrompt(console, prompt)) return false;
+        // Every row of the view has been shown but the prompt's: it may come to the top.
+        lastTop = ViewTopInFile(console) + static_cast<std::uint64_t>(ViewRows(console.state->host)) - 1;
+        if (FeedWithinView(console, bytes.substr(0, 1), lastTop) == 0) {
+            // A jump of the cursor that no pause can show (or a host of one
+            // row): what the host showed was all it could.
+            FeedAnsi(console.page, console.state->ansi, bytes.substr(0, 1));
+            lastTop = std::max(lastTop, ViewTopInFile(console));
+        }
+        bytes.remove_prefix(1);
     }
-    if (current != kDefaultAttribute) text += "\x1b[0m";
-    return text;
 }
 
 }  // namespace
 
-ViewEnd ViewPaged(Console& console, std::string_view bytes, std::string_view prompt) {
-    TextPage& page = console.page;
-    page = TextPage{};
-    page.cursorVisible = false;
+ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view prompt, std::string_view endPrompt) {
+    console.page = TextPage{};
+    console.page.cursorVisible = false;
     console.state->ansi = AnsiState{};
-    std::uint64_t mayScroll = 0;  // rows already seen that may still scroll off
-    std::size_t position = 0;
-    while (position < bytes.size()) {
-        // Only a byte written on the last row can scroll the page.
-        if (page.row < kPageRows) {
-            WriteConsoleDevice(console, bytes.substr(position++, 1));
-            continue;
-        }
-        // The byte is tried on the page first, so that the host never sees a
-        // scroll that is then taken back.
-        const TextPage before = page;
-        const AnsiState driverBefore = console.state->ansi;
-        FeedAnsi(page, console.state->ansi, bytes.substr(position, 1));
-        const std::uint64_t scrolled = page.scrolls - before.scrolls;
-        if (scrolled <= mayScroll) {
-            mayScroll -= scrolled;
-            ++position;
-            WriteConsoleDevice(console, {});
-            continue;
-        }
-        page = before;
-        console.state->ansi = driverBefore;
-        if (!PauseWithPrompt(console, prompt)) return ViewEnd::Quit;
-        mayScroll = kRowsSeenAtPause;
+    std::uint64_t lastTop = 0;  // nothing has been shown: no row may leave the view
+    for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+        if (!FeedPaged(console, piece, lastTop, prompt)) return ViewEnd::Quit;
+        // Shown as it comes: a pipe's next piece may be long in coming.
+        Present(console);
     }
-    Present(console);
-    return ViewEnd::Finished;
+    if (endPrompt.empty()) return ViewEnd::Finished;
+    // The end's prompt stands below the file's last row, not over it.
+    const bool onEmptyRow = console.page.column == 1 && IsBlankRow(RowAt(console.page, console.page.row));
+    if (!onEmptyRow && !FeedPaged(console, "\r\n", lastTop, prompt)) return ViewEnd::Quit;
+    return PauseWithPrompt(console, endPrompt) ? ViewEnd::Finished : ViewEnd::Quit;
 }
 
-bool PauseBetweenFiles(Console& console, std::string_view prompt) { return PauseWithPrompt(console, prompt); }
+namespace {
 
-std::string DrawnRowsText(std::string_view bytes) {
+// A glyph or a colour sequence, held so that it is copied in one move.
+struct ShortBytes {
+    std::array<char, 16> bytes{};
+    std::size_t length = 0;
+};
+using ShortBytesTable = std::array<ShortBytes, 256>;
+
+ShortBytes HeldAsShortBytes(std::string_view text) {
+    ShortBytes held;
+    std::memcpy(held.bytes.data(), text.data(), text.size());
+    held.length = text.size();
+    return held;
+}
+
+// GlyphUtf8 and ColorSequence of every byte, made once.
+const ShortBytesTable& Glyphs() {
+    static const ShortBytesTable table = [] {
+        ShortBytesTable glyphs;
+        for (int c = 0; c < 256; ++c) glyphs[c] = HeldAsShortBytes(GlyphUtf8(static_cast<std::uint8_t>(c)));
+        return glyphs;
+    }();
+    return table;
+}
+const ShortBytesTable& Colors() {
+    static const ShortBytesTable table = [] {
+        ShortBytesTable colors;
+        for (int a = 0; a < 256; ++a) colors[a] = HeldAsShortBytes(ColorSequence(static_cast<ScreenAttribute>(a)));
+        return colors;
+    }();
+    return table;
+}
+
+constexpr std::string_view kResetColors = "\x1b[0m";
+// The most a row's text takes, with a colour before each cell and room for
+// the last move of sixteen bytes.
+constexpr std::size_t kMostRowTextBytes = kPageColumns * (16 + 4) + 16;
+
+// The rows as text, gathered into a buffer of a fixed size that is handed
+// out whenever it is nearly full.
+struct RowsText {
+    std::string buffer = std::string(kTextOutBytes + kMostRowTextBytes, '\0');
+    std::size_t used = 0;
+};
+
+#if defined(__SSE2__)
+constexpr std::size_t kPlainCells = 8;
+static_assert(sizeof(Cell) == 2);
+
+// The fast path of AppendRowText, for most of a bulletin: eight cells at
+// once when all are in the current colour and hold printable ASCII, whose
+// glyphs are the characters themselves (ConsoleView.TheFastRowTextIsTheCellByCellOne
+// holds the two equal). Their characters are written; false, and nothing
+// written, for any other eight.
+bool TakePlainCells(const Cell* cells, ScreenAttribute current, char*& out) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    // A cell as a 16-bit number is its character plus its attribute times 256:
+    // less the first plain one in the current colour, a plain cell is 0-5Eh,
+    // and with the sign bit turned over it is no more than 5Eh - 8000h.
+    const __m128i first = _mm_set1_epi16(static_cast<short>(current << 8 | 0x20));
+    const __m128i signBit = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i most = _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20)));
+    const __m128i outside = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(pairs, first), signBit), most);
+    if (_mm_movemask_epi8(outside) != 0) return false;
+    const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
+    out += kPlainCells;
+    return true;
+}
+#endif
+
+// One row as UTF-8 with the renderer's colour sequences, trailing blanks
+// dropped, the colours reset at its end, and a line end.
+void AppendRowText(RowsText& text, const PageRow& row) {
+    const auto end = std::find_if(row.rbegin(), row.rend(), [](const Cell& cell) { return !IsBlankCell(cell); });
+    const auto length = static_cast<std::size_t>(row.rend() - end);
+    const ShortBytesTable& glyphs = Glyphs();
+    const ShortBytesTable& colors = Colors();
+    char* out = text.buffer.data() + text.used;
+    ScreenAttribute current = kDefaultAttribute;
+    for (std::size_t index = 0; index < length; ++index) {
+#if defined(__SSE2__)
+        while (index + kPlainCells <= length && TakePlainCells(&row[index], current, out)) index += kPlainCells;
+        if (index == length) break;
+#endif
+        const Cell& cell = row[index];
+        if (cell.attribute != current) {
+            const ShortBytes& color = colors[cell.attribute];
+            std::memcpy(out, color.bytes.data(), color.bytes.size());
+            out += color.length;
+            current = cell.attribute;
+        }
+        const ShortBytes& glyph = glyphs[cell.character];
+        std::memcpy(out, glyph.bytes.data(), 4);  // a glyph is at most three bytes
+        out += glyph.length;
+    }
+    if (current != kDefaultAttribute) {
+        std::memcpy(out, kResetColors.data(), kResetColors.size());
+        out += kResetColors.size();
+    }
+    *out++ = '\n';
+    text.used = static_cast<std::size_t>(out - text.buffer.data());
+}
+
+void HandOut(RowsText& text, const RowsOut& write) {
+    write(std::string_view(text.buffer).substr(0, text.used));
+    text.used = 0;
+}
+
+}  // namespace
+
+void WriteDrawnRows(const ViewPieces& next, const RowsOut& write) {
     TextPage page;
     AnsiState ansi;
     std::vector<PageRow> scrolledOff;
     page.scrolledOff = &scrolledOff;
-    FeedAnsi(page, ansi, bytes);
+    RowsText text;
+    for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+        for (std::size_t at = 0; at < piece.size(); at += kTextFeedBytes) {
+            FeedAnsi(page, ansi, piece.substr(at, kTextFeedBytes));
+            for (const PageRow& row : scrolledOff) {
+                AppendRowText(text, row);
+                if (text.used >= kTextOutBytes) HandOut(text, write);
+            }
+            scrolledOff.clear();
+        }
+    }
     int lastRow = kPageRows;
-    while (lastRow > 0 && std::all_of(RowAt(page, lastRow).begin(), RowAt(page, lastRow).end(), IsBlank)) --lastRow;
-    std::string text;
-    for (const PageRow& row : scrolledOff) text += RowText(row) + "\n";
-    for (int row = 1; row <= lastRow; ++row) text += RowText(RowAt(page, row)) + "\n";
-    return text;
+    while (lastRow > 0 && IsBlankRow(RowAt(page, lastRow))) --lastRow;
+    for (int row = 1; row <= lastRow; ++row) {
+        AppendRowText(text, RowAt(page, row));
+        if (text.used >= kTextOutBytes) HandOut(text, write);
+    }
+    if (text.used > 0) HandOut(text, write);
 }

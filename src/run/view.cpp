@@ -1,8 +1,12 @@
 // Viewing bulletins and ANSI files: each one as a BBS caller's DOS terminal
-// draws it, paged on the terminal or as coloured text where there is none.
+// draws it, paged on the terminal or as coloured text where there is none,
+// read in pieces as it is shown, so that a file of any length (or one that
+// never ends) costs no more memory than a short one.
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "compose/compose.h"
@@ -13,22 +17,68 @@
 
 namespace {
 
-struct WholeFile {
-    std::string bytes;
-    std::string failure;  // why it could not be read; empty when it was
+constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kSauceBytes = 128;  // a SAUCE record, at the very end of its file
+
+// A file as it is read: what a DOS terminal draws of it ends at its first Ctrl-Z.
+struct ViewedFile {
+    int fd = -1;
+    std::string piece;
+    bool ended = false;
+    std::string failure;  // why it could not be read; empty while it can
 };
 
-WholeFile ReadWholeFile(const std::string& path) {
-    WholeFile file;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return {{}, FailureReason("cannot be opened", errno)};
-    if (const int error = ReadAll(fd, file.bytes); error != 0) file = {{}, FailureReason("cannot be read", error)};
-    if (close(fd) != 0 && file.failure.empty()) file = {{}, FailureReason("cannot be closed", errno)};
+// Opened as cat opens it: a pipe or FIFO with no writer yet waits for one.
+ViewedFile OpenViewed(const std::string& path) {
+    ViewedFile file;
+    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (file.fd < 0) file.failure = FailureReason("cannot be opened", errno);
     return file;
 }
 
-// What a DOS terminal draws of a file: everything before its first Ctrl-Z.
-std::string_view DrawnPart(std::string_view bytes) { return bytes.substr(0, bytes.find(static_cast<char>(kCtrlZ))); }
+// A read that waits for what a pipe has yet to bring, even from a descriptor
+// left non-blocking.
+ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = read(fd, buffer, size);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return got;
+        pollfd ready{fd, POLLIN, 0};
+        poll(&ready, 1, -1);
+    }
+}
+
+// The next piece of what the file draws; empty at its end, at its Ctrl-Z or
+// once a read failed.
+std::string_view NextPiece(ViewedFile& file) {
+    if (file.ended) return {};
+    file.piece.resize(kPieceBytes);
+    const ssize_t got = ReadWaiting(file.fd, file.piece.data(), file.piece.size());
+    if (got <= 0) {
+        if (got < 0) file.failure = FailureReason("cannot be read", errno);
+        file.ended = true;
+        return {};
+    }
+    std::string_view piece(file.piece.data(), static_cast<std::size_t>(got));
+    if (const std::size_t ctrlZ = piece.find(static_cast<char>(kCtrlZ)); ctrlZ != std::string_view::npos) {
+        file.ended = true;
+        piece = piece.substr(0, ctrlZ);
+    }
+    return piece;
+}
+
+// The SAUCE record at the end of a regular file, read before the file is
+// shown; a pipe has none to read in advance.
+SauceInfo SauceOf(ViewedFile& file) {
+    struct stat status {};
+    if (fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < static_cast<off_t>(kSauceBytes))
+        return {};
+    std::string record(kSauceBytes, '\0');
+    const ssize_t got = pread(file.fd, record.data(), record.size(), status.st_size - static_cast<off_t>(kSauceBytes));
+    if (got < 0) file.failure = FailureReason("cannot be read", errno);
+    return got == static_cast<ssize_t>(kSauceBytes) ? FindSauce(record) : SauceInfo{};
+}
 
 // The file's name and, from its SAUCE record, its title and author.
 std::string Label(std::string_view path, const SauceInfo& sauce) {
@@ -38,28 +88,34 @@ std::string Label(std::string_view path, const SauceInfo& sauce) {
     return label;
 }
 
+// Shows one opened file; Quit when q or Esc ended the viewing. Paged, a file
+// that another follows ends on a prompt of its own.
+ViewEnd ShowFile(Console& console, ViewedFile& file, const std::string& label, bool last) {
+    const ViewPieces next = [&file] { return NextPiece(file); };
+    if (DrawsOnHost(console))
+        return ViewPaged(console, next, label + " -- any key: more, q: stop",
+                         last ? "" : "End of " + label + " -- any key: next file, q: stop");
+    WriteDrawnRows(next, [&console](std::string_view text) {
+        if (const int error = WriteAll(STDOUT_FILENO, text); error != 0)
+            EndRunWithIoError(console, "standard output", "write", error);
+    });
+    return ViewEnd::Finished;
+}
+
 }  // namespace
 
 void ViewFiles(Console& console, const std::vector<std::string_view>& paths) {
     std::vector<std::string> failures;
-    int exitCode = kExitNormal;
     for (std::size_t index = 0; index < paths.size(); ++index) {
         const std::string_view path = paths[index];
-        const WholeFile file = ReadWholeFile(std::string(path));
-        if (!file.failure.empty()) {
-            failures.push_back(PrintableName(path) + ": " + file.failure);
-            exitCode = kExitFileError;
-            continue;
-        }
-        const std::string label = Label(path, FindSauce(file.bytes));
-        if (!DrawsOnHost(console)) {
-            if (const int error = WriteAll(STDOUT_FILENO, DrawnRowsText(DrawnPart(file.bytes))); error != 0)
-                EndRunWithIoError(console, "standard output", "write", error);
-            continue;
-        }
-        if (ViewPaged(console, DrawnPart(file.bytes), label + " -- any key: more, q: stop") == ViewEnd::Quit) break;
+        ViewedFile file = OpenViewed(std::string(path));
         const bool last = index + 1 == paths.size();
-        if (!last && !PauseBetweenFiles(console, "End of " + label + " -- any key: next file, q: stop")) break;
+        const std::string label = file.failure.empty() ? Label(path, SauceOf(file)) : "";
+        const ViewEnd end = file.failure.empty() ? ShowFile(console, file, label, last) : ViewEnd::Finished;
+        if (file.fd >= 0 && close(file.fd) != 0 && file.failure.empty())
+            file.failure = FailureReason("cannot be closed", errno);
+        if (!file.failure.empty()) failures.push_back(PrintableName(path) + ": " + file.failure);
+        if (end == ViewEnd::Quit) break;
     }
-    EndRunWithMessages(console, exitCode, failures);
+    EndRunWithMessages(console, failures.empty() ? kExitNormal : kExitFileError, failures);
 }

@@ -1,0 +1,138 @@
+// view-vs-cat PLACARDSMITH FILE [ROUNDS]: the processor time of
+// `placardsmith --view FILE` against `cat FILE` writing to the same place,
+// both measured on the child process alone (user + system, wait4):
+//   - text form: standard output a pipe, drained by this program;
+//   - paged: standard output an 80x25 pseudo-terminal, drained by this
+//     program, the keys (one blank a page) read from a file on standard input.
+// Each is run once a round, in turn, for ROUNDS rounds (default 7); prints the
+// median seconds of each, the median of the per-round ratios to cat, and the
+// largest peak memory of the viewing runs.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+struct Usage {
+    double seconds = 0;  // user + system
+    long peakKiB = 0;
+};
+
+// Reads everything from fd until the child has ended; returns what it used.
+Usage DrainAndWait(int fd, pid_t child) {
+    char buffer[65536];
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) > 0) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) continue;
+        }
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child) break;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "view-vs-cat: a run failed (%d)\n", status);
+    return {Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
+}
+
+Usage RunIntoPipe(const std::vector<std::string>& command) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> argv;
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    const Usage usage = DrainAndWait(fds[0], child);
+    close(fds[0]);
+    return usage;
+}
+
+Usage RunOnTerminal(const std::vector<std::string>& command, const char* keys) {
+    int master = -1;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        const int input = open(keys, O_RDONLY);
+        dup2(input, STDIN_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    const Usage usage = DrainAndWait(master, child);
+    close(master);
+    return usage;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: view-vs-cat PLACARDSMITH FILE [ROUNDS]\n", stderr);
+        return 2;
+    }
+    const std::string program = argv[1];
+    const std::string file = argv[2];
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
+    char keys[] = "/tmp/view-vs-cat-keys.XXXXXX";
+    const int keysFd = mkstemp(keys);
+    const std::string blanks(1 << 20, ' ');
+    if (keysFd < 0 || write(keysFd, blanks.data(), blanks.size()) != static_cast<ssize_t>(blanks.size())) return 1;
+    close(keysFd);
+    struct Row {
+        const char* name;
+        std::vector<double> cat, view;
+        long peakKiB = 0;  // the largest of the viewing runs
+    };
+    const auto add = [](Row& row, const Usage& cat, const Usage& view) {
+        row.cat.push_back(cat.seconds);
+        row.view.push_back(view.seconds);
+        row.peakKiB = std::max(row.peakKiB, view.peakKiB);
+    };
+    Row text{"text form (a pipe)", {}, {}};
+    Row paged{"paged (an 80x25 terminal)", {}, {}};
+    for (int round = 0; round < rounds; ++round) {
+        add(text, RunIntoPipe({"cat", file}), RunIntoPipe({program, "--view", file}));
+        add(paged, RunOnTerminal({"cat", file}, keys), RunOnTerminal({program, "--view", file}, keys));
+    }
+    unlink(keys);
+    std::printf("%-28s %10s %10s %8s %14s\n", "", "cat s", "--view s", "ratio", "--view KiB");
+    for (const Row* row : {&text, &paged}) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < row->cat.size(); ++i) ratios.push_back(row->view[i] / row->cat[i]);
+        std::printf("%-28s %10.4f %10.4f %8.2f %14ld\n", row->name, Median(row->cat), Median(row->view), Median(ratios),
+                    row->peakKiB);
+    }
+    return 0;
+}
