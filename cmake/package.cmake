@@ -25,5 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The completion file is read only by Debian's bash-completion.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
+# --png loads libansilove when it runs, so no library dependency names it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libansilove1 (>= 1.3.1)")
 
 include(CPack)

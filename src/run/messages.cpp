@@ -184,9 +184,7 @@ std::string OverlongNameReason() {
     return "the name is longer than " + std::to_string(Str255::kMaxLength) + " characters";
 }
 
-std::string NoPngSupportFault() {
-    return "--png: this build has no PNG support (libansilove was missing when it was built)";
-}
+std::string NoPngSupportFault(std::string_view why) { return "--png: " + std::string(why); }
 
 std::string PictureFailureReason(std::string_view libraryReason) {
     if (libraryReason.empty())

@@ -60,7 +60,7 @@ int RunProgram(int argc, char** argv) {
     if (!given.fault.empty()) return ShowUsageError(given.fault);
     if (given.help) return ShowInformation(UsageText());
     if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
-    if (given.png && !HasPngSupport()) return ShowUsageError(NoPngSupportFault());
+    if (given.png && !PngSupportFailure().empty()) return ShowUsageError(NoPngSupportFault(PngSupportFailure()));
     const bool attended = !given.batch;
     if (!attended) console.sleep = [](int) {};
     TakeConsoleEndings(console);

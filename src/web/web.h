@@ -42,5 +42,6 @@ struct PngOutcome {
     std::string error;  // libansilove's reason, when it gave one
 };
 PngOutcome PngPicture(std::string_view colorBytes);
-// Whether this build has libansilove, and so PngPicture.
-bool HasPngSupport();
+// Why PngPicture cannot draw in this run (the build has no libansilove, or
+// the library cannot be loaded); empty when it can.
+std::string PngSupportFailure();
