@@ -6,6 +6,7 @@
 
 #include "compose/compose.h"
 #include "run/run.h"
+#include "web/web.h"
 
 namespace {
 
@@ -184,7 +185,11 @@ std::string OverlongNameReason() {
     return "the name is longer than " + std::to_string(Str255::kMaxLength) + " characters";
 }
 
-std::string NoPngSupportFault(std::string_view why) { return "--png: " + std::string(why); }
+std::string NoPngSupportFault(bool built, std::string_view loadError) {
+    if (!built) return "--png: this build has no PNG support (libansilove was missing when it was built)";
+    return "--png: " + std::string(kPngLibrary) + " cannot be loaded (" + std::string(loadError) +
+           "); install libansilove1";
+}
 
 std::string PictureFailureReason(std::string_view libraryReason) {
     if (libraryReason.empty())

@@ -41,7 +41,8 @@ std::string SelfCheckWithoutProcMessage(std::string_view file, int error);
 std::string OverlongNameReason();
 // The web copy's picture: a build without libansilove, and why the library
 // drew none (its own reason, or empty when it gave none).
-std::string NoPngSupportFault(std::string_view why);
+// --png in a build without libansilove's header, or a run that cannot load the library.
+std::string NoPngSupportFault(bool built, std::string_view loadError);
 std::string PictureFailureReason(std::string_view libraryReason);
 
 // The reasons a bulletin file's name is refused before any file is made.

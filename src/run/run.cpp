@@ -60,7 +60,10 @@ int RunProgram(int argc, char** argv) {
     if (!given.fault.empty()) return ShowUsageError(given.fault);
     if (given.help) return ShowInformation(UsageText());
     if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
-    if (given.png && !PngSupportFailure().empty()) return ShowUsageError(NoPngSupportFault(PngSupportFailure()));
+    if (given.png) {
+        const PngSupport png = PngSupportOfThisRun();
+        if (!png.built || !png.loadError.empty()) return ShowUsageError(NoPngSupportFault(png.built, png.loadError));
+    }
     const bool attended = !given.batch;
     if (!attended) console.sleep = [](int) {};
     TakeConsoleEndings(console);

@@ -20,15 +20,13 @@
 
 namespace {
 
-constexpr const char* kLibrary = "libansilove.so.1";
-
 // The library's functions, found once.
 struct Ansilove {
     decltype(&ansilove_init) init = nullptr;
     decltype(&ansilove_error) error = nullptr;
     decltype(&ansilove_ansi) ansi = nullptr;
     decltype(&ansilove_clean) clean = nullptr;
-    std::string failure;  // why it could not be loaded; empty when it was
+    std::string failure;  // the loader's reason when it could not be loaded; empty when it was
 };
 
 template <typename Function>
@@ -39,12 +37,12 @@ bool Find(void* library, const char* name, Function& function) {
 
 Ansilove LoadAnsilove() {
     Ansilove loaded;
-    void* const library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* const library = dlopen(std::string(kPngLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr ||
         !(Find(library, "ansilove_init", loaded.init) && Find(library, "ansilove_error", loaded.error) &&
           Find(library, "ansilove_ansi", loaded.ansi) && Find(library, "ansilove_clean", loaded.clean))) {
         const char* reason = dlerror();
-        loaded.failure = std::string(kLibrary) + " cannot be loaded: " + (reason != nullptr ? reason : "?");
+        loaded.failure = reason != nullptr ? reason : "?";
     }
     return loaded;
 }
@@ -56,7 +54,7 @@ const Ansilove& Library() {
 
 }  // namespace
 
-std::string PngSupportFailure() { return Library().failure; }
+PngSupport PngSupportOfThisRun() { return {true, Library().failure}; }
 
 PngOutcome PngPicture(std::string_view colorBytes) {
     const Ansilove& library = Library();
@@ -89,8 +87,8 @@ PngOutcome PngPicture(std::string_view colorBytes) {
 
 #else
 
-std::string PngSupportFailure() { return "this build has no PNG support (libansilove was missing when it was built)"; }
+PngSupport PngSupportOfThisRun() { return {}; }
 
-PngOutcome PngPicture(std::string_view) { return {{}, PngSupportFailure()}; }
+PngOutcome PngPicture(std::string_view) { return {}; }
 
 #endif

@@ -42,6 +42,12 @@ struct PngOutcome {
     std::string error;  // libansilove's reason, when it gave one
 };
 PngOutcome PngPicture(std::string_view colorBytes);
-// Why PngPicture cannot draw in this run (the build has no libansilove, or
-// the library cannot be loaded); empty when it can.
-std::string PngSupportFailure();
+// Whether PngPicture can draw in this run: the build has libansilove's
+// header and the library loads (loadError: the loader's reason, when not).
+struct PngSupport {
+    bool built = false;
+    std::string loadError;
+};
+PngSupport PngSupportOfThisRun();
+// The library's file, as the messages name it.
+inline constexpr std::string_view kPngLibrary = "libansilove.so.1";
