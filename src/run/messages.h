@@ -36,5 +36,11 @@ std::string UnreadPipeReason();
 // It leads to what the run reads or makes: what, and its name as shown.
 enum class Collision { TextFile, Configuration, BulletinFile };
 std::string CollisionReason(Collision with, std::string_view name);
+// A name with a NUL byte: from the suffix of BULLET.CFG's line 5, 6 or 7
+// (suffix 0, 1 or 2: colour, mono, plain), or as typed (suffix -1).
+std::string NulNameReason(int suffix);
+// A symbolic link on the way to the file that is neither the running user's
+// nor root's: its path as walked, its owner and the running user.
+std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner);
 
 // NoteTexts (run/run.h), the notes on the text, are worded here too.

@@ -222,6 +222,7 @@ void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm&
 TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style, const BulletinJob& job,
                       const ConsoleDevice& consoleDevice) {
     if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
+    RefuseUnnamableFiles(console, job);
     const int inputFd = OpenInput(console, job.inputPath);
     std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
     Streams streams;
