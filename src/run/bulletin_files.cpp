@@ -273,24 +273,52 @@ void RemoveLeftovers(const Target& target) {
     closedir(folder);
 }
 
-// A new file beside the target, created exclusively, never through a link,
-// locked for as long as the run holds it, and noted for removal; the error
-// number when it cannot be made.
+// Whether a failure to make a file with no name means that the file system
+// (or a system without /proc) cannot make one.
+bool UnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// A new file made with no name, locked, and only then given its name: no
+// other run's clean-up ever finds it unlocked. The descriptor, or minus the
+// error number (-EOPNOTSUPP where files with no name cannot be made).
+int CreateLockedThenNamed(int folderFd, const std::string& name, mode_t mode) {
+    const int fd = openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0) return UnnamedUnsupported(errno) ? -EOPNOTSUPP : -errno;
+    // Nothing else can hold its lock yet; where the file system has no locks
+    // the file is written unlocked.
+    flock(fd, LOCK_EX | LOCK_NB);
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, path, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    // Without /proc the link's source is not found.
+    const int error = errno == ENOENT ? EOPNOTSUPP : errno;
+    close(fd);
+    return -error;
+}
+
+// Where files with no name cannot be made: created by name, never through a
+// link, then locked; one that another run's clean-up locked or removed
+// before this run locked it is given up (-EEXIST: another name).
+int CreateNamedThenLocked(int folderFd, const std::string& name, mode_t mode) {
+    const int fd = openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return -errno;
+    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!taken && NameHolds(folderFd, name.c_str(), fd)) return fd;
+    close(fd);
+    return -EEXIST;
+}
+
+// A new file beside the target, exclusively its own, locked for as long as
+// the run holds it, and noted for removal; the error number when it cannot
+// be made.
 int CreateNewFile(const Target& target, mode_t mode, BulletinFile& file) {
+    bool unnamedWorks = true;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const std::string name = NewFileName(target.leaf);
-        const int fd =
-            openat(target.folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return errno;
-        // Locked by a run cleaning up after a killed one, or removed by one
-        // before this run locked it: another name. (Where the file system has
-        // no locks the file is written unlocked.)
-        const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (taken || !NameHolds(target.folderFd, name.c_str(), fd)) {
-            close(fd);
-            continue;
-        }
+        int fd = unnamedWorks ? CreateLockedThenNamed(target.folderFd, name, mode) : -EOPNOTSUPP;
+        unnamedWorks = fd != -EOPNOTSUPP;
+        if (!unnamedWorks) fd = CreateNamedThenLocked(target.folderFd, name, mode);
+        if (fd == -EEXIST) continue;
+        if (fd < 0) return -fd;
         const int slot = NoteUnfinishedFile(target.folderFd, name);
         if (slot < 0) {
             unlinkat(target.folderFd, name.c_str(), 0);
@@ -309,7 +337,7 @@ int CreateNewFile(const Target& target, mode_t mode, BulletinFile& file) {
 // contents of a bulletin whose folder refuses new files, gone with the run.
 int AnonymousFile() {
     const int fd = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd < 0 ? -errno : fd;
+    if (fd >= 0 || !UnnamedUnsupported(errno)) return fd < 0 ? -errno : fd;
     // A file system without unnamed files: a named one, its name removed at once.
     const int folderFd = open(P_tmpdir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) return -errno;
