@@ -1,7 +1,9 @@
 // The bulletin files, replaced whole or not at all: each written into a new
 // file beside the one it replaces, and only when all three are complete and
-// on the disk renamed onto their names. Before that, any failure or signal
-// removes the new files and leaves the old bulletins as they were.
+// on the disk renamed onto their names (or, where the folder does not allow
+// that, copied into the old file). Before that, any failure, or a signal that
+// ends the run, removes the new files and leaves the old bulletins as they
+// were.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -237,7 +239,7 @@ bool NameHolds(int folderFd, const char* name, int fd) {
 // A name of exactly the shape of this bulletin's new files.
 bool IsNewFileName(std::string_view name, std::string_view stem) {
     if (name.size() != stem.size() + kRandomCharacters || !name.starts_with(stem)) return false;
-    return name.substr(stem.size()).find_first_not_of(kRandomAlphabet) == std::string_view::npos;
+    return name.find_first_not_of(kRandomAlphabet, stem.size()) == std::string_view::npos;
 }
 
 // What a leftover must be: a regular file of the running user's.
@@ -286,9 +288,8 @@ int CreateLockedThenNamed(int folderFd, const std::string& name, mode_t mode) {
     // Nothing else can hold its lock yet; where the file system has no locks
     // the file is written unlocked.
     flock(fd, LOCK_EX | LOCK_NB);
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, path, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, path.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
     // Without /proc the link's source is not found.
     const int error = errno == ENOENT ? EOPNOTSUPP : errno;
     close(fd);
@@ -335,24 +336,21 @@ int CreateNewFile(const Target& target, mode_t mode, BulletinFile& file) {
 
 // A file of the run's own under the temporary folder, with no name: the new
 // contents of a bulletin whose folder refuses new files, gone with the run.
+// The descriptor, or minus the error number.
 int AnonymousFile() {
     const int fd = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || !UnnamedUnsupported(errno)) return fd < 0 ? -errno : fd;
-    // A file system without unnamed files: a named one, its name removed at once.
+    // A file system without files with no name: a named one, its name removed at once.
     const int folderFd = open(P_tmpdir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) return -errno;
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    int made = -EEXIST;
+    for (int attempt = 0; attempt < kCreateAttempts && made == -EEXIST; ++attempt) {
         const std::string name = NewFileName("tmp");
-        const int made =
-            openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-        if (made < 0 && errno == EEXIST) continue;
-        const int error = made < 0 ? errno : 0;
+        made = CreateNamedThenLocked(folderFd, name, 0600);
         if (made >= 0) unlinkat(folderFd, name.c_str(), 0);
-        close(folderFd);
-        return made >= 0 ? made : -error;
     }
     close(folderFd);
-    return -EEXIST;
+    return made;
 }
 
 // Whether a failure to create a file means the folder does not let the run create one.
@@ -520,7 +518,10 @@ void SyncFolder(Console& console, const BulletinFile& file) {
 
 }  // namespace
 
-std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd) {
+// Opening and publishing run once a run: marked cold, so that the compiler
+// spends its inlining on the rows instead (measured: the body rows' loop
+// otherwise loses some of its inlining to them).
+[[gnu::cold]] std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd) {
     const std::array<const Str255*, 3> names = {&job.colorPath, &job.monoPath, &job.asciiPath};
     std::array<Target, 3> targets;
     for (std::size_t index = 0; index < names.size(); ++index) targets[index] = FindTarget(console, *names[index]);
@@ -547,7 +548,7 @@ void FinishBulletinFile(Console& console, BulletinFile& file) {
     if (fsync(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "sync", errno);
 }
 
-void PublishBulletinFiles(Console& console, std::array<BulletinFile, 3>& files) {
+[[gnu::cold]] void PublishBulletinFiles(Console& console, std::array<BulletinFile, 3>& files) {
     const std::vector<Folder> folders = FoldersOf(console, files);
     LockFolders(console, folders);
     // No signal from the first change to the last: the three bulletins change together.
