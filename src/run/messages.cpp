@@ -173,11 +173,14 @@ std::string UserText(unsigned uid, std::string* name = nullptr) {
 std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner) {
     std::string runnerName;
     const std::string runnerText = UserText(runner, &runnerName);
-    return "the symbolic link " + PrintableName(link) + " belongs to " + UserText(owner) +
-           ", and the program follows only links of the user who runs it, " + runnerText +
-           ", or of root (another user's link could turn the run against any file): nothing was written; if the "
-           "link is meant, make it yours with chown -h " +
-           PrintableName(runnerName) + " " + PrintableName(link);
+    const std::string whose =
+        runner == 0 ? "the program, run by root, follows only root's links"
+                    : "the program follows only links of the user who runs it, " + runnerText + ", or of root";
+    return "the symbolic link " + PrintableName(link) + " belongs to " + UserText(owner) + ", and " + whose +
+           " (another user's link could turn the run against any file): nothing was written; if the link is meant, "
+           "make it " +
+           (runner == 0 ? "root's" : "yours") + " with chown -h " + PrintableName(runnerName) + " " +
+           PrintableName(link);
 }
 
 std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& notes) {
