@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <grp.h>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -210,7 +209,6 @@ TEST_F(SharedFolderTest, RunsAtOnceEachPublishAWholeSetOfTheirOwn) {
         for (const char* suffix : {"G", "M", "A"})
             Link("../shared/NEWS" + std::string(suffix), folders.back() / ("NEWS" + std::string(suffix)), kRoot);
     }
-    const std::regex boardName("Board ([0-9]+)\\.([0-9]+)");
     for (int round = 0; round < kRounds; ++round) {
         for (int run = 0; run < kRuns; ++run)
             WriteFile(folders[run] / "BULLET.CFG",
@@ -228,10 +226,11 @@ TEST_F(SharedFolderTest, RunsAtOnceEachPublishAWholeSetOfTheirOwn) {
         for (const char* suffix : {"G", "M", "A"}) {
             const std::string bulletin = ReadFile(shared / ("NEWS" + std::string(suffix)));
             EXPECT_TRUE(IsWholeBulletin(bulletin)) << "round " << round << ", NEWS" << suffix;
-            std::smatch found;
-            ASSERT_TRUE(std::regex_search(bulletin, found, boardName)) << "NEWS" << suffix;
-            EXPECT_EQ(found[1], std::to_string(round));
-            boards.insert(found[0]);
+            // "Board R.I", as the title row names it: the round and the run.
+            const std::size_t at = bulletin.find("Board " + std::to_string(round) + ".");
+            ASSERT_NE(at, std::string::npos) << "round " << round << ", NEWS" << suffix;
+            const std::size_t run = bulletin.find('.', at) + 1;
+            boards.insert(bulletin.substr(at, bulletin.find_first_not_of("0123456789", run) - at));
         }
         EXPECT_EQ(boards.size(), 1u) << "round " << round << ": a set mixed from runs " << *boards.begin() << ", "
                                      << *boards.rbegin();
