@@ -267,6 +267,27 @@ TEST_P(SuspendTest, ASuspendedRunGoesOnAfterItIsContinued) {
     EXPECT_EQ(NewFiles(folder), std::vector<std::string>{});
 }
 
+// A suspended run that is then ended (kill, then continued, as the shell's
+// kill %1 does) removes its new files and leaves the old bulletins.
+TEST_F(SharedFolderTest, ASuspendedRunThatIsEndedLeavesTheOldBulletins) {
+    const fs::path folder = Folder("board");
+    WriteFile(folder / "BULLET.CFG", Config());
+    for (const char* name : {"NEWSG", "NEWSM", "NEWSA"}) WriteFile(folder / name, "the old bulletin\r\n");
+    PipedText text = MakePipe(folder / "NEWS");
+    const pid_t pid = Start(folder, {"NEWS"}, kRoot);
+    Feed(text, Lines(10));
+    ASSERT_TRUE(Eventually([&] { return NewFiles(folder).size() == 3; }));
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+    int status = 0;
+    ASSERT_TRUE(Eventually([&] { return waitpid(pid, &status, WUNTRACED | WNOHANG) == pid; }));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(Wait(pid).exitCode, 128 + SIGTERM);
+    EndText(text);
+    for (const char* name : {"NEWSG", "NEWSM", "NEWSA"}) EXPECT_EQ(ReadFile(folder / name), "the old bulletin\r\n");
+    EXPECT_EQ(NewFiles(folder), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(StopSignals, SuspendTest, ::testing::Values(SIGTSTP, SIGSTOP),
                          [](const auto& info) { return info.param == SIGTSTP ? "TSTP" : "STOP"; });
 
