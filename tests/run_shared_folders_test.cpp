@@ -430,11 +430,31 @@ INSTANTIATE_TEST_SUITE_P(Owners, LinkTest,
                                       {{"NEWSG>HOP", kNobody}, {"HOP>../elsewhere/PRECIOUS", kOtherUser}},
                                       "NEWS",
                                       "HOP"},
-                             LinkCase{"AnotherUsersFolderLink", kNobody, {{"sub>real", kOtherUser}}, "sub/NEWS", "sub"},
+                             LinkCase{"AnotherUsersFolderLink",
+                                      kNobody,
+                                      {{"real/NEWSG>../sub/PRECIOUS", kNobody}, {"sub>../elsewhere", kOtherUser}},
+                                      "real/NEWS",
+                                      "real/../sub"},
                              LinkCase{"TheRunnersOwnLink", kNobody, {{kToPrecious, kNobody}}, "NEWS", ""},
                              LinkCase{"RootsLink", kNobody, {{kToPrecious, kRoot}}, "NEWS", ""},
                              LinkCase{"RootsOwnLinkInRootsRun", kRoot, {{kToPrecious, kRoot}}, "NEWS", ""}),
                          [](const auto& info) { return info.param.name; });
+
+// The text file by another user's link: in root's run it could show any
+// file in a bulletin, so it is refused the same way, before any file is made.
+TEST_F(SharedFolderTest, TheTextFileByAnotherUsersLinkIsRefused) {
+    const fs::path folder = Folder("board");
+    WriteFile(folder / "BULLET.CFG", Config());
+    WriteFile(top / "SECRET", "secret\n");
+    Link("../SECRET", folder / "NEWS", kNobody);
+    const Outcome outcome = Run(folder, {"NEWS"}, kRoot);
+    EXPECT_EQ(outcome.exitCode, kFileError);
+    EXPECT_TRUE(outcome.err.starts_with("placardsmith: NEWS: the symbolic link NEWS belongs to nobody (user 65534)"))
+        << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("chown -h root NEWS\n")) << outcome.err;
+    for (const char* name : {"NEWSG", "NEWSM", "NEWSA"}) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(NewFiles(folder), std::vector<std::string>{});
+}
 
 // A suffix with a NUL byte names no file: refused before any file is made,
 // naming its line of BULLET.CFG.

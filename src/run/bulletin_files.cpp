@@ -74,7 +74,9 @@ int MoveTo(int& fd, int next) {
 
 int Root() { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
-Walked WalkToFile(std::string rest) {
+// The folder is opened as folderFlags ask: to be read and synced (a bulletin
+// file's), or only to open a file in it (the text file's, O_PATH).
+Walked WalkToFile(std::string rest, int folderFlags) {
     Walked walked;
     int fd = rest.starts_with('/') ? Root() : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -117,7 +119,7 @@ Walked WalkToFile(std::string rest) {
         }
     }
     if (walked.error == 0 && walked.foreignLink.empty()) {
-        walked.folderFd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        walked.folderFd = openat(fd, ".", folderFlags | O_DIRECTORY | O_CLOEXEC);
         if (walked.folderFd < 0) walked.error = errno;
     }
     close(fd);
@@ -151,10 +153,14 @@ struct Target {
     EndRunOnFileError(console, name, FailureReason("cannot be created", error));
 }
 
-Target FindTarget(Console& console, const Str255& name) {
-    const Walked walked = WalkToFile(name.ToString());
+void RefuseForeignLink(Console& console, const Str255& name, const Walked& walked) {
     if (!walked.foreignLink.empty())
         EndRunOnFileError(console, name, ForeignLinkReason(walked.foreignLink, walked.linkOwner, geteuid()));
+}
+
+Target FindTarget(Console& console, const Str255& name) {
+    const Walked walked = WalkToFile(name.ToString(), O_RDONLY);
+    RefuseForeignLink(console, name, walked);
     if (walked.error != 0) CannotCreate(console, name, walked.error);
     if (walked.leaf.empty() || walked.leaf == "." || walked.leaf == "..") CannotCreate(console, name, EISDIR);
     if (walked.leaf.starts_with(kNewFilePrefix)) EndRunOnFileError(console, name, ReservedNameReason(kNewFilePrefix));
@@ -530,6 +536,19 @@ void SyncFolder(Console& console, const BulletinFile& file) {
     for (std::size_t index = 0; index < names.size(); ++index)
         files[index] = OpenBulletinFile(console, *names[index], targets[index]);
     return files;
+}
+
+int OpenTextFile(Console& console, const Str255& path) {
+    const Walked walked = WalkToFile(path.ToString(), O_PATH);
+    RefuseForeignLink(console, path, walked);
+    if (walked.error != 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", walked.error));
+    // A name that ends in a slash opens its folder, refused as one by the caller.
+    const char* leaf = walked.leaf.empty() ? "." : walked.leaf.c_str();
+    const int fd = openat(walked.folderFd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int error = errno;
+    close(walked.folderFd);
+    if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", error));
+    return fd;
 }
 
 void RefuseUnnamableFiles(Console& console, const BulletinJob& job) {

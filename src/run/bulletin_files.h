@@ -32,6 +32,11 @@ struct BulletinFile {
 // is opened.
 void RefuseUnnamableFiles(Console& console, const BulletinJob& job);
 
+// The text file opened for reading, its name walked as a bulletin file's is:
+// a link that is neither the running user's nor root's is refused (file
+// error screen), since another user's link could show any file the run may
+// read in a bulletin.
+int OpenTextFile(Console& console, const Str255& path);
 // The colour, mono and plain bulletin files opened for writing, after every
 // name was checked against the text file, BULLET.CFG and the others; ends
 // the run (file error screen) on any fault, before any file is created.

@@ -107,9 +107,7 @@ struct Streams {
 };
 
 int OpenInput(Console& console, const Str255& path) {
-    const std::string name = path.ToString();
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", errno));
+    const int fd = OpenTextFile(console, path);
     struct stat info {};
     if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
     if (!S_ISDIR(info.st_mode)) return fd;
