@@ -151,8 +151,9 @@ void SoundBell(Console& console);
 // The cursor shape as set by the video BIOS; bit 5 of the start line hides it.
 void SetCursorShape(Console& console, int startLine, int endLine);
 
-// What the signal handlers do before the process ends or stops: set once by
-// the run; the function must be async-signal-safe.
+// What the signal handlers do before the process ends (not when it stops: a
+// suspended run keeps its files): set once by the run; the function must be
+// async-signal-safe.
 void SetSignalCleanup(void (*cleanup)());
 // The host terminal given back at the end of a run: the screen brought up to
 // date, the cursor left below it, the keyboard's mode restored and the keys

@@ -28,7 +28,7 @@ struct HostTerminal {
     volatile sig_atomic_t leaveRow = 0;  // 0 until a frame is drawn: the cursor is left alone
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
-    void (*cleanup)() = nullptr;  // the run's, before the process ends or stops
+    void (*cleanup)() = nullptr;  // the run's, before the process ends (not when it stops)
 };
 
 HostTerminal host;
@@ -72,8 +72,7 @@ void RestoreKeyboard() {
 
 // The terminal given back from a signal handler. A failed write cannot be
 // reported from here and changes nothing about what follows.
-void GiveBackFromHandler() {
-    if (host.cleanup != nullptr) host.cleanup();
+void GiveTerminalBackFromHandler() {
     char buffer[32];
     std::size_t n = FormatLeave(buffer, host.leaveRow);
     // The row the terminal's prompt goes to is emptied (of a pager's prompt, say).
@@ -81,6 +80,12 @@ void GiveBackFromHandler() {
         for (const char c : std::string_view("\x1b[K")) buffer[n++] = c;
     if (write(host.outFd, buffer, n) < 0) {}
     if (host.rawMode != 0) RestoreKeyboard();
+}
+
+// Before the process ends: the run's clean-up, then the terminal.
+void GiveBackFromHandler() {
+    if (host.cleanup != nullptr) host.cleanup();
+    GiveTerminalBackFromHandler();
 }
 
 void OnTermination(int signal) {
@@ -107,9 +112,11 @@ void InstallHandler(int signal, void (*handler)(int)) {
 
 // Suspended (Ctrl-Z): the terminal is given back, the process stops by the
 // default action, and once continued the program takes the terminal again.
+// The run's clean-up is not called: a suspended run goes on after fg, with
+// its files.
 void OnSuspend(int) {
     const int savedErrno = errno;
-    GiveBackFromHandler();
+    GiveTerminalBackFromHandler();
     signal(SIGTSTP, SIG_DFL);
     sigset_t suspend;
     sigemptyset(&suspend);

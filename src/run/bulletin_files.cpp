@@ -1,7 +1,9 @@
 // The bulletin files, replaced whole or not at all: each written into a new
 // file beside the one it replaces, and only when all three are complete and
-// on the disk renamed onto their names. Before that, any failure or signal
-// removes the new files and leaves the old bulletins as they were.
+// on the disk renamed onto their names (or, where the folder does not allow
+// that, copied into the old file). Before that, any failure, or a signal that
+// ends the run, removes the new files and leaves the old bulletins as they
+// were.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -34,34 +36,95 @@ constexpr std::string_view kNewFilePrefix = ".placardsmith-";
 constexpr std::size_t kHashDigits = 8;
 constexpr std::size_t kRandomCharacters = 6;
 constexpr int kCreateAttempts = 64;
+// A bulletin rewritten in place is copied from its new contents a block at a time.
+constexpr std::size_t kCopyBlock = 64 * 1024;
 constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// The path a bulletin name leads to once every link on the way is followed;
-// the last one may not exist yet (a dangling link is its target's name).
-struct Followed {
+// A bulletin name walked to its file one name at a time, so that every link
+// on the way is seen before it is followed: the folder (held open) and the
+// file's name in it, which may not exist yet; or why the walk stopped.
+struct Walked {
     int error = 0;
-    std::string path;
+    int folderFd = -1;
+    std::string leaf;
+    std::string foreignLink;  // a link that may not be followed, as walked
+    uid_t linkOwner = 0;
 };
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// A link is followed only when it is the running user's or root's: in a
+// folder another user may write, that user's link could lead the run to any
+// file the run may write.
+bool MayFollow(const struct stat& link) { return link.st_uid == geteuid() || link.st_uid == 0; }
+
+int ReadLinkAt(int folderFd, const std::string& name, std::size_t size, std::string& target) {
+    target.assign(size > 0 ? size + 1 : PATH_MAX + 1, '\0');
+    const ssize_t length = readlinkat(folderFd, name.c_str(), target.data(), target.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) >= target.size()) return ENAMETOOLONG;
+    target.resize(static_cast<std::size_t>(length));
+    return 0;
 }
 
-Followed FollowLinks(std::string path) {
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) return {errno == ENOENT ? 0 : errno, path};
-        if (!S_ISLNK(info.st_mode)) return {0, path};
-        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0) return {errno, path};
-        if (static_cast<std::size_t>(length) >= target.size()) return {ENAMETOOLONG, path};
-        target.resize(static_cast<std::size_t>(length));
-        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+// Moves the walk to another folder: the one it was in is closed.
+int MoveTo(int& fd, int next) {
+    if (next < 0) return errno;
+    close(fd);
+    fd = next;
+    return 0;
+}
+
+int Root() { return open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+// The folder is opened as folderFlags ask: to be read and synced (a bulletin
+// file's), or only to open a file in it (the text file's, O_PATH).
+Walked WalkToFile(std::string rest, int folderFlags) {
+    Walked walked;
+    int fd = rest.starts_with('/') ? Root() : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        walked.error = errno;
+        return walked;
     }
-    return {ELOOP, path};
+    std::string at = rest.starts_with('/') ? "/" : "";  // the folder walked to, for a report
+    for (int links = 0; walked.error == 0;) {
+        const std::size_t start = rest.find_first_not_of('/');
+        rest.erase(0, start == std::string::npos ? rest.size() : start);
+        const std::size_t slash = rest.find('/');
+        const bool last = slash == std::string::npos;
+        // A name that ends in a slash names a folder: its leaf stays empty.
+        std::string part = rest.substr(0, slash);
+        rest.erase(0, last ? rest.size() : slash);
+        struct stat info {};
+        const bool found = fstatat(fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!found && (errno != ENOENT || !last)) {
+            walked.error = errno;
+        } else if (found && S_ISLNK(info.st_mode)) {
+            std::string target;
+            if (!MayFollow(info)) {
+                walked.foreignLink = at + part;
+                walked.linkOwner = info.st_uid;
+                break;
+            }
+            if (++links > kMaxLinks) walked.error = ELOOP;
+            else walked.error = ReadLinkAt(fd, part, static_cast<std::size_t>(info.st_size), target);
+            if (walked.error == 0 && target.starts_with('/')) {
+                walked.error = MoveTo(fd, Root());
+                at = "/";
+            }
+            rest = target + rest;
+        } else if (last) {
+            walked.leaf = part;
+            break;
+        } else if (part != ".") {
+            walked.error = MoveTo(fd, openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            at += part + "/";
+        }
+    }
+    if (walked.error == 0 && walked.foreignLink.empty()) {
+        walked.folderFd = openat(fd, ".", folderFlags | O_DIRECTORY | O_CLOEXEC);
+        if (walked.folderFd < 0) walked.error = errno;
+    }
+    close(fd);
+    return walked;
 }
 
 // Where a name leads: the file when it exists, otherwise its folder and name.
@@ -91,16 +154,20 @@ struct Target {
     EndRunOnFileError(console, name, FailureReason("cannot be created", error));
 }
 
+void RefuseForeignLink(Console& console, const Str255& name, const Walked& walked) {
+    if (!walked.foreignLink.empty())
+        EndRunOnFileError(console, name, ForeignLinkReason(walked.foreignLink, walked.linkOwner, geteuid()));
+}
+
 Target FindTarget(Console& console, const Str255& name) {
-    const Followed followed = FollowLinks(name.ToString());
-    if (followed.error != 0) CannotCreate(console, name, followed.error);
+    const Walked walked = WalkToFile(name.ToString(), O_RDONLY);
+    RefuseForeignLink(console, name, walked);
+    if (walked.error != 0) CannotCreate(console, name, walked.error);
+    if (walked.leaf.empty() || walked.leaf == "." || walked.leaf == "..") CannotCreate(console, name, EISDIR);
+    if (walked.leaf.starts_with(kNewFilePrefix)) EndRunOnFileError(console, name, ReservedNameReason(kNewFilePrefix));
     Target target;
-    const std::size_t slash = followed.path.find_last_of('/');
-    target.leaf = slash == std::string::npos ? followed.path : followed.path.substr(slash + 1);
-    if (target.leaf.empty() || target.leaf == "." || target.leaf == "..") CannotCreate(console, name, EISDIR);
-    if (target.leaf.starts_with(kNewFilePrefix)) EndRunOnFileError(console, name, ReservedNameReason(kNewFilePrefix));
-    target.folderFd = open(FolderOf(followed.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (target.folderFd < 0) CannotCreate(console, name, errno);
+    target.folderFd = walked.folderFd;
+    target.leaf = walked.leaf;
     struct stat folder {};
     if (fstat(target.folderFd, &folder) != 0) CannotCreate(console, name, errno);
     if (fstatat(target.folderFd, target.leaf.c_str(), &target.info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -169,8 +236,39 @@ std::string NewFileName(std::string_view leaf) {
     return name;
 }
 
+// Whether the name in the folder is still the open file.
+bool NameHolds(int folderFd, const char* name, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// A name of exactly the shape of this bulletin's new files.
+bool IsNewFileName(std::string_view name, std::string_view stem) {
+    if (name.size() != stem.size() + kRandomCharacters || !name.starts_with(stem)) return false;
+    return name.find_first_not_of(kRandomAlphabet, stem.size()) == std::string_view::npos;
+}
+
+// What a leftover must be: a regular file of the running user's.
+bool IsOwnRegularFile(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == geteuid(); }
+
+// A leftover is removed only while this run holds its lock, and only if its
+// name still leads to the file locked: a file that a live run holds (or has
+// just made and is about to lock) stays.
+void RemoveIfDead(int folderFd, const char* name) {
+    struct stat info {};
+    if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnRegularFile(info)) return;
+    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    if (fstat(fd, &info) == 0 && IsOwnRegularFile(info) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        NameHolds(folderFd, name, fd))
+        unlinkat(folderFd, name, 0);
+    close(fd);
+}
+
 // The new files that a run killed outright (SIGKILL, a power cut) left beside
-// this bulletin. One that a running run still holds is locked and stays.
+// this bulletin; the files of other users and of running runs stay.
 void RemoveLeftovers(const Target& target) {
     const int listFd = openat(target.folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return;
@@ -180,40 +278,56 @@ void RemoveLeftovers(const Target& target) {
         return;
     }
     const std::string stem = NewFileStem(target.leaf);
-    const std::size_t length = stem.size() + kRandomCharacters;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != length || !name.starts_with(stem)) continue;
-        const int fd =
-            openat(target.folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat opened {};
-        struct stat named {};
-        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(target.folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-            unlinkat(target.folderFd, entry->d_name, 0);
-        close(fd);
-    }
+    while (const dirent* entry = readdir(folder))
+        if (IsNewFileName(entry->d_name, stem)) RemoveIfDead(target.folderFd, entry->d_name);
     closedir(folder);
 }
 
-// A new file beside the target, created exclusively, never through a link,
-// locked for as long as the run holds it, and noted for removal; the error
-// number when it cannot be made.
+// Whether a failure to make a file with no name means that the file system
+// (or a system without /proc) cannot make one.
+bool UnnamedUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// A new file made with no name, locked, and only then given its name: no
+// other run's clean-up ever finds it unlocked. The descriptor, or minus the
+// error number (-EOPNOTSUPP where files with no name cannot be made).
+int CreateLockedThenNamed(int folderFd, const std::string& name, mode_t mode) {
+    const int fd = openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0) return UnnamedUnsupported(errno) ? -EOPNOTSUPP : -errno;
+    // Nothing else can hold its lock yet; where the file system has no locks
+    // the file is written unlocked.
+    flock(fd, LOCK_EX | LOCK_NB);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, path.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    // Without /proc the link's source is not found.
+    const int error = errno == ENOENT ? EOPNOTSUPP : errno;
+    close(fd);
+    return -error;
+}
+
+// Where files with no name cannot be made: created by name, never through a
+// link, then locked; one that another run's clean-up locked or removed
+// before this run locked it is given up (-EEXIST: another name).
+int CreateNamedThenLocked(int folderFd, const std::string& name, mode_t mode) {
+    const int fd = openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return -errno;
+    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!taken && NameHolds(folderFd, name.c_str(), fd)) return fd;
+    close(fd);
+    return -EEXIST;
+}
+
+// A new file beside the target, exclusively its own, locked for as long as
+// the run holds it, and noted for removal; the error number when it cannot
+// be made.
 int CreateNewFile(const Target& target, mode_t mode, BulletinFile& file) {
+    bool unnamedWorks = true;
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const std::string name = NewFileName(target.leaf);
-        const int fd = openat(target.folderFd, name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return errno;
-        // Locked by a run cleaning up after a killed one, which will remove it: another name.
-        // (Where the file system has no locks the file is written unlocked.)
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            close(fd);
-            continue;
-        }
+        int fd = unnamedWorks ? CreateLockedThenNamed(target.folderFd, name, mode) : -EOPNOTSUPP;
+        unnamedWorks = fd != -EOPNOTSUPP;
+        if (!unnamedWorks) fd = CreateNamedThenLocked(target.folderFd, name, mode);
+        if (fd == -EEXIST) continue;
+        if (fd < 0) return -fd;
         const int slot = NoteUnfinishedFile(target.folderFd, name);
         if (slot < 0) {
             unlinkat(target.folderFd, name.c_str(), 0);
@@ -226,6 +340,25 @@ int CreateNewFile(const Target& target, mode_t mode, BulletinFile& file) {
         return 0;
     }
     return EEXIST;
+}
+
+// A file of the run's own under the temporary folder, with no name: the new
+// contents of a bulletin whose folder refuses new files, gone with the run.
+// The descriptor, or minus the error number.
+int AnonymousFile() {
+    const int fd = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || !UnnamedUnsupported(errno)) return fd < 0 ? -errno : fd;
+    // A file system without files with no name: a named one, its name removed at once.
+    const int folderFd = open(P_tmpdir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return -errno;
+    int made = -EEXIST;
+    for (int attempt = 0; attempt < kCreateAttempts && made == -EEXIST; ++attempt) {
+        const std::string name = NewFileName("tmp");
+        made = CreateNamedThenLocked(folderFd, name, 0600);
+        if (made >= 0) unlinkat(folderFd, name.c_str(), 0);
+    }
+    close(folderFd);
+    return made;
 }
 
 // Whether a failure to create a file means the folder does not let the run create one.
@@ -266,11 +399,13 @@ BulletinFile OpenBulletinFile(Console& console, const Str255& name, const Target
         file.way = BulletinFile::Way::Replace;
         return file;
     }
-    if (!FolderRefuses(error)) {
+    const int anonymous = FolderRefuses(error) ? AnonymousFile() : -error;
+    if (anonymous < 0) {
         close(existing);
-        CannotCreate(console, name, error);
+        CannotCreate(console, name, -anonymous);
     }
-    file.fd = existing;
+    file.fd = anonymous;
+    file.targetFd = existing;
     file.way = BulletinFile::Way::InPlace;
     return file;
 }
@@ -286,6 +421,104 @@ void KeepOwnerAndMode(Console& console, const BulletinFile& file) {
     if (fchmod(file.fd, mode) != 0) EndRunWithIoError(console, file.name.View(), "set permissions", errno);
 }
 
+// A folder of the set, once for all the files in it.
+struct Folder {
+    FileIdentity identity;
+    const BulletinFile* file = nullptr;
+};
+
+// The folders of the set's files that are published (not devices), each
+// once, in the same order in every run, so that two runs that lock them never
+// wait on each other in a circle.
+std::vector<Folder> FoldersOf(Console& console, std::span<const BulletinFile> files) {
+    std::vector<Folder> folders;
+    for (const BulletinFile& file : files) {
+        if (file.way == BulletinFile::Way::Device) continue;
+        struct stat info {};
+        if (fstat(file.folderFd, &info) != 0)
+            EndRunWithIoError(console, file.name.View(), "status of its folder", errno);
+        const Folder folder{IdentityOfStatus(info), &file};
+        if (std::none_of(folders.begin(), folders.end(),
+                         [&](const Folder& seen) { return SameFile(seen.identity, folder.identity); }))
+            folders.push_back(folder);
+    }
+    std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+        return a.identity.device != b.identity.device ? a.identity.device < b.identity.device
+                                                      : a.identity.inode < b.identity.inode;
+    });
+    return folders;
+}
+
+// Runs that publish the same bulletins take turns: each holds its folders'
+// locks from before its first rename until after its last, so that the
+// three files are always one run's. (Where the file system has no locks the
+// run goes on without.)
+void LockFolders(Console& console, const std::vector<Folder>& folders) {
+    for (const Folder& folder : folders) {
+        int result;
+        do result = flock(folder.file->folderFd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        if (result != 0 && errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP)
+            EndRunWithIoError(console, folder.file->name.View(), "lock of its folder", errno);
+    }
+}
+
+// Whether the folder lets this run rename over the bulletin: a sticky folder
+// lets only the file's owner, the folder's owner and root do it.
+bool MayRenameOver(const BulletinFile& file) {
+    const uid_t runner = geteuid();
+    struct stat folder {};
+    struct stat existing {};
+    if (runner == 0 || fstat(file.folderFd, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 || folder.st_uid == runner)
+        return true;
+    return fstatat(file.folderFd, file.leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 || existing.st_uid == runner;
+}
+
+// The bulletin itself, to be rewritten from its complete new contents.
+void OpenForRewrite(Console& console, BulletinFile& file) {
+    file.targetFd = openat(file.folderFd, file.leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (file.targetFd < 0) EndRunWithIoError(console, file.name.View(), "open for rewriting", errno);
+}
+
+// The complete new contents copied over the bulletin from its start, the
+// rest of the old cut off, and the bulletin flushed to the disk.
+void Rewrite(Console& console, BulletinFile& file) {
+    std::vector<char> block(kCopyBlock);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = pread(file.fd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) EndRunWithIoError(console, file.name.View(), "read of its new contents", errno);
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = pwrite(file.targetFd, block.data() + done, static_cast<std::size_t>(got - done), at);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) EndRunWithIoError(console, file.name.View(), "write", errno);
+            done += put;
+            at += put;
+        }
+    }
+    if (ftruncate(file.targetFd, at) != 0) EndRunWithIoError(console, file.name.View(), "truncate", errno);
+    if (fsync(file.targetFd) != 0) EndRunWithIoError(console, file.name.View(), "sync", errno);
+    if (close(file.targetFd) != 0) EndRunWithIoError(console, file.name.View(), "close", errno);
+    file.targetFd = -1;
+}
+
+// A new file that is not renamed over its bulletin is removed once copied.
+void RemoveNewFile(BulletinFile& file) {
+    unlinkat(file.folderFd, file.newName.c_str(), 0);
+    ForgetUnfinishedFile(file.slot);
+    file.slot = -1;
+    file.newName.clear();
+}
+
+void Rename(Console& console, BulletinFile& file) {
+    if (renameat(file.folderFd, file.newName.c_str(), file.folderFd, file.leaf.c_str()) != 0)
+        EndRunWithIoError(console, file.name.View(), "rename", errno);
+    ForgetUnfinishedFile(file.slot);
+    file.slot = -1;
+}
+
 void SyncFolder(Console& console, const BulletinFile& file) {
     if (fsync(file.folderFd) != 0 && errno != EINVAL)
         EndRunWithIoError(console, file.name.View(), "sync of its folder", errno);
@@ -293,7 +526,10 @@ void SyncFolder(Console& console, const BulletinFile& file) {
 
 }  // namespace
 
-std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd) {
+// Opening and publishing run once a run: marked cold, so that the compiler
+// spends its inlining on the rows instead (measured: the body rows' loop
+// otherwise loses some of its inlining to them).
+[[gnu::cold]] std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd) {
     const std::array<const Str255*, 3> names = {&job.colorPath, &job.monoPath, &job.asciiPath};
     std::array<Target, 3> targets;
     for (std::size_t index = 0; index < names.size(); ++index) targets[index] = FindTarget(console, *names[index]);
@@ -301,8 +537,6 @@ std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJo
     std::array<BulletinFile, 3> files;
     for (std::size_t index = 0; index < names.size(); ++index)
         files[index] = OpenBulletinFile(console, *names[index], targets[index]);
-    // Only now, with all three open, is a file written in place emptied.
-    EmptyFilesWrittenInPlace(console, files);
     return files;
 }
 
@@ -321,46 +555,61 @@ std::vector<BulletinFile> OpenMoreFiles(Console& console, const BulletinJob& job
     return files;
 }
 
-void EmptyFilesWrittenInPlace(Console& console, std::span<BulletinFile> files) {
-    for (const BulletinFile& file : files)
-        if (file.way == BulletinFile::Way::InPlace && ftruncate(file.fd, 0) != 0)
-            EndRunWithIoError(console, file.name.View(), "truncate", errno);
+int OpenTextFile(Console& console, const Str255& path) {
+    const Walked walked = WalkToFile(path.ToString(), O_PATH);
+    RefuseForeignLink(console, path, walked);
+    if (walked.error != 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", walked.error));
+    // A name that ends in a slash opens its folder, refused as one by the caller.
+    const char* leaf = walked.leaf.empty() ? "." : walked.leaf.c_str();
+    const int fd = openat(walked.folderFd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int error = errno;
+    close(walked.folderFd);
+    if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", error));
+    return fd;
+}
+
+void RefuseUnnamableFiles(Console& console, const BulletinJob& job) {
+    const auto holdsNul = [](const Str255& name) { return name.View().find('\0') != std::string_view::npos; };
+    if (holdsNul(job.inputPath)) EndRunOnFileError(console, job.inputPath, NulNameReason(-1));
+    const std::array<const Str255*, 3> names = {&job.colorPath, &job.monoPath, &job.asciiPath};
+    for (std::size_t index = 0; index < names.size(); ++index)
+        if (holdsNul(*names[index]))
+            EndRunOnFileError(console, *names[index],
+                              NulNameReason(holdsNul(job.baseName) ? -1 : static_cast<int>(index)));
 }
 
 void FinishBulletinFile(Console& console, BulletinFile& file) {
-    if (file.way == BulletinFile::Way::Replace) KeepOwnerAndMode(console, file);
-    if (file.way != BulletinFile::Way::Device && fsync(file.fd) != 0)
-        EndRunWithIoError(console, file.name.View(), "sync", errno);
-    if (close(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "close", errno);
-    file.fd = -1;
+    if (file.way != BulletinFile::Way::Replace) return;
+    KeepOwnerAndMode(console, file);
+    if (fsync(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "sync", errno);
 }
 
-void PublishBulletinFiles(Console& console, std::span<BulletinFile> files) {
-    // No signal between the renames: the three bulletins change together.
+[[gnu::cold]] void PublishBulletinFiles(Console& console, std::span<BulletinFile> files) {
+    const std::vector<Folder> folders = FoldersOf(console, files);
+    LockFolders(console, folders);
+    // No signal from the first change to the last: the files change together.
     sigset_t all, previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
+    // Every bulletin that cannot be renamed over is found, and opened, before
+    // anything changes; those are rewritten first, since a copy can fail part
+    // way and a rename cannot.
+    for (BulletinFile& file : files)
+        if (file.way == BulletinFile::Way::Replace && !MayRenameOver(file)) OpenForRewrite(console, file);
     for (BulletinFile& file : files) {
-        if (file.way != BulletinFile::Way::Replace) continue;
-        if (renameat(file.folderFd, file.newName.c_str(), file.folderFd, file.leaf.c_str()) != 0)
-            EndRunWithIoError(console, file.name.View(), "rename", errno);
-        ForgetUnfinishedFile(file.slot);
-        file.slot = -1;
+        if (file.targetFd < 0) continue;
+        Rewrite(console, file);
+        if (file.way == BulletinFile::Way::Replace) RemoveNewFile(file);
     }
+    for (BulletinFile& file : files)
+        if (file.way == BulletinFile::Way::Replace && !file.newName.empty()) Rename(console, file);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    std::vector<FileIdentity> synced;
-    for (const BulletinFile& file : files) {
-        if (file.way != BulletinFile::Way::Replace) continue;
-        struct stat folder {};
-        if (fstat(file.folderFd, &folder) != 0)
-            EndRunWithIoError(console, file.name.View(), "status of its folder", errno);
-        const FileIdentity identity = IdentityOfStatus(folder);
-        if (std::any_of(synced.begin(), synced.end(),
-                        [&](const FileIdentity& done) { return SameFile(done, identity); }))
-            continue;
-        SyncFolder(console, file);
-        synced.push_back(identity);
+    for (const Folder& folder : folders) SyncFolder(console, *folder.file);
+    for (BulletinFile& file : files) {
+        if (close(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "close", errno);
+        file.fd = -1;
     }
+    // The folders' locks go with their last descriptors.
     for (BulletinFile& file : files) {
         if (close(file.folderFd) != 0) EndRunWithIoError(console, file.name.View(), "close of its folder", errno);
         file.folderFd = -1;

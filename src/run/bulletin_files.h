@@ -12,33 +12,46 @@
 #include "text/text.h"
 
 // A bulletin file being written: a new file beside the one it replaces
-// (Replace), the existing file itself when its folder refuses new files
-// (InPlace), or a device or pipe (Device).
+// (Replace), a file of its own under /tmp when the folder refuses new files,
+// copied into the existing file once complete (InPlace), or a device or pipe
+// (Device). A new file stays open, and so locked, until it is published.
 struct BulletinFile {
     enum class Way { Replace, InPlace, Device };
     Str255 name;  // as the job names it
     Way way = Way::Replace;
-    int fd = -1;
+    int fd = -1;            // where the rows are written
     int folderFd = -1;      // the folder of the file it replaces, links followed
     std::string leaf;       // that file's name in its folder
     std::string newName;    // Replace: the new file's name in the same folder
     int slot = -1;          // Replace: its note as an unfinished file
+    int targetFd = -1;      // the existing file, when it is rewritten in place
     bool keepsOld = false;  // there was a file; kept holds its status
     struct stat kept {};
 };
 
+// A name that no file can have (a NUL byte in the text file's name, the
+// bulletin name or a suffix) ends the run (file error screen) before any file
+// is opened.
+void RefuseUnnamableFiles(Console& console, const BulletinJob& job);
+
+// The text file opened for reading, its name walked as a bulletin file's is:
+// a link that is neither the running user's nor root's is refused (file
+// error screen), since another user's link could show any file the run may
+// read in a bulletin.
+int OpenTextFile(Console& console, const Str255& path);
 // The colour, mono and plain bulletin files opened for writing, after every
 // name was checked against the text file, BULLET.CFG and the others; ends
 // the run (file error screen) on any fault, before any file is created.
 std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd);
 // More files of the run beside the bulletins (the web copy), opened before
 // them as they are opened, after the same checks, the bulletin files' names
-// among those they may not lead to; one written in place is not emptied yet.
+// among those they may not lead to.
 std::vector<BulletinFile> OpenMoreFiles(Console& console, const BulletinJob& job, int inputFd,
                                         const std::vector<Str255>& names);
-// The files written in place emptied, once every file of the run is open.
-void EmptyFilesWrittenInPlace(Console& console, std::span<BulletinFile> files);
-// All written: permission bits and owner kept, flushed to the disk, closed.
+// All written: permission bits and owner kept, flushed to the disk; still open.
 void FinishBulletinFile(Console& console, BulletinFile& file);
-// Every new file renamed onto its name, then the folders synced.
+// One run's set at a time, under a lock on each folder: every new file
+// renamed onto its name (in the order given: the bulletins, then the web
+// copy), or copied into it where the folder lets the run write the file but
+// not rename over it; then the folders synced and everything closed.
 void PublishBulletinFiles(Console& console, std::span<BulletinFile> files);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <pwd.h>
 
 #include "compose/compose.h"
 #include "run/run.h"
@@ -199,7 +200,9 @@ std::string PictureFailureReason(std::string_view libraryReason) {
 }
 
 std::string ReservedNameReason(std::string_view prefix) {
-    return "cannot be created: names beginning " + std::string(prefix) + " are kept for the program's unfinished files";
+    std::string reason = "cannot be created: names beginning ";
+    reason += prefix;
+    return reason + " are kept for the program's unfinished files";
 }
 
 std::string SocketReason() { return "cannot be created: it is a socket"; }
@@ -214,6 +217,42 @@ std::string CollisionReason(Collision with, std::string_view name, const Bulleti
     case Collision::BulletinFile: reason += "the bulletin file " + PrintableName(name); break;
     }
     return reason + SuffixCause(job, bulletin);
+}
+
+std::string NulNameReason(int suffix) {
+    constexpr std::string_view kSuffixes[] = {"the colour suffix", "the mono suffix", "the plain suffix"};
+    constexpr int kFirstSuffixLine = 5;
+    std::string reason = "the name holds a NUL byte, which no file name can hold: ";
+    if (suffix < 0 || suffix > 2) return reason + "the name as typed";
+    return reason + std::string(kConfigFileName) + " line " + std::to_string(kFirstSuffixLine + suffix) + ", " +
+           std::string(kSuffixes[suffix]);
+}
+
+namespace {
+
+// "nobody (user 65534)", or "user 65534" for a number the system has no name for.
+std::string UserText(unsigned uid, std::string* name = nullptr) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    const bool known = getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr;
+    if (name != nullptr) *name = known ? entry.pw_name : std::to_string(uid);
+    return known ? PrintableName(entry.pw_name) + " (user " + std::to_string(uid) + ")" : "user " + std::to_string(uid);
+}
+
+}  // namespace
+
+std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner) {
+    std::string runnerName;
+    const std::string runnerText = UserText(runner, &runnerName);
+    const std::string whose =
+        runner == 0 ? "the program, run by root, follows only root's links"
+                    : "the program follows only links of the user who runs it, " + runnerText + ", or of root";
+    return "the symbolic link " + PrintableName(link) + " belongs to " + UserText(owner) + ", and " + whose +
+           " (another user's link could turn the run against any file): nothing was written; if the link is meant, "
+           "make it " +
+           (runner == 0 ? "root's" : "yours") + " with chown -h " + PrintableName(runnerName) + " " +
+           PrintableName(link);
 }
 
 std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& notes) {

@@ -55,5 +55,11 @@ std::string UnreadPipeReason();
 // line of BULLET.CFG that is.
 enum class Collision { TextFile, Configuration, BulletinFile };
 std::string CollisionReason(Collision with, std::string_view name, const BulletinJob& job, std::size_t bulletin);
+// A name with a NUL byte: from the suffix of BULLET.CFG's line 5, 6 or 7
+// (suffix 0, 1 or 2: colour, mono, plain), or as typed (suffix -1).
+std::string NulNameReason(int suffix);
+// A symbolic link on the way to the file that is neither the running user's
+// nor root's: its path as walked, its owner and the running user.
+std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner);
 
 // NoteTexts (run/run.h), the notes on the text, are worded here too.

@@ -118,9 +118,7 @@ struct Streams {
 };
 
 int OpenInput(Console& console, const Str255& path) {
-    const std::string name = path.ToString();
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", errno));
+    const int fd = OpenTextFile(console, path);
     struct stat info {};
     if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
     if (!S_ISDIR(info.st_mode)) return fd;
@@ -234,10 +232,10 @@ void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm&
 TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style, const BulletinJob& job,
                       const ConsoleDevice& consoleDevice) {
     if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
+    RefuseUnnamableFiles(console, job);
     const int inputFd = OpenInput(console, job.inputPath);
     WebCopy web = OpenWebCopy(console, job, inputFd);
     std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
-    EmptyFilesWrittenInPlace(console, web.files);
     Streams streams;
     OpenOutput(console, streams.color, files[0]);
     OpenOutput(console, streams.mono, files[1]);
@@ -266,8 +264,10 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     FinishOutput(console, streams.color);
     // The web copy on the disk before anything is published, and published after the bulletins.
     WriteWebCopy(console, web);
-    PublishBulletinFiles(console, files);
-    PublishBulletinFiles(console, web.files);
+    // One set under the folders' locks: the bulletins renamed first, then the web copy.
+    std::vector<BulletinFile> set(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    set.insert(set.end(), std::make_move_iterator(web.files.begin()), std::make_move_iterator(web.files.end()));
+    PublishBulletinFiles(console, set);
     if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to
