@@ -4,13 +4,15 @@
 # default action ends the process at the "$" wait (a crash signal included):
 # the terminal given back as it was, exit 128 + the signal, the text file
 # unchanged.
-# A case is a phase, whose signals run at once, each as the case PHASE_SIGNAL.
-# cases: title dollar dialogue pause
+# A phase's signals run at once, each as the case PHASE_SIGNAL, and the
+# phases at once, as the one case all, since each waits out the program's pauses.
+# cases: all
 source "$(dirname "$0")/tty_lib.sh"
 PHASE=${CASE%_*}
 SIGNAL=${CASE#*_}
 signals() { local s; for s in "$@"; do echo "${PHASE}_$s"; done; }
 case "$CASE" in
+all) concurrently title dollar dialogue pause ;;
 title | dialogue) concurrently $(signals INT TERM HUP) ;;
 dollar) concurrently $(signals INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PWR SEGV BUS ABRT) ;;
 pause) concurrently $(signals INT TERM HUP USR1) ;;

@@ -2,9 +2,9 @@
 # Terminals smaller than the 80x25 page: every prompt of a command-line run
 # and of the dialogue is in sight while it waits, and below 80x24 the last
 # row asks for an 80x25 window.
-# A case is a size; its command-line run and its dialogue run at once, as
-# the cases SIZE_command and SIZE_dialogue.
-# cases: 80x24 60x20
+# A size's command-line run and its dialogue run at once, as the cases
+# SIZE_command and SIZE_dialogue, and both sizes at once, as the one case all.
+# cases: all
 TTY_SIZE=${3%_*}
 source "$(dirname "$0")/tty_lib.sh"
 notice="wants an 80x25 window"
@@ -16,6 +16,7 @@ expect_notice() {
     fi
 }
 
+[ "$CASE" = all ] && concurrently 80x24 60x20
 case "${CASE#"$TTY_SIZE"}" in
 "") concurrently "${CASE}_command" "${CASE}_dialogue" ;;
 _command)

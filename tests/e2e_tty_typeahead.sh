@@ -2,8 +2,10 @@
 # Keys typed while the preview is on the screen never reach the shell after
 # the run: the terminal's input queue is emptied at every exit, a normal end
 # and an interrupted one alike.
-# cases: finished interrupted
+# Both ends run at once, as the cases finished and interrupted of the one case all.
+# cases: all
 source "$(dirname "$0")/tty_lib.sh"
+[ "$CASE" = all ] && concurrently finished interrupted
 # After the run the shell reads what is still waiting at the terminal.
 start_command "$(program) BLT; code=\$?; read -r -t 2 typed; printf '%s' \"\$typed\" > .typed; (exit \$code)"
 wait_for '"$" to continue' 10 || finish

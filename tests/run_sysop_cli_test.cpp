@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -404,17 +405,26 @@ struct KeysCase {
     std::string awaited;
 };
 
-class KeysRunOutTest : public SysopCliTest, public ::testing::WithParamInterface<KeysCase> {};
-
-TEST_P(KeysRunOutTest, TheLineSaysWhatWasAwaited) {
-    const Ran ran = Run(GetParam().args, GetParam().keys);
-    EXPECT_EQ(ran.exitCode, kExitKeyboardEnded);
-    EXPECT_EQ(ran.err, "placardsmith: the keyboard input has ended while waiting for " + GetParam().awaited + "\n");
+// Each wait comes after the title's pause, so the three runs go at once,
+// each in a folder of its own.
+TEST_F(SysopCliTest, KeysThatRunOutSayWhatWasAwaited) {
+    const KeysCase cases[] = {{{"BLT"}, "", "\"$\""}, {{}, "$BLT\r", "a typed line"}, {{}, "$BLT\rNEWS\r", "Y or N"}};
+    std::vector<std::future<Ran>> runs;
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const fs::path folder = dir / ("wait" + std::to_string(index));
+        fs::create_directory(folder);
+        fs::copy_file(dir / "BULLET.CFG", folder / "BULLET.CFG");
+        fs::copy_file(dir / "BLT", folder / "BLT");
+        runs.push_back(std::async(std::launch::async,
+                                  [folder, &run = cases[index]] { return RunIn(folder, run.args, run.keys); }));
+    }
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Ran ran = runs[index].get();
+        EXPECT_EQ(ran.exitCode, kExitKeyboardEnded) << cases[index].awaited;
+        EXPECT_EQ(ran.err,
+                  "placardsmith: the keyboard input has ended while waiting for " + cases[index].awaited + "\n");
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Waits, KeysRunOutTest,
-                         ::testing::Values(KeysCase{{"BLT"}, "", "\"$\""}, KeysCase{{}, "$BLT\r", "a typed line"},
-                                           KeysCase{{}, "$BLT\rNEWS\r", "Y or N"}));
 
 // The viewer's pause between pages waits for any key.
 TEST(KeyboardEndedMessage, NamesEachWait) {
