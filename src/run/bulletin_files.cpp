@@ -151,7 +151,7 @@ struct Target {
 };
 
 [[noreturn]] void CannotCreate(Console& console, const Str255& name, int error) {
-    EndRunOnFileError(console, name, FailureReason("cannot be created", error));
+    EndRunOnFileError(console, name, FailureReason(FileFailure::Create, error));
 }
 
 void RefuseForeignLink(Console& console, const Str255& name, const Walked& walked) {
@@ -558,13 +558,13 @@ std::vector<BulletinFile> OpenMoreFiles(Console& console, const BulletinJob& job
 int OpenTextFile(Console& console, const Str255& path) {
     const Walked walked = WalkToFile(path.ToString(), O_PATH);
     RefuseForeignLink(console, path, walked);
-    if (walked.error != 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", walked.error));
+    if (walked.error != 0) EndRunOnFileError(console, path, FailureReason(FileFailure::Open, walked.error));
     // A name that ends in a slash opens its folder, refused as one by the caller.
     const char* leaf = walked.leaf.empty() ? "." : walked.leaf.c_str();
     const int fd = openat(walked.folderFd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     const int error = errno;
     close(walked.folderFd);
-    if (fd < 0) EndRunOnFileError(console, path, FailureReason("cannot be opened", error));
+    if (fd < 0) EndRunOnFileError(console, path, FailureReason(FileFailure::Open, error));
     return fd;
 }
 

@@ -132,7 +132,14 @@ std::string IoFailureMessage(std::string_view name, std::string_view operation, 
            std::strerror(error) + ")";
 }
 
-std::string FailureReason(std::string_view doing, int error) {
+std::string FailureReason(FileFailure what, int error) {
+    std::string_view doing = "cannot be opened";
+    switch (what) {
+    case FileFailure::Open: break;
+    case FileFailure::Create: doing = "cannot be created"; break;
+    case FileFailure::Read: doing = "cannot be read"; break;
+    case FileFailure::Close: doing = "cannot be closed"; break;
+    }
     return std::string(doing) + ": " + std::strerror(error);
 }
 
@@ -142,7 +149,7 @@ std::string FileCheckReason(const FileCheck& found) {
     case FileState::Unopenable:
     case FileState::Usable: break;
     }
-    return FailureReason("cannot be opened", found.error);
+    return FailureReason(FileFailure::Open, found.error);
 }
 
 std::string BadConfigMessage(const ConfigOutcome& outcome) {
@@ -166,7 +173,7 @@ std::string AlteredReason(bool removed) {
 }
 
 std::string SelfCheckWithoutProcMessage(std::string_view file, int error) {
-    return std::string(file) + ": " + FailureReason("cannot be opened", error) +
+    return std::string(file) + ": " + FailureReason(FileFailure::Open, error) +
            "; the program checks its own file through /proc before it runs, and does not run unchecked: mount "
            "/proc (mount -t proc proc /proc) and run it again";
 }

@@ -29,7 +29,8 @@ std::string MissingOperandFault(std::string_view option, std::string_view operan
 // "NAME: OPERATION failed: error N (the system's words)".
 std::string IoFailureMessage(std::string_view name, std::string_view operation, int error);
 // What was being done, then the operating system's reason for its failure, in its words.
-std::string FailureReason(std::string_view doing, int error);
+enum class FileFailure { Open, Create, Read, Close };
+std::string FailureReason(FileFailure what, int error);
 std::string FileCheckReason(const FileCheck& found);
 // "BULLET.CFG: line N, ...": the first bad numeric line and how to mend it.
 std::string BadConfigMessage(const ConfigOutcome& outcome);

@@ -123,7 +123,7 @@ int OpenInput(Console& console, const Str255& path) {
     if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
     if (!S_ISDIR(info.st_mode)) return fd;
     close(fd);
-    EndRunOnFileError(console, path, FailureReason("cannot be opened", EISDIR));
+    EndRunOnFileError(console, path, FailureReason(FileFailure::Open, EISDIR));
 }
 
 void OpenOutput(Console& console, OutputFile& output, BulletinFile& file) {

@@ -32,7 +32,7 @@ struct ViewedFile {
 ViewedFile OpenViewed(const std::string& path) {
     ViewedFile file;
     file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (file.fd < 0) file.failure = FailureReason("cannot be opened", errno);
+    if (file.fd < 0) file.failure = FailureReason(FileFailure::Open, errno);
     return file;
 }
 
@@ -56,7 +56,7 @@ std::string_view NextPiece(ViewedFile& file) {
     file.piece.resize(kPieceBytes);
     const ssize_t got = ReadWaiting(file.fd, file.piece.data(), file.piece.size());
     if (got <= 0) {
-        if (got < 0) file.failure = FailureReason("cannot be read", errno);
+        if (got < 0) file.failure = FailureReason(FileFailure::Read, errno);
         file.ended = true;
         return {};
     }
@@ -76,7 +76,7 @@ SauceInfo SauceOf(ViewedFile& file) {
         return {};
     std::string record(kSauceBytes, '\0');
     const ssize_t got = pread(file.fd, record.data(), record.size(), status.st_size - static_cast<off_t>(kSauceBytes));
-    if (got < 0) file.failure = FailureReason("cannot be read", errno);
+    if (got < 0) file.failure = FailureReason(FileFailure::Read, errno);
     return got == static_cast<ssize_t>(kSauceBytes) ? FindSauce(record) : SauceInfo{};
 }
 
@@ -113,7 +113,7 @@ void ViewFiles(Console& console, const std::vector<std::string_view>& paths) {
         const std::string label = file.failure.empty() ? Label(path, SauceOf(file)) : "";
         const ViewEnd end = file.failure.empty() ? ShowFile(console, file, label, last) : ViewEnd::Finished;
         if (file.fd >= 0 && close(file.fd) != 0 && file.failure.empty())
-            file.failure = FailureReason("cannot be closed", errno);
+            file.failure = FailureReason(FileFailure::Close, errno);
         if (!file.failure.empty()) failures.push_back(PrintableName(path) + ": " + file.failure);
         if (end == ViewEnd::Quit) break;
     }
