@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -190,11 +189,28 @@ TEST(ConsoleView, TheFastRowTextIsTheCellByCellOne) {
     EXPECT_EQ(DrawnRowsText(bytes), expected);
 }
 
+// The text without its control sequences (ESC [ digits and semicolons,
+// then one of finals).
+constexpr std::string_view kAnyFinal = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+std::string WithoutSequences(const std::string& text, std::string_view finals) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "\x1b[") == 0) {
+            const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+            if (end != std::string::npos && finals.find(text[end]) != std::string_view::npos) {
+                at = end;
+                continue;
+            }
+        }
+        kept += text[at];
+    }
+    return kept;
+}
+
 TEST(ConsoleView, TheExampleAsTextIsThePagesRowsWithColourSequencesAlone) {
     const std::string bulletin = ExampleFile("BLTG");
     const std::string text = DrawnRowsText(bulletin);
-    const std::regex sgr("\x1b\\[[0-9;]*m");
-    EXPECT_EQ(std::regex_replace(text, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""), std::regex_replace(text, sgr, ""));
+    EXPECT_EQ(WithoutSequences(text, kAnyFinal), WithoutSequences(text, "m"));
     EXPECT_NE(text.find('\x1b'), std::string::npos);  // the bulletin's colours are there
 
     TextPage page;
@@ -207,7 +223,7 @@ TEST(ConsoleView, TheExampleAsTextIsThePagesRowsWithColourSequencesAlone) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         glyphs += line + "\n";
     }
-    const std::string plain = std::regex_replace(text, sgr, "");
+    const std::string plain = WithoutSequences(text, "m");
     EXPECT_EQ(plain, glyphs.substr(0, plain.size()));
     EXPECT_EQ(glyphs.substr(plain.size()).find_first_not_of('\n'), std::string::npos);  // only empty rows left out
 }

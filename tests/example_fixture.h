@@ -47,6 +47,30 @@ inline std::string ExamplePreview() {
     return color.substr(0, lastRow) + "\x1b[0;40;1;37m\r\n";
 }
 
+// Where text first holds a run of the shape of mask ("MM-DD-YYYY"): a digit
+// for each letter, the other characters as they stand; npos when nowhere.
+inline std::size_t FindShape(const std::string& text, std::string_view mask) {
+    const auto fits = [&](std::size_t at) {
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            const char c = text[at + i];
+            const bool digit = c >= '0' && c <= '9';
+            if ((mask[i] >= 'A' && mask[i] <= 'Z') ? !digit : c != mask[i]) return false;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at + mask.size() <= text.size(); ++at)
+        if (fits(at)) return at;
+    return std::string::npos;
+}
+
+// A bulletin of any run with the first date and the first time in it masked.
+inline std::string MaskedClock(std::string bulletin) {
+    for (const std::string_view mask : {kMaskedDate, kMaskedTime})
+        if (const std::size_t at = FindShape(bulletin, mask); at != std::string::npos)
+            bulletin.replace(at, mask.size(), mask);
+    return bulletin;
+}
+
 // A bulletin of a real run with its date and time replaced by the masks.
 inline std::string Masked(std::string bulletin, const std::string& date, const std::string& time) {
     for (const auto& [text, mask] : {std::pair{date, kMaskedDate}, std::pair{time, kMaskedTime}})

@@ -20,24 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first run of text with the shape of pattern (each '9' a digit) replaced by mask.
-std::string MaskFirst(std::string text, std::string_view pattern, std::string_view mask) {
-    for (std::size_t at = 0; at + pattern.size() <= text.size(); ++at) {
-        bool fits = true;
-        for (std::size_t i = 0; i < pattern.size() && fits; ++i) {
-            const char c = text[at + i];
-            fits = pattern[i] == '9' ? c >= '0' && c <= '9' : c == pattern[i];
-        }
-        if (fits) return text.replace(at, pattern.size(), mask);
-    }
-    return text;
-}
-
-// A bulletin with the date and time of its title row masked.
-std::string MaskedClock(const std::string& bulletin) {
-    return MaskFirst(MaskFirst(bulletin, "99-99-9999", kMaskedDate), "99:99:99", kMaskedTime);
-}
-
 struct Outcome {
     int exitCode = -1;
     std::string out;

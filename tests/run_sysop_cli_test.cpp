@@ -10,7 +10,6 @@
 #include <pty.h>
 #include <filesystem>
 #include <future>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +70,23 @@ Ran RunIn(const fs::path& folder, const std::vector<std::string>& args, const st
     return ran;
 }
 
+// The host's bytes with each cursor move (ESC [ row ; column H) as one blank.
+std::string WithMovesAsBlanks(const std::string& drawn) {
+    std::string text;
+    for (std::size_t at = 0; at < drawn.size(); ++at) {
+        if (drawn.compare(at, 2, "\x1b[") == 0) {
+            const std::size_t end = drawn.find_first_not_of("0123456789;", at + 2);
+            if (end != std::string::npos && drawn[end] == 'H') {
+                text += ' ';
+                at = end;
+                continue;
+            }
+        }
+        text += drawn[at];
+    }
+    return text;
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> names;
@@ -78,14 +94,6 @@ std::vector<std::string> Listing(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::ranges::sort(names);
     return names;
-}
-
-// The clock of the title row masked, so that two runs' bulletins compare.
-std::string MaskedClock(const std::string& bulletin) {
-    const std::regex date("[0-9]{2}-[0-9]{2}-[0-9]{4}"), time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
-    const auto first = std::regex_constants::format_first_only;
-    return std::regex_replace(std::regex_replace(bulletin, date, std::string(kMaskedDate), first), time,
-                              std::string(kMaskedTime), first);
 }
 
 std::string Config(const std::string& colorSuffix, const std::string& monoSuffix, const std::string& asciiSuffix) {
@@ -241,7 +249,7 @@ TEST_F(SysopCliTest, TheFinishScreenNamesTheOutputBase) {
     close(terminal);
     EXPECT_EQ(ExitCodeOf(pid), 0);
     // The host is drawn with the cursor moved over blanks.
-    EXPECT_TRUE(std::regex_search(drawn, std::regex("out/X( |\x1b\\[[0-9;]*H)Files( |\x1b\\[[0-9;]*H)made!")));
+    EXPECT_NE(WithMovesAsBlanks(drawn).find("out/X Files made!"), std::string::npos);
     ExpectExampleBulletins("out/X");
 }
 
