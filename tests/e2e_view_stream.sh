@@ -6,8 +6,11 @@
 # cases: endless_text endless_paged late_pipe late_substitution fifo sauce_label
 source "$(dirname "$0")/tty_lib.sh"
 CASE=$3
-# Far less than the file: the program must not hold what it has shown.
+# Far less than the file: the program must not hold what it has shown. A
+# sanitizer's run-time reserves far more address space than that for itself,
+# so a sanitized build gets a limit of time instead.
 LIMIT="prlimit --as=40000000"
+ldd "$BIN" | grep -q 'libasan' && LIMIT="timeout 20"
 
 case "$CASE" in
 endless_text)
