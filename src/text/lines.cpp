@@ -388,28 +388,32 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
 
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
-        const std::string_view rest = Held(reader).substr(reader.pos);
+        const std::string_view rest(reader.buffer.get() + reader.pos, reader.size - reader.pos);
         const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
         // The byte after a CR is to be looked at in the buffer too: reading
         // more would move the bytes the view shows.
         if (stop != std::string_view::npos && stop + 1 < rest.size()) {
-            const std::string_view bytes = rest.substr(0, stop);
+            const std::string_view bytes(rest.data(), stop);
             reader.lineForm = LineForm::Characters;
             reader.unknownInLine = 0;
+            reader.lineCut = false;
+            const bool tabs = TabsToExpand(reader);
+            LineBuilder built{reader.converted.data(), 0};
             // In a UTF-8 file a line without a byte above 7Fh (or a tab to
             // expand) stands as it is read, as a line of code page 437 does.
-            LineBuilder built{reader.converted.data(), 0};
-            if (reader.utf8 && PlainRun<false>(built, bytes, rest.size(), TabsToExpand(reader)) < bytes.size()) {
+            if (reader.utf8 && PlainRun<false>(built, bytes, rest.size(), tabs) < stop) {
                 ConvertUtf8(reader, built, bytes, rest.size(), true);
                 line = std::string_view(built.out, built.length);
-            } else if (!reader.utf8 && TabsToExpand(reader) && Find(bytes, kTab, bytes.size()) < bytes.size()) {
+                reader.lineCut = built.cut;
+            } else if (!reader.utf8 && tabs && std::memchr(bytes.data(), kTab, stop) != nullptr) {
                 ExpandTabs(built, bytes);
                 line = std::string_view(built.out, built.length);
+                reader.lineCut = built.cut;
             } else {
-                line = bytes.substr(0, Str255::kMaxLength);  // the line as it stands in the buffer
-                built.cut = bytes.size() > Str255::kMaxLength;
+                // The line as it stands in the buffer.
+                line = std::string_view(bytes.data(), std::min(stop, Str255::kMaxLength));
+                reader.lineCut = stop > Str255::kMaxLength;
             }
-            reader.lineCut = built.cut;
             reader.pos += stop;
             return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
         }
