@@ -35,8 +35,9 @@ std::vector<PageRow> DrawnRows(std::string_view bytes) {
 std::string FedPage(std::string_view bytes, std::size_t piece, std::string_view title) {
     std::string html = HtmlPageHead(title);
     DrawnPagePointer drawn = StartDrawnPage();
-    for (std::size_t at = 0; at < bytes.size(); at += piece) FeedDrawnPage(*drawn, bytes.substr(at, piece), html);
-    EndDrawnPage(*drawn, html);
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        for (const PageRow& row : FeedDrawnPage(*drawn, bytes.substr(at, piece))) AppendHtmlRow(html, row);
+    for (const PageRow& row : RowsLeftOnPage(*drawn)) AppendHtmlRow(html, row);
     return html += HtmlPageTail();
 }
 

@@ -180,3 +180,17 @@ ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view pro
 // reset at the end of each row.
 using RowsOut = std::function<void(std::string_view)>;
 void WriteDrawnRows(const ViewPieces& next, const RowsOut& write);
+
+// The ANSI driver on a page of its own, with no host, as --view's text form
+// draws a file: every row that scrolls off is kept until the next feed.
+struct DrawnPage;
+struct DrawnPageDeleter {
+    void operator()(DrawnPage* page) const;
+};
+using DrawnPagePointer = std::unique_ptr<DrawnPage, DrawnPageDeleter>;
+DrawnPagePointer StartDrawnPage();
+// The bytes through the driver; the rows they scrolled off, oldest first,
+// valid until the next feed.
+const std::vector<PageRow>& FeedDrawnPage(DrawnPage& page, std::string_view bytes);
+// The rows left on the page, from its top to the last one that is not blank.
+std::vector<PageRow> RowsLeftOnPage(const DrawnPage& page);

@@ -51,14 +51,14 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
     return [&console, &web](std::string_view bytes) {
         if (web.picture != nullptr) web.colorBytes += bytes;
         if (web.page == nullptr) return;
-        FeedDrawnPage(*web.drawn, bytes, web.html);
+        for (const PageRow& row : FeedDrawnPage(*web.drawn, bytes)) AppendHtmlRow(web.html, row);
         WritePageLines(console, web);
     };
 }
 
 void WriteWebCopy(Console& console, WebCopy& web) {
     if (web.page != nullptr) {
-        EndDrawnPage(*web.drawn, web.html);
+        for (const PageRow& row : RowsLeftOnPage(*web.drawn)) AppendHtmlRow(web.html, row);
         web.html += HtmlPageTail();
         WritePageLines(console, web);
         FinishBulletinFile(console, *web.page);

@@ -20,21 +20,6 @@ std::string HtmlPageHead(std::string_view title);
 void AppendHtmlRow(std::string& html, const PageRow& row);
 std::string_view HtmlPageTail();
 
-// The rows of a colour bulletin as the console's ANSI driver draws them, as
-// --view shows them, made into the page's lines as its bytes come: every
-// row that scrolls off at once (so that no more than the screen is held),
-// then the rows left on the screen but the blank ones after the last drawn.
-struct DrawnPage;
-struct DrawnPageDeleter {
-    void operator()(DrawnPage* page) const;
-};
-using DrawnPagePointer = std::unique_ptr<DrawnPage, DrawnPageDeleter>;
-DrawnPagePointer StartDrawnPage();
-// The bytes through the driver; the lines of the rows they scroll off appended to html.
-void FeedDrawnPage(DrawnPage& page, std::string_view bytes, std::string& html);
-// The lines of the rows left on the screen appended to html.
-void EndDrawnPage(DrawnPage& page, std::string& html);
-
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
 // or why there are none.
 struct PngOutcome {
