@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console_private.h"
@@ -96,11 +97,11 @@ TEST(ConsoleAnsi, GraphicRenditions) {
         ScreenAttribute after;
     };
     const Case cases[] = {
-        {"\x1b[0m", 0x9E, 0x07},        {"\x1b[m", 0x9E, 0x07},          {"\x1b[1m", 0x07, 0x0F},
-        {"\x1b[5m", 0x07, 0x87},        {"\x1b[31m", 0x0F, 0x0C},        {"\x1b[42m", 0x07, 0x27},
+        {"\x1b[0m", 0x9E, 0x07},         {"\x1b[m", 0x9E, 0x07},        {"\x1b[1m", 0x07, 0x0F},
+        {"\x1b[5m", 0x07, 0x87},         {"\x1b[31m", 0x0F, 0x0C},      {"\x1b[42m", 0x07, 0x27},
         {"\x1b[0;44;1;37m", 0x00, 0x1F}, {"\x1b[0;44;37m", 0x00, 0x17}, {"\x1b[5;40;1;33m", 0x00, 0x8E},
         {"\x1b[0;40;1;37m", 0x1F, 0x0F}, {"\x1b[34;46m", 0x07, 0x31},   {"\x1b[7m", 0x1E, 0x69},
-        {"\x1b[4;22;39m", 0x1E, 0x1E},   {"\x1b[?1m", 0x07, 0x07},       {"\x1b[1:2m", 0x07, 0x07},
+        {"\x1b[4;22;39m", 0x1E, 0x1E},   {"\x1b[?1m", 0x07, 0x07},      {"\x1b[1:2m", 0x07, 0x07},
     };
     for (const Case& c : cases) {
         Driver d;
@@ -129,25 +130,32 @@ TEST(ConsoleAnsi, ClearScreenAndLineUseTheDriversColour) {
 }
 
 TEST(ConsoleAnsi, CursorMovesArePlacedOnThePage) {
-    struct Case {
-        const char* sequence;
-        int column;
-        int row;
-    };
-    // Each case starts at column 10, row 10.
-    const Case cases[] = {
-        {"\x1b[A", 10, 9},      {"\x1b[3B", 10, 13},   {"\x1b[C", 11, 10},     {"\x1b[4D", 6, 10},
-        {"\x1b[0A", 10, 9},     {"\x1b[99A", 10, 1},   {"\x1b[99B", 10, 25},   {"\x1b[99C", 80, 10},
-        {"\x1b[99D", 1, 10},    {"\x1b[H", 1, 1},      {"\x1b[5;20H", 20, 5},  {"\x1b[7;3f", 3, 7},
-        {"\x1b[;9H", 9, 1},     {"\x1b[12H", 1, 12},   {"\x1b[99;99H", 80, 25}, {"\x1b[0;0H", 1, 1},
+    // Each case starts at column 10, row 10: the sequence, then the column and the row it leads to.
+    const std::tuple<const char*, int, int> cases[] = {
+        {"\x1b[A", 10, 9},
+        {"\x1b[3B", 10, 13},
+        {"\x1b[C", 11, 10},
+        {"\x1b[4D", 6, 10},
+        {"\x1b[0A", 10, 9},
+        {"\x1b[99A", 10, 1},
+        {"\x1b[99B", 10, 25},
+        {"\x1b[99C", 80, 10},
+        {"\x1b[99D", 1, 10},
+        {"\x1b[H", 1, 1},
+        {"\x1b[5;20H", 20, 5},
+        {"\x1b[7;3f", 3, 7},
+        {"\x1b[;9H", 9, 1},
+        {"\x1b[12H", 1, 12},
+        {"\x1b[99;99H", 80, 25},
+        {"\x1b[0;0H", 1, 1},
         {"\x1b[99999999999999999999;5H", 5, 25},
     };
-    for (const Case& c : cases) {
+    for (const auto& [sequence, column, row] : cases) {
         Driver d;
         MoveTo(d.page, 10, 10);
-        d.Feed(c.sequence);
-        EXPECT_EQ(d.page.column, c.column) << c.sequence + 1;
-        EXPECT_EQ(d.page.row, c.row) << c.sequence + 1;
+        d.Feed(sequence);
+        EXPECT_EQ(d.page.column, column) << sequence + 1;
+        EXPECT_EQ(d.page.row, row) << sequence + 1;
     }
 }
 
@@ -188,30 +196,33 @@ TEST(ConsoleAnsi, ColumnEightyWrapsAndRowTwentyFiveScrollsInTheDriversColour) {
 
 // Sequences the driver does not know, each between "A" and "B".
 const char* const kHostile[] = {
-    "\x1b]0;owned title\x07",            // OSC 0: window title, BEL-terminated
-    "\x1b]2;owned title\x1b\\",          // OSC 2, ST-terminated
-    "\x1b]52;c;cm0gLXJmIH4=\x07",        // OSC 52: clipboard write
-    "\x1bP1$qm\x1b\\",                   // DCS: request status string
-    "\x1bP+q544e\x1b\\",                 // DCS: termcap query
-    "\x1b_application\x1b\\",            // APC
-    "\x1b^privacy\x1b\\",                // PM
-    "\x1bXstart of string\x1b\\",        // SOS
-    "\x1b[6n",                           // device status report
-    "\x1b[c",                            // device attributes
-    "\x1b[>c",                           // secondary device attributes
-    "\x1b[?1049h",                       // alternate screen
-    "\x1b[?25l",                         // cursor off
-    "\x1b[?1000h",                       // mouse reports
-    "\x1b[2;3r",                         // scrolling region
-    "\x1b[21t",                          // title report
-    "\x1b[8;50;200t",                    // window resize
+    "\x1b]0;owned title\x07",      // OSC 0: window title, BEL-terminated
+    "\x1b]2;owned title\x1b\\",    // OSC 2, ST-terminated
+    "\x1b]52;c;cm0gLXJmIH4=\x07",  // OSC 52: clipboard write
+    "\x1bP1$qm\x1b\\",             // DCS: request status string
+    "\x1bP+q544e\x1b\\",           // DCS: termcap query
+    "\x1b_application\x1b\\",      // APC
+    "\x1b^privacy\x1b\\",          // PM
+    "\x1bXstart of string\x1b\\",  // SOS
+    "\x1b[6n",                     // device status report
+    "\x1b[c",                      // device attributes
+    "\x1b[>c",                     // secondary device attributes
+    "\x1b[?1049h",                 // alternate screen
+    "\x1b[?25l",                   // cursor off
+    "\x1b[?1000h",                 // mouse reports
+    "\x1b[2;3r",                   // scrolling region
+    "\x1b[21t",                    // title report
+    "\x1b[8;50;200t",              // window resize
     "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20m",
-    "\x1b" "c",                          // full reset
-    "\x1b(0",                            // line-drawing character set
-    "\x1b#8",                            // screen alignment test
-    "\x1b" "7\x1b" "8",                  // DEC cursor save and restore
-    "\x1b[31\x18",                       // cancelled by CAN
-    "\x1b]0;title\x1a",                  // cancelled by SUB
+    "\x1b"
+    "c",       // full reset
+    "\x1b(0",  // line-drawing character set
+    "\x1b#8",  // screen alignment test
+    "\x1b"
+    "7\x1b"
+    "8",                 // DEC cursor save and restore
+    "\x1b[31\x18",       // cancelled by CAN
+    "\x1b]0;title\x1a",  // cancelled by SUB
 };
 
 TEST(ConsoleAnsi, HostileSequencesAreConsumedWithoutATrace) {
@@ -276,10 +287,24 @@ void ExpectWholeDrawsAsBytewise(std::string_view stream) {
 // it takes the general path for everything; fed whole, the shortcuts for
 // colour sequences (and the colours it remembers) must draw the same page.
 TEST(ConsoleAnsi, WholeAndByteByByteFeedsDrawTheSamePage) {
-    const std::string pieces[] = {kFrame, kText, kHighlight, "\x1b[1m", "\x1b[5;31m", "\x1b[m",
-                                  "\x1b[;44m", "\x1b[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;34m", "\x1b[0;3",
-                                  "\x1b[2A", "\x1b[K", "\x1b[7m", "\x1b[0;44;1;37;5m", "text ", kVertical,
-                                  kLineEnd, "\t", Blanks(30)};
+    const std::string pieces[] = {kFrame,
+                                  kText,
+                                  kHighlight,
+                                  "\x1b[1m",
+                                  "\x1b[5;31m",
+                                  "\x1b[m",
+                                  "\x1b[;44m",
+                                  "\x1b[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;34m",
+                                  "\x1b[0;3",
+                                  "\x1b[2A",
+                                  "\x1b[K",
+                                  "\x1b[7m",
+                                  "\x1b[0;44;1;37;5m",
+                                  "text ",
+                                  kVertical,
+                                  kLineEnd,
+                                  "\t",
+                                  Blanks(30)};
     std::string stream;
     unsigned seed = 12345;
     for (int i = 0; i < 4000; ++i) {
@@ -299,7 +324,8 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
     for (int i = 0; i < 300; ++i) {
         const std::string line = "line " + std::to_string(i) + Blanks(i % 70);
         bulletinRows += " " + kFrame + kVertical + kText + line + kFrame + kVertical + kLineEnd;
-        wrappingRows += line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\x01\t" + kLineEnd;  // a drawn C0 glyph
+        wrappingRows +=
+            line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\x01\t" + kLineEnd;  // a drawn C0 glyph
         cursorGoesUp += line + (i >= 260 ? "\x1b[3A\n" : kLineEnd);
         clearAmongRows += line + (i == 150 ? "\x1b[2J" : "") + kLineEnd;
     }

@@ -39,6 +39,11 @@ fail() {
     FAILED=1
 }
 finish() { exit "$FAILED"; }
+# A failed check that the rest of the script depends on: the script ends.
+stop() {
+    fail "$@"
+    finish
+}
 
 # The example's BULLET.CFG and text BLT into the current folder.
 fixture() { cp "$FIXTURE/BULLET.CFG" "$FIXTURE/BLT" .; }

@@ -7,59 +7,53 @@
 #   late       a run whose page cannot be written publishes nothing: old bulletins, no web copy
 #   tall       a bulletin too tall for a PNG (over 62,500 rows) ends the run the same way, with the reason
 # cases: picture sauce unchanged failure late tall
-set -u
+source "$(dirname "$0")/e2e_lib.sh"
 export LC_ALL=C
-BIN=$1
-SOURCE=$2
-CASE=$3
-WORK=$(mktemp -d /tmp/placard-web.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v ansilove >/dev/null || fail "ansilove is not installed (tools/install-test-tools.sh)"
-cp "$SOURCE/examples/BULLET.CFG" "$SOURCE/examples/NEWS" .
+# Every check here is one the rest depends on: a failure ends the script (stop).
+command -v ansilove >/dev/null || stop "ansilove is not installed (tools/install-test-tools.sh)"
+cp "$SRC/examples/BULLET.CFG" "$SRC/examples/NEWS" .
 
 # The bulletins with the title row's date and time masked.
 masked() { for suffix in ANS MON ASC; do sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/' "$1.$suffix"; done; }
 # No new web copy: no picture, the page absent or the old one.
 no_web_copy() {
-    [ ! -e NEWS.png ] || fail "a picture was published"
-    [ ! -e NEWS.html ] || [ "$(cat NEWS.html)" = old ] || fail "a page was published"
-    ls -A | grep -q '^\.placardsmith-' && fail "new files left behind: $(ls -A)"
+    [ ! -e NEWS.png ] || stop "a picture was published"
+    [ ! -e NEWS.html ] || [ "$(cat NEWS.html)" = old ] || stop "a page was published"
+    ls -A | grep -q '^\.placardsmith-' && stop "new files left behind: $(ls -A)"
     return 0
 }
 
 case "$CASE" in
 picture)
-    "$BIN" --batch --html --png NEWS Y || fail "the run ended with $?"
-    ansilove -q -o ansilove.png NEWS.ANS > /dev/null || fail "ansilove could not render NEWS.ANS"
-    cmp NEWS.png ansilove.png || fail "NEWS.png is not what ansilove draws of NEWS.ANS"
+    "$BIN" --batch --html --png NEWS Y || stop "the run ended with $?"
+    ansilove -q -o ansilove.png NEWS.ANS > /dev/null || stop "ansilove could not render NEWS.ANS"
+    cmp NEWS.png ansilove.png || stop "NEWS.png is not what ansilove draws of NEWS.ANS"
     ;;
 sauce)
-    "$BIN" --batch --sauce --html --png NEWS Y || fail "the run ended with $?"
+    "$BIN" --batch --sauce --html --png NEWS Y || stop "the run ended with $?"
     head -c "$(grep -abo $'\x1a' NEWS.ANS | tail -1 | cut -d: -f1)" NEWS.ANS > BARE.ANS
-    ansilove -q -o bare.png BARE.ANS > /dev/null || fail "ansilove could not render BARE.ANS"
-    cmp NEWS.png bare.png || fail "NEWS.png is not the picture of the bulletin without its SAUCE record"
-    grep -q 'SAUCE00' NEWS.html && fail "the page shows the SAUCE record"
+    ansilove -q -o bare.png BARE.ANS > /dev/null || stop "ansilove could not render BARE.ANS"
+    cmp NEWS.png bare.png || stop "NEWS.png is not the picture of the bulletin without its SAUCE record"
+    grep -q 'SAUCE00' NEWS.html && stop "the page shows the SAUCE record"
     grep -B1 '^</pre>$' NEWS.html | head -1 | grep -q '>\[Press any key to continue\]<' ||
-        fail "the page does not end with the scroll-stop line"
+        stop "the page does not end with the scroll-stop line"
     ;;
 unchanged)
     mkdir plain web
     cp BULLET.CFG NEWS plain/
     cp BULLET.CFG NEWS web/
-    (cd plain && "$BIN" --batch NEWS Y) || fail "the plain run ended with $?"
-    (cd web && "$BIN" --batch --html --png NEWS Y) || fail "the web run ended with $?"
-    [ -s web/NEWS.html ] && [ -s web/NEWS.png ] || fail "no web copy: $(ls web)"
-    cmp <(cd plain && masked NEWS) <(cd web && masked NEWS) || fail "the bulletins differ with --html --png"
+    (cd plain && "$BIN" --batch NEWS Y) || stop "the plain run ended with $?"
+    (cd web && "$BIN" --batch --html --png NEWS Y) || stop "the web run ended with $?"
+    [ -s web/NEWS.html ] && [ -s web/NEWS.png ] || stop "no web copy: $(ls web)"
+    cmp <(cd plain && masked NEWS) <(cd web && masked NEWS) || stop "the bulletins differ with --html --png"
     ;;
 failure)
     echo old > NEWS.html
     mkdir NEWS.MON
     "$BIN" --batch --html --png NEWS Y 2> err
     status=$?
-    [ "$status" = 252 ] || fail "exit $status, expected 252 ($(cat err))"
-    grep -q 'NEWS.MON' err || fail "the reason does not name NEWS.MON: $(cat err)"
+    [ "$status" = 252 ] || stop "exit $status, expected 252 ($(cat err))"
+    grep -q 'NEWS.MON' err || stop "the reason does not name NEWS.MON: $(cat err)"
     no_web_copy
     ;;
 late)
@@ -67,9 +61,9 @@ late)
     # The bulletins (2-3 KB) fit under the limit, the page (over 5 KB) does not.
     (ulimit -f 4 && "$BIN" --batch --html --png NEWS Y) 2> err
     status=$?
-    [ "$status" = 27 ] || fail "exit $status, expected 27, a file too large ($(cat err))"
-    grep -q 'NEWS.html: write failed' err || fail "the reason does not name NEWS.html: $(cat err)"
-    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || fail "NEWS.$suffix was replaced by a run that failed"; done
+    [ "$status" = 27 ] || stop "exit $status, expected 27, a file too large ($(cat err))"
+    grep -q 'NEWS.html: write failed' err || stop "the reason does not name NEWS.html: $(cat err)"
+    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
     no_web_copy
     ;;
 tall)
@@ -77,10 +71,11 @@ tall)
     awk 'BEGIN { for (i = 0; i < 62500; i++) print "A line" }' > NEWS
     "$BIN" --batch --html --png NEWS 2> err
     status=$?
-    [ "$status" = 252 ] || fail "exit $status, expected 252 ($(tail -1 err))"
-    grep -q '^placardsmith: NEWS.png: libansilove drew no picture' err || fail "no reason for NEWS.png: $(tail -1 err)"
-    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || fail "NEWS.$suffix was replaced by a run that failed"; done
+    [ "$status" = 252 ] || stop "exit $status, expected 252 ($(tail -1 err))"
+    grep -q '^placardsmith: NEWS.png: libansilove drew no picture' err || stop "no reason for NEWS.png: $(tail -1 err)"
+    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
     no_web_copy
     ;;
 esac
 echo "ok: $CASE"
+finish

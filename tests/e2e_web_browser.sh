@@ -4,18 +4,13 @@
 # 79 cells from the left edge) and the rows evenly spaced, one font size
 # apart. The page has no script of its own: a copy of it gets a measuring
 # one, whose figures the browser's dump of the page carries out.
-set -u
+source "$(dirname "$0")/e2e_lib.sh"
 export LC_ALL=C
-BIN=$1
-SOURCE=$2
-WORK=$(mktemp -d /tmp/placard-browser.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v chromium >/dev/null || fail "chromium is not installed (tools/install-test-tools.sh)"
-cp "$SOURCE/examples/BULLET.CFG" "$SOURCE/examples/NEWS" .
-"$BIN" --batch --html NEWS Y || fail "the run ended with $?"
-grep -q '<script' NEWS.html && fail "the page has a script of its own"
+# Every check here is one the rest depends on: a failure ends the script (stop).
+command -v chromium >/dev/null || stop "chromium is not installed (tools/install-test-tools.sh)"
+cp "$SRC/examples/BULLET.CFG" "$SRC/examples/NEWS" .
+"$BIN" --batch --html NEWS Y || stop "the run ended with $?"
+grep -q '<script' NEWS.html && stop "the page has a script of its own"
 
 # For every row of the <pre>: its top, the right edge of its last glyph that
 # is not blank, that glyph's column and code point, and a cell's width (the
@@ -50,9 +45,9 @@ sandbox=()
 timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
     --disable-component-update --disable-sync "${sandbox[@]}" --user-data-dir="$WORK/profile" \
     --run-all-compositor-stages-before-draw --virtual-time-budget=5000 --dump-dom "file://$WORK/measured.html" \
-    > dom.html 2> chromium.log || fail "chromium ended with $? ($(tail -3 chromium.log))"
+    > dom.html 2> chromium.log || stop "chromium ended with $? ($(tail -3 chromium.log))"
 grep -o 'id="measure">[^<]*' dom.html | sed 's/^id="measure">//' | tr ';' '\n' > rows
-[ -s rows ] || fail "the browser measured nothing ($(tail -3 chromium.log))"
+[ -s rows ] || stop "the browser measured nothing ($(tail -3 chromium.log))"
 
 # A frame row ends at column 79 with a right-hand frame glyph: ╗ ║ ╣ ╝.
 awk '
@@ -73,3 +68,4 @@ awk '
             if (off(top[i] - top[i - 1], step) > 0.5) { printf "FAIL: row %d starts %.2f px below row %d\n", i, top[i] - top[i - 1], i - 1; exit 1 }
         printf "ok: %d rows %.2f px apart, %d frame rows ending at %.2f px\n", NR, step, frame, edge
     }' rows || exit 1
+finish

@@ -65,19 +65,7 @@ Outcome RunCommand(const fs::path& folder, const std::vector<std::string>& comma
 }
 
 // A folder under /tmp that an unprivileged user may reach but not write.
-class RunSafetyTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char name[] = "/tmp/placardsmith-safety.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-};
+using RunSafetyTest = FolderTest;
 
 // A name's control bytes never reach standard error: C0, DEL and C1, raw
 // or as UTF-8, each shown as "?"; the well-formed UTF-8 characters around

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "run_files.h"
+
 #include "text/text.h"
 
 namespace {
@@ -50,8 +52,7 @@ TEST(TextHelpers, PadRight) {
         {"a", 255, "a" + std::string(254, ' ')},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PadRight(Str255(c.text), c.width).ToString(), c.expected)
-            << "\"" << c.text << "\" to " << c.width;
+        EXPECT_EQ(PadRight(Str255(c.text), c.width).ToString(), c.expected) << "\"" << c.text << "\" to " << c.width;
 }
 
 TEST(TextHelpers, ZeroPad) {
@@ -61,11 +62,10 @@ TEST(TextHelpers, ZeroPad) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {5, 2, "05"},   {123, 2, "123"}, {1993, 4, "1993"}, {0, 2, "00"},
-        {0, 0, "0"},    {7, 4, "0007"},  {65535, 0, "65535"},
+        {5, 2, "05"}, {123, 2, "123"}, {1993, 4, "1993"},   {0, 2, "00"},
+        {0, 0, "0"},  {7, 4, "0007"},  {65535, 0, "65535"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ZeroPad(c.n, c.width).ToString(), c.expected) << c.n << " to " << c.width;
+    for (const Case& c : cases) EXPECT_EQ(ZeroPad(c.n, c.width).ToString(), c.expected) << c.n << " to " << c.width;
 }
 
 TEST(TextHelpers, AnsiAttr) {
@@ -76,8 +76,7 @@ TEST(TextHelpers, AnsiAttr) {
         {0xFF, kEsc + "[5;47;1;37m"},
     };
     for (const auto& [attribute, expected] : cases)
-        EXPECT_EQ(AnsiAttr(static_cast<ScreenAttribute>(attribute)).ToString(), expected)
-            << "attribute " << attribute;
+        EXPECT_EQ(AnsiAttr(static_cast<ScreenAttribute>(attribute)).ToString(), expected) << "attribute " << attribute;
 }
 
 TEST(TextHelpers, DateAndTimeTexts) {
@@ -86,8 +85,8 @@ TEST(TextHelpers, DateAndTimeTexts) {
         const char* date;
         const char* time;
     };
-    for (const Case& c : {Case{93, 6, 4, 9, 5, 3, "07-04-1993", "09:05:03"},
-                          Case{124, 11, 31, 23, 59, 59, "12-31-2024", "23:59:59"}}) {
+    for (const Case& c :
+         {Case{93, 6, 4, 9, 5, 3, "07-04-1993", "09:05:03"}, Case{124, 11, 31, 23, 59, 59, "12-31-2024", "23:59:59"}}) {
         std::tm when{};
         when.tm_year = c.year;
         when.tm_mon = c.month;
@@ -159,18 +158,10 @@ TEST(TextHelpers, GlyphUtf8) {
     EXPECT_EQ(Cp437FromUnicode(U'\u20AC'), -1);  // the euro sign has no place in the code page
 }
 
-// A folder of its own for each test, removed afterwards.
-class TempFolder : public ::testing::Test {
+// A folder of its own for each test, open to every user, so that a probe run
+// as an unprivileged user reaches the files.
+class TempFolder : public FolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/placard-text-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        // Open to every user, so a probe run as an unprivileged user reaches the files.
-        ASSERT_EQ(chmod(pattern, 0755), 0);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string MakeFile(const std::string& name, const std::string& bytes, mode_t mode) {
         const std::string path = (dir / name).string();
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -180,8 +171,6 @@ protected:
         EXPECT_EQ(chmod(path.c_str(), mode), 0);
         return path;
     }
-
-    fs::path dir;
 };
 
 // FileExists as the unprivileged user 65534 (root may open any file for
@@ -189,8 +178,7 @@ protected:
 int FileExistsUnprivileged(const std::string& path) {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
         _exit(FileExists(Str255(path)) ? 1 : 0);
     }
     int status = 0;
@@ -248,8 +236,12 @@ TEST(TextLineReader, LinesOfAText) {
         {"a\r\nb\nc\r\n", {"a", "b\nc"}},
         {"a\r\n\nb\r\n", {"a", "\nb"}},
         {"a\r\r\nb", {"a", "", "b"}},
-        {"a\r\n\x1a" "b\r\n", {"a"}},
-        {"ab\x1a" "cd\r\nef\r\n", {"ab"}},
+        {"a\r\n\x1a"
+         "b\r\n",
+         {"a"}},
+        {"ab\x1a"
+         "cd\r\nef\r\n",
+         {"ab"}},
         {"\x1a", {}},
         {"a\r\nlast", {"a", "last"}},
         {"", {}},
