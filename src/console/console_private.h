@@ -53,6 +53,7 @@ void FillPage(TextPage& page, ScreenAttribute attribute);
 void FillToEndOfLine(TextPage& page, ScreenAttribute attribute);
 // One cell replaced; the cursor does not move. Positions off the page are ignored.
 void SetCell(TextPage& page, int column, int row, Cell cell);
+// Row 1 to kPageRows of the page.
 const PageRow& RowAt(const TextPage& page, int row);
 
 // The ANSI console driver. Its state machine (ansi.cpp, StepAnsi) is the one

@@ -9,9 +9,15 @@
 
 namespace {
 
-PageRow& MutableRow(TextPage& page, int row) {
-    return page.rows[static_cast<std::size_t>((page.firstRow + row - 1) % kPageRows)];
+// Where row r of the page stands in the ring: firstRow + r - 1 wrapped once,
+// both being less than the page's rows (a subtraction, not a division: the
+// rows are looked up for every run of text).
+std::size_t RingIndex(const TextPage& page, int row) {
+    const int index = page.firstRow + row - 1;
+    return static_cast<std::size_t>(index < kPageRows ? index : index - kPageRows);
 }
+
+PageRow& MutableRow(TextPage& page, int row) { return page.rows[RingIndex(page, row)]; }
 
 bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns && row >= 1 && row <= kPageRows; }
 
@@ -36,11 +42,20 @@ void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribu
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(text, attributes));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), _mm_unpackhi_epi8(text, attributes));
     }
-    // Eight more at once, so that no more than seven go one by one.
+    // The last eight or fewer at once, as the eight that end the run: those
+    // before them are stored again with the same cells. A shorter run goes
+    // one by one.
+    const auto storeEight = [&](std::size_t at) {
+        const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters.data() + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at), _mm_unpacklo_epi8(text, attributes));
+    };
     if (i + 8 <= characters.size()) {
-        const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters.data() + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(text, attributes));
+        storeEight(i);
         i += 8;
+    }
+    if (i < characters.size() && characters.size() >= 8) {
+        storeEight(characters.size() - 8);
+        i = characters.size();
     }
 #endif
     for (; i < characters.size(); ++i) cell[i] = Cell{static_cast<std::uint8_t>(characters[i]), attribute};
@@ -48,9 +63,7 @@ void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribu
 
 }  // namespace
 
-const PageRow& RowAt(const TextPage& page, int row) {
-    return page.rows[static_cast<std::size_t>((page.firstRow + row - 1) % kPageRows)];
-}
+const PageRow& RowAt(const TextPage& page, int row) { return page.rows[RingIndex(page, row)]; }
 
 Cell CellAt(const TextPage& page, int column, int row) {
     if (!OnPage(column, row)) return Cell{};

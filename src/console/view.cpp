@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -228,7 +228,7 @@ struct RowsText {
     std::size_t used = 0;
 };
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 constexpr std::size_t kPlainCells = 8;
 static_assert(sizeof(Cell) == 2);
 
@@ -264,7 +264,7 @@ void AppendRowText(RowsText& text, const PageRow& row) {
     char* out = text.buffer.data() + text.used;
     ScreenAttribute current = kDefaultAttribute;
     for (std::size_t index = 0; index < length; ++index) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
         while (index + kPlainCells <= length && TakePlainCells(&row[index], current, out)) index += kPlainCells;
         if (index == length) break;
 #endif

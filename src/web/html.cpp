@@ -8,7 +8,7 @@
 
 #include "web/web.h"
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -125,7 +125,7 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
     return text;
 }
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 // The fast path of a run: eight cells at once (a cell is its character byte,
 // then its attribute byte), when all eight are in the run's attribute and
 // their characters stand for themselves in HTML (20h-7Eh but " & < >), as
@@ -162,7 +162,7 @@ void AppendHtmlRow(std::string& html, const PageRow& row) {
     while (cell < row.size()) {
         const ScreenAttribute attribute = row[cell].attribute;
         out = Put(out, pieces.spanStart[attribute]);
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
         const __m128i attributes = _mm_set1_epi16(static_cast<short>(attribute << 8));
         while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], attributes)) cell += kOctet;
 #endif
