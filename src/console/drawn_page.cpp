@@ -13,12 +13,6 @@ struct DrawnPage {
 
 void DrawnPageDeleter::operator()(DrawnPage* page) const { delete page; }
 
-namespace {
-
-bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row.end(), IsBlankCell); }
-
-}  // namespace
-
 DrawnPagePointer StartDrawnPage() {
     DrawnPagePointer drawn(new DrawnPage());
     drawn->page.scrolledOff = &drawn->scrolledOff;

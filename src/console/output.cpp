@@ -81,8 +81,7 @@ namespace {
 bool ShowsBlankRow(const Console& console, int hostRow) {
     const int row = hostRow + console.state->host.viewTop;
     if (row > kPageRows) return true;
-    const PageRow& cells = RowAt(console.page, row);
-    return std::all_of(cells.begin(), cells.end(), IsBlankCell);
+    return IsBlankRow(RowAt(console.page, row));
 }
 
 // The cursor to the start of an empty row below the page's cursor for the

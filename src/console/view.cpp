@@ -28,8 +28,6 @@ constexpr std::size_t kTextOutBytes = 64 * 1024;
 
 bool QuitsViewing(std::uint8_t key) { return key == 'q' || key == 'Q' || key == kEscape; }
 
-bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row.end(), IsBlankCell); }
-
 // The page and its driver as they stand, to go back to.
 struct Drawn {
     TextPage page;
@@ -295,26 +293,15 @@ void HandOut(RowsText& text, const RowsOut& write) {
 }  // namespace
 
 void WriteDrawnRows(const ViewPieces& next, const RowsOut& write) {
-    TextPage page;
-    AnsiState ansi;
-    std::vector<PageRow> scrolledOff;
-    page.scrolledOff = &scrolledOff;
+    const DrawnPagePointer drawn = StartDrawnPage();
     RowsText text;
-    for (std::string_view piece = next(); !piece.empty(); piece = next()) {
-        for (std::size_t at = 0; at < piece.size(); at += kTextFeedBytes) {
-            FeedAnsi(page, ansi, piece.substr(at, kTextFeedBytes));
-            for (const PageRow& row : scrolledOff) {
-                AppendRowText(text, row);
-                if (text.used >= kTextOutBytes) HandOut(text, write);
-            }
-            scrolledOff.clear();
-        }
-    }
-    int lastRow = kPageRows;
-    while (lastRow > 0 && IsBlankRow(RowAt(page, lastRow))) --lastRow;
-    for (int row = 1; row <= lastRow; ++row) {
-        AppendRowText(text, RowAt(page, row));
+    const auto append = [&](const PageRow& row) {
+        AppendRowText(text, row);
         if (text.used >= kTextOutBytes) HandOut(text, write);
-    }
+    };
+    for (std::string_view piece = next(); !piece.empty(); piece = next())
+        for (std::size_t at = 0; at < piece.size(); at += kTextFeedBytes)
+            for (const PageRow& row : FeedDrawnPage(*drawn, piece.substr(at, kTextFeedBytes))) append(row);
+    for (const PageRow& row : RowsLeftOnPage(*drawn)) append(row);
     if (text.used > 0) HandOut(text, write);
 }
