@@ -529,29 +529,16 @@ void SyncFolder(Console& console, const BulletinFile& file) {
 // Opening and publishing run once a run: marked cold, so that the compiler
 // spends its inlining on the rows instead (measured: the body rows' loop
 // otherwise loses some of its inlining to them).
-[[gnu::cold]] std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd) {
-    const std::array<const Str255*, 3> names = {&job.colorPath, &job.monoPath, &job.asciiPath};
-    std::array<Target, 3> targets;
-    for (std::size_t index = 0; index < names.size(); ++index) targets[index] = FindTarget(console, *names[index]);
-    GuardAgainstCollisions(console, job, inputFd, names, targets);
-    std::array<BulletinFile, 3> files;
-    for (std::size_t index = 0; index < names.size(); ++index)
-        files[index] = OpenBulletinFile(console, *names[index], targets[index]);
-    return files;
-}
-
-std::vector<BulletinFile> OpenMoreFiles(Console& console, const BulletinJob& job, int inputFd,
-                                        const std::vector<Str255>& names) {
-    std::vector<const Str255*> all = {&job.colorPath, &job.monoPath, &job.asciiPath};
-    for (const Str255& name : names) all.push_back(&name);
+[[gnu::cold]] std::vector<BulletinFile> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd,
+                                                          const std::vector<Str255>& more) {
+    std::vector<const Str255*> names = {&job.colorPath, &job.monoPath, &job.asciiPath};
+    for (const Str255& name : more) names.push_back(&name);
     std::vector<Target> targets;
-    for (const Str255* name : all) targets.push_back(FindTarget(console, *name));
-    GuardAgainstCollisions(console, job, inputFd, all, targets);
-    // The bulletin files' own places are found again when they are opened.
-    for (std::size_t index = 0; index < 3; ++index) close(targets[index].folderFd);
+    for (const Str255* name : names) targets.push_back(FindTarget(console, *name));
+    GuardAgainstCollisions(console, job, inputFd, names, targets);
     std::vector<BulletinFile> files;
-    for (std::size_t index = 3; index < all.size(); ++index)
-        files.push_back(OpenBulletinFile(console, *all[index], targets[index]));
+    for (std::size_t index = 0; index < names.size(); ++index)
+        files.push_back(OpenBulletinFile(console, *names[index], targets[index]));
     return files;
 }
 

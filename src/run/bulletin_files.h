@@ -39,15 +39,12 @@ void RefuseUnnamableFiles(Console& console, const BulletinJob& job);
 // error screen), since another user's link could show any file the run may
 // read in a bulletin.
 int OpenTextFile(Console& console, const Str255& path);
-// The colour, mono and plain bulletin files opened for writing, after every
-// name was checked against the text file, BULLET.CFG and the others; ends
-// the run (file error screen) on any fault, before any file is created.
-std::array<BulletinFile, 3> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd);
-// More files of the run beside the bulletins (the web copy), opened before
-// them as they are opened, after the same checks, the bulletin files' names
-// among those they may not lead to.
-std::vector<BulletinFile> OpenMoreFiles(Console& console, const BulletinJob& job, int inputFd,
-                                        const std::vector<Str255>& names);
+// The colour, mono and plain bulletin files opened for writing, in that
+// order, then the more files of the run beside them (its web copy), after
+// every name was checked against the text file, BULLET.CFG and the others;
+// ends the run (file error screen) on any fault, before any file is created.
+std::vector<BulletinFile> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd,
+                                            const std::vector<Str255>& more);
 // All written: permission bits and owner kept, flushed to the disk; still open.
 void FinishBulletinFile(Console& console, BulletinFile& file);
 // One run's set at a time, under a lock on each folder: every new file

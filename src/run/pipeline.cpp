@@ -234,8 +234,9 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
     RefuseUnnamableFiles(console, job);
     const int inputFd = OpenInput(console, job.inputPath);
-    WebCopy web = OpenWebCopy(console, job, inputFd);
-    std::array<BulletinFile, 3> files = OpenBulletinFiles(console, job, inputFd);
+    // The bulletin files, then the web copy's.
+    std::vector<BulletinFile> files = OpenBulletinFiles(console, job, inputFd, WebCopyNames(console, job));
+    WebCopy web = WebCopyOf(job, std::span(files).subspan(3));
     Streams streams;
     OpenOutput(console, streams.color, files[0]);
     OpenOutput(console, streams.mono, files[1]);
@@ -265,9 +266,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     // The web copy on the disk before anything is published, and published after the bulletins.
     WriteWebCopy(console, web);
     // One set under the folders' locks: the bulletins renamed first, then the web copy.
-    std::vector<BulletinFile> set(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-    set.insert(set.end(), std::make_move_iterator(web.files.begin()), std::make_move_iterator(web.files.end()));
-    PublishBulletinFiles(console, set);
+    PublishBulletinFiles(console, files);
     if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to

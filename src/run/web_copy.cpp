@@ -30,20 +30,22 @@ void WritePageLines(Console& console, WebCopy& web) {
 
 }  // namespace
 
-WebCopy OpenWebCopy(Console& console, const BulletinJob& job, int inputFd) {
-    WebCopy web;
+std::vector<Str255> WebCopyNames(Console& console, const BulletinJob& job) {
     std::vector<Str255> names;
     if (job.html) names.push_back(WebName(console, job, kHtmlSuffix));
     if (job.png) names.push_back(WebName(console, job, kPngSuffix));
-    if (names.empty()) return web;
-    web.files = OpenMoreFiles(console, job, inputFd, names);
-    if (job.html) web.page = &web.files.front();
-    if (job.png) web.picture = &web.files.back();
+    return names;
+}
+
+WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files) {
+    WebCopy web;
+    if (job.html) web.page = &files.front();
+    if (job.png) web.picture = &files.back();
     return web;
 }
 
 ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config) {
-    if (web.files.empty()) return {};
+    if (web.page == nullptr && web.picture == nullptr) return {};
     if (web.page != nullptr) {
         web.drawn = StartDrawnPage();
         web.html = HtmlPageHead(config.boardName.View());

@@ -3,6 +3,7 @@
 // are, after them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,7 @@
 #include "web/web.h"
 
 struct WebCopy {
-    std::vector<BulletinFile> files;  // the page's, then the picture's, as the job asks for them
-    BulletinFile* page = nullptr;
+    BulletinFile* page = nullptr;  // among the run's files, as the job asks for them
     BulletinFile* picture = nullptr;
     // The page's rows, made as the colour file's bytes pass, and its lines
     // not yet written.
@@ -23,9 +23,11 @@ struct WebCopy {
     std::string colorBytes;  // for the picture: the colour file up to its SAUCE record
 };
 
-// The web copy's files opened, before the bulletin files (and checked against
-// them): none when the job asks for no web copy.
-WebCopy OpenWebCopy(Console& console, const BulletinJob& job, int inputFd);
+// The names of the web copy's files, the page's then the picture's, as the
+// job asks for them: opened with the bulletin files, after them.
+std::vector<Str255> WebCopyNames(Console& console, const BulletinJob& job);
+// The web copy of the files opened for those names.
+WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files);
 // Where the colour file's bytes go for the web copy, from its first to the
 // last before its SAUCE record; empty when there is no web copy.
 ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config);
