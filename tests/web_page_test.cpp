@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -33,18 +34,41 @@ std::vector<PageRow> DrawnRows(std::string_view bytes) {
 
 // The page as the run makes it: the bytes fed in pieces of the given size.
 std::string FedPage(std::string_view bytes, std::size_t piece, std::string_view title) {
-    std::string html = HtmlPageHead(title);
+    std::vector<PageRow> rows;
     DrawnPagePointer drawn = StartDrawnPage();
     for (std::size_t at = 0; at < bytes.size(); at += piece)
-        for (const PageRow& row : FeedDrawnPage(*drawn, bytes.substr(at, piece))) AppendHtmlRow(html, row);
-    for (const PageRow& row : RowsLeftOnPage(*drawn)) AppendHtmlRow(html, row);
-    return html += HtmlPageTail();
+        for (const PageRow& row : FeedDrawnPage(*drawn, bytes.substr(at, piece))) rows.push_back(row);
+    for (const PageRow& row : RowsLeftOnPage(*drawn)) rows.push_back(row);
+    return HtmlPage(rows, title);
 }
 
-// A cell of the page as its HTML shows it: the glyph and its span's classes.
+// The PC palette, as the page must write it.
+constexpr std::array<std::string_view, 16> kPalette = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+int PaletteIndex(std::string_view rgb) {
+    const auto found = std::find(kPalette.begin(), kPalette.end(), rgb);
+    EXPECT_NE(found, kPalette.end()) << rgb;
+    return static_cast<int>(found - kPalette.begin());
+}
+
+// The attribute the page's <pre> is drawn in, from its style rule.
+ScreenAttribute PreAttribute(const std::string& html) {
+    const std::size_t rule = html.find("\npre{");
+    const std::size_t color = html.find(";color:", rule) + 7;
+    const std::size_t background = html.find(";background:", rule) + 12;
+    EXPECT_EQ(html[background + 7], '}');
+    return static_cast<ScreenAttribute>(PaletteIndex(html.substr(color, 7)) | PaletteIndex(html.substr(background, 7))
+                                                                                  << 4);
+}
+
+// A cell of the page as its HTML shows it: the glyph and the attribute it is
+// drawn in, its span's (class c1f: 1Fh) or the page's.
 struct ShownCell {
     std::string glyph;
-    std::string classes;
+    ScreenAttribute attribute;
 };
 using ShownRow = std::vector<ShownCell>;
 
@@ -64,21 +88,23 @@ std::vector<ShownRow> ShownRows(const std::string& html) {
     const std::size_t end = html.find("</pre>");
     EXPECT_NE(end, std::string::npos);
     std::vector<ShownRow> rows(1);
-    std::string classes;
+    const ScreenAttribute page = PreAttribute(html);
+    ScreenAttribute attribute = page;
     for (std::size_t at = start; at < end;) {
-        if (html.compare(at, 13, "<span class=\"") == 0) {
-            const std::size_t close = html.find("\">", at);
-            classes = html.substr(at + 13, close - at - 13);
-            at = close + 2;
+        if (html.compare(at, 13, "<span class=c") == 0) {
+            EXPECT_EQ(attribute, page) << "a span in a span";
+            EXPECT_EQ(html[at + 15], '>');
+            attribute = static_cast<ScreenAttribute>(std::stoi(html.substr(at + 13, 2), nullptr, 16));
+            at += 16;
         } else if (html.compare(at, 7, "</span>") == 0) {
-            classes.clear();
+            attribute = page;
             at += 7;
         } else if (html[at] == '\n') {
             rows.emplace_back();
             ++at;
         } else if (html[at] == '&') {
             const std::size_t semicolon = html.find(';', at);
-            rows.back().push_back({Unescaped(std::string_view(html).substr(at, semicolon - at + 1)), classes});
+            rows.back().push_back({Unescaped(std::string_view(html).substr(at, semicolon - at + 1)), attribute});
             at = semicolon + 1;
         } else {
             EXPECT_NE(html[at], '<') << "a tag in the text: " << html.substr(at, 20);
@@ -86,10 +112,11 @@ std::vector<ShownRow> ShownRows(const std::string& html) {
             EXPECT_NE(html[at], '"');
             std::size_t length = 1;
             while (at + length < end && (static_cast<unsigned char>(html[at + length]) & 0xC0) == 0x80) ++length;
-            rows.back().push_back({html.substr(at, length), classes});
+            rows.back().push_back({html.substr(at, length), attribute});
             at += length;
         }
     }
+    EXPECT_EQ(attribute, page) << "a span across the last line end";
     if (rows.back().empty()) rows.pop_back();  // the last row's line end
     return rows;
 }
@@ -107,9 +134,12 @@ std::string RowGlyphs(const ShownRow& row) {
     return glyphs.substr(0, glyphs.find_last_not_of(' ') + 1);
 }
 
-std::string ClassesOf(ScreenAttribute attribute) {
-    std::string classes = "f" + std::to_string(attribute & 0x0F) + " b" + std::to_string((attribute >> 4) & 7);
-    return (attribute & 0x80) != 0 ? classes + " k" : classes;
+// Whether a shown cell looks as the driver drew it: a blank (the glyph of a
+// space, NUL or the hard space) shows its background alone, bits 4-6.
+bool LooksAsDrawn(const ShownCell& shown, const Cell& drawn) {
+    const bool blank = drawn.character == ' ' || drawn.character == 0 || drawn.character == 0xFF;
+    if (blank) return (shown.attribute & 0x70) == (drawn.attribute & 0x70);
+    return shown.attribute == drawn.attribute;
 }
 
 std::string Title(const std::string& html) {
@@ -130,46 +160,57 @@ TEST(WebPage, TheTextIsThePlainBulletinsGlyphsRowForRow) {
     }
 }
 
-// Every cell's span names the attribute the driver gave it; the example's
-// colours (background 1, frame 15, text 7, highlight 14) where the bulletin's
-// rules put them.
+// Every cell looks as the driver drew it; the example's colours (background
+// 1, frame 15, text 7, highlight 14) where the bulletin's rules put them, the
+// frame's the page's own.
 TEST(WebPage, EveryCellIsInTheColoursTheDriverDrewItIn) {
     const std::vector<PageRow> rows = DrawnRows(ExampleFile("BLTG"));
-    const std::vector<ShownRow> shown = ShownRows(FedPage(ExampleFile("BLTG"), 4096, "Test Board"));
+    const std::string html = FedPage(ExampleFile("BLTG"), 4096, "Test Board");
+    const std::vector<ShownRow> shown = ShownRows(html);
     ASSERT_EQ(shown.size(), rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row)
         for (std::size_t column = 0; column < rows[row].size(); ++column)
-            ASSERT_EQ(shown[row][column].classes, ClassesOf(rows[row][column].attribute))
-                << "row " << row + 1 << ", column " << column + 1;
-    EXPECT_EQ(shown[0][1].classes, "f15 b1");      // the top border
-    EXPECT_EQ(shown[1][2].classes, "f14 b1");      // the date
-    EXPECT_EQ(shown[3][3].classes, "f7 b1");       // a body row's text
-    EXPECT_EQ(shown[3][1].classes, "f15 b1");      // its frame
-    EXPECT_EQ(shown.back()[0].classes, "f14 b1");  // the scroll-stop line
+            ASSERT_TRUE(LooksAsDrawn(shown[row][column], rows[row][column]))
+                << "row " << row + 1 << ", column " << column + 1 << ": shown in " << int{shown[row][column].attribute}
+                << ", drawn in " << int{rows[row][column].attribute};
+    EXPECT_EQ(PreAttribute(html), 0x1F);
+    EXPECT_EQ(shown[0][1].attribute, 0x1F);      // the top border
+    EXPECT_EQ(shown[1][2].attribute, 0x1E);      // the date
+    EXPECT_EQ(shown[3][3].attribute, 0x17);      // a body row's text
+    EXPECT_EQ(shown[3][1].attribute, 0x1F);      // its frame
+    EXPECT_EQ(shown.back()[0].attribute, 0x1E);  // the scroll-stop line
     EXPECT_EQ(RowGlyphs(shown.back()), "Press a key");
 }
 
-// One span for each run of cells of one attribute, none across a line end;
-// blink a class of its own, the background from bits 4-6 alone.
-TEST(WebPage, OneSpanForEachRunOfOneAttribute) {
-    PageRow row;
-    for (std::size_t column = 0; column < row.size(); ++column)
-        row[column] = {'x', static_cast<ScreenAttribute>(column < 10 ? 0x1F : column < 11 ? 0xCE : 0x07)};
-    const std::string html = HtmlPage({row, row}, "");
-    std::size_t spans = 0;
-    for (std::size_t at = 0; (at = html.find("<span ", at)) != std::string::npos; ++at) ++spans;
-    EXPECT_EQ(spans, 6u);
-    const std::vector<ShownRow> shown = ShownRows(html);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1][0].classes, "f15 b1");
-    EXPECT_EQ(shown[1][10].classes, "f14 b4 k");
-    EXPECT_EQ(shown[1][11].classes, "f7 b0");
+// A span for each run of cells that look otherwise in the page's attribute
+// (the first cell's, blink taken off), none across a line end: blanks on the
+// page's background in none, blanks on another in one.
+TEST(WebPage, ASpanForEachRunThatLooksOtherwiseInThePagesAttribute) {
+    const auto rowOf = [](std::initializer_list<std::pair<std::string_view, ScreenAttribute>> runs) {
+        PageRow row;
+        std::size_t column = 0;
+        for (const auto& [text, attribute] : runs)
+            for (const char c : text) row[column++] = {static_cast<std::uint8_t>(c), attribute};
+        for (; column < row.size(); ++column) row[column] = {' ', 0x17};
+        return row;
+    };
+    const PageRow first = rowOf({{"ab", 0x9F}, {"c", 0x1F}, {"  ", 0x1E}, {"d", 0x1E}, {"  ", 0x4E}, {"e", 0xCE}});
+    const PageRow second = rowOf({{"f", 0x1F}, {" x ", 0x1F}, {"g", 0x07}});
+    const std::string html = HtmlPage({first, second}, "");
+    EXPECT_EQ(PreAttribute(html), 0x1F);
+    const std::string pad(kPageColumns - 9, ' ');
+    const std::string rows =
+        "<span class=c9f>ab</span>c  <span class=c1e>d</span><span class=c4e>  </span>"
+        "<span class=cce>e</span>" +
+        pad + "\n" + "f x <span class=c07>g</span>" + std::string(kPageColumns - 5, ' ') + "\n";
+    EXPECT_NE(html.find("<pre>" + rows + "</pre>"), std::string::npos);
 }
 
 // Every character at every column, among characters that stand for
-// themselves, in the row's attribute or in one of its own: its glyph (or
-// reference) where it stands, however the row's cells are taken, one at a
-// time or eight at once.
+// themselves, in the page's attribute, in one of another background or in
+// one of the page's background: its glyph (or reference) where it stands, in
+// a span where it would look otherwise, however the row's cells are taken,
+// one at a time or eight at once.
 TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
     const auto text = [](std::uint8_t c) {
         switch (c) {
@@ -183,24 +224,19 @@ TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
     };
     for (int character = 0; character < 256; ++character)
         for (std::size_t column = 0; column < kPageColumns; ++column)
-            for (const ScreenAttribute own : {0x1F, 0x2E}) {
+            for (const ScreenAttribute own : {0x1F, 0x2E, 0x17}) {
                 PageRow row;
                 row.fill({'x', 0x1F});
                 row[column] = {static_cast<std::uint8_t>(character), own};
                 const std::string before = std::string(column, 'x');
                 const std::string after = std::string(kPageColumns - column - 1, 'x');
                 const std::string cell = text(static_cast<std::uint8_t>(character));
-                std::string expected;
-                if (own == 0x1F) {
-                    expected = "<span class=\"f15 b1\">" + before + cell + after + "</span>\n";
-                } else {
-                    if (column > 0) expected += "<span class=\"f15 b1\">" + before + "</span>";
-                    expected += "<span class=\"f14 b2\">" + cell + "</span>";
-                    if (!after.empty()) expected += "<span class=\"f15 b1\">" + after + "</span>";
-                    expected += "\n";
-                }
+                const bool blank = character == ' ' || character == 0 || character == 0xFF;
+                const bool spanned = own == 0x2E || (own == 0x17 && !blank);
+                const std::string span = own == 0x2E ? "<span class=c2e>" : "<span class=c17>";
+                const std::string expected = before + (spanned ? span + cell + "</span>" : cell) + after + "\n";
                 std::string html;
-                AppendHtmlRow(html, row);
+                AppendHtmlRow(html, row, 0x1F);
                 ASSERT_EQ(html, expected) << "character " << character << ", column " << column + 1;
             }
 }
@@ -216,7 +252,7 @@ TEST(WebPage, CharactersAreTheirGlyphsEscapedInTheRowsAndTheTitle) {
     const std::string html = HtmlPage({row}, text);
     const std::string escaped = "&amp;&lt;&gt;&quot;\u00a0\u263a\u2302\u2588";
     EXPECT_EQ(Title(html), escaped);
-    EXPECT_NE(html.find("<pre><span class=\"f7 b0\">" + escaped + "  "), std::string::npos);
+    EXPECT_NE(html.find("<pre>" + escaped + "  "), std::string::npos);
 }
 
 // One file that needs nothing else: HTML5 in English and UTF-8, inline
@@ -228,9 +264,16 @@ TEST(WebPage, IsOneSelfContainedHtml5File) {
     EXPECT_EQ(Title(html), "Test Board");
     for (const char* absent : {"<script", "src=", "href=", "url(", "@import", "<link"})
         EXPECT_EQ(html.find(absent), std::string::npos) << absent;
-    EXPECT_NE(html.find("@media (prefers-reduced-motion: reduce){.k{animation:none}}"), std::string::npos);
+    const std::string blinking =
+        R"([class^="c8"],[class^="c9"],[class^="ca"],[class^="cb"],[class^="cc"],[class^="cd"],[class^="ce"],)"
+        R"([class^="cf"])";
+    EXPECT_NE(html.find(blinking + "{animation:blink 1s step-end infinite}"), std::string::npos);
+    EXPECT_NE(html.find("@media (prefers-reduced-motion: reduce){" + blinking + "{animation:none}}"),
+              std::string::npos);
     EXPECT_NE(html.find("line-height:1;"), std::string::npos);
-    EXPECT_NE(html.find(".f6{color:#aa5500}"), std::string::npos);  // brown, as the PC shows it
+    EXPECT_NE(html.find("\n[class$=\"6\"]{color:#aa5500}"), std::string::npos);  // brown, as the PC shows it
+    EXPECT_NE(html.find("\n[class^=\"c1\"],[class^=\"c9\"]{background:linear-gradient(#0000aa,#0000aa)"),
+              std::string::npos);
 }
 
 // Fed in pieces of any size, however the pieces split rows and sequences, the

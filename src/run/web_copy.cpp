@@ -28,6 +28,16 @@ void WritePageLines(Console& console, WebCopy& web) {
     web.html.clear();
 }
 
+// Rows of the page in its lines, after its head.
+void AppendPageRows(WebCopy& web, std::span<const PageRow> rows) {
+    if (!web.pageAttribute) {
+        if (rows.empty()) return;
+        web.pageAttribute = HtmlPageAttribute(rows);
+        web.html = HtmlPageHead(web.title, *web.pageAttribute);
+    }
+    for (const PageRow& row : rows) AppendHtmlRow(web.html, row, *web.pageAttribute);
+}
+
 }  // namespace
 
 std::vector<Str255> WebCopyNames(Console& console, const BulletinJob& job) {
@@ -48,19 +58,20 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
     if (web.page == nullptr && web.picture == nullptr) return {};
     if (web.page != nullptr) {
         web.drawn = StartDrawnPage();
-        web.html = HtmlPageHead(config.boardName.View());
+        web.title = config.boardName.ToString();
     }
     return [&console, &web](std::string_view bytes) {
         if (web.picture != nullptr) web.colorBytes += bytes;
         if (web.page == nullptr) return;
-        for (const PageRow& row : FeedDrawnPage(*web.drawn, bytes)) AppendHtmlRow(web.html, row);
+        AppendPageRows(web, FeedDrawnPage(*web.drawn, bytes));
         WritePageLines(console, web);
     };
 }
 
 void WriteWebCopy(Console& console, WebCopy& web) {
     if (web.page != nullptr) {
-        for (const PageRow& row : RowsLeftOnPage(*web.drawn)) AppendHtmlRow(web.html, row);
+        AppendPageRows(web, RowsLeftOnPage(*web.drawn));
+        if (!web.pageAttribute) web.html = HtmlPageHead(web.title, HtmlPageAttribute({}));
         web.html += HtmlPageTail();
         WritePageLines(console, web);
         FinishBulletinFile(console, *web.page);

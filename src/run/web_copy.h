@@ -3,6 +3,7 @@
 // are, after them.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@ struct WebCopy {
     BulletinFile* page = nullptr;  // among the run's files, as the job asks for them
     BulletinFile* picture = nullptr;
     // The page's rows, made as the colour file's bytes pass, and its lines
-    // not yet written.
+    // not yet written; its head is made with its first rows, which give the
+    // page's attribute.
     DrawnPagePointer drawn;
+    std::string title;
+    std::optional<ScreenAttribute> pageAttribute;
     std::string html;
     std::string colorBytes;  // for the picture: the colour file up to its SAUCE record
 };

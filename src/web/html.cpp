@@ -1,7 +1,9 @@
-// The web page: the rows in a <pre>, each run of cells of one attribute a
-// span whose classes name its colours in the PC palette, the page's style
-// inline, so that the page is one file that fetches nothing and runs nothing.
+// The web page: the rows in a <pre> drawn in the page's attribute, each run
+// of cells in another a span whose class is that attribute in hex (c1f:
+// white on blue), the page's style inline, so that the page is one file that
+// fetches nothing and runs nothing.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,31 +23,48 @@ constexpr std::array<std::string_view, 16> kPalette = {
 };
 constexpr int kBackgrounds = 8;  // bit 7 of the attribute is blink, not a bright background
 constexpr ScreenAttribute kBlinkBit = 0x80;
+constexpr ScreenAttribute kBackgroundBits = 0x70;
+constexpr ScreenAttribute kEmptyPageAttribute = 0x07;  // light grey on black, as DOS starts
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+std::string_view Foreground(ScreenAttribute attribute) { return kPalette[attribute & 0x0F]; }
+std::string_view Background(ScreenAttribute attribute) { return kPalette[(attribute & kBackgroundBits) >> 4]; }
+
+// A span's class selectors by the attribute's digits: its last the
+// foreground, its first (with the letter) the background and blink.
+std::string EndingIn(int digit) { return std::string("[class$=\"") + kHexDigits[digit] + "\"]"; }
+std::string StartingWith(int digit) { return std::string("[class^=\"c") + kHexDigits[digit] + "\"]"; }
+
+std::string BlinkSelectors() {
+    std::string selectors;
+    for (int digit = 8; digit < 16; ++digit) selectors += (digit > 8 ? "," : "") + StartingWith(digit);
+    return selectors;
+}
 
 // Rows with no gap between them (line-height 1), so that the frame's
 // box-drawing glyphs join, in fonts that have them all at one width. Blink
 // at about the rate of the VGA's, stopped for readers who ask for no motion.
-constexpr std::string_view kStyleHead =
-    "body{margin:0;padding:16px;background:#000}\n"
-    "pre{margin:0;width:80ch;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",Menlo,"
-    "Consolas,\"Courier New\",monospace;font-size:16px;line-height:1;font-variant-ligatures:none;"
-    "font-kerning:none;color:#aaaaaa;background:#000}\n"
-    ".k{animation:blink 1s step-end infinite}\n"
-    "@keyframes blink{50%{color:transparent}}\n"
-    "@media (prefers-reduced-motion: reduce){.k{animation:none}}\n";
-
-std::string StyleSheet() {
-    std::string css(kStyleHead);
-    for (std::size_t colour = 0; colour < kPalette.size(); ++colour)
-        css += ".f" + std::to_string(colour) + "{color:" + std::string(kPalette[colour]) + "}\n";
-    // A background fills its row's line box alone, not the taller box of the
-    // font's glyphs, so that a row's descenders are not painted over by the
-    // row below it.
-    for (int colour = 0; colour < kBackgrounds; ++colour) {
-        const std::string rgb(kPalette[static_cast<std::size_t>(colour)]);
-        css += ".b" + std::to_string(colour) + "{background:linear-gradient(" + rgb + "," + rgb +
-               ") 50%/100% 1em no-repeat}\n";
+std::string StyleSheet(ScreenAttribute page) {
+    std::string css =
+        "body{margin:0;padding:16px;background:#000}\n"
+        "pre{margin:0;width:80ch;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",Menlo,"
+        "Consolas,\"Courier New\",monospace;font-size:16px;line-height:1;font-variant-ligatures:none;"
+        "font-kerning:none;color:";
+    css += std::string(Foreground(page)) + ";background:" + std::string(Background(page)) + "}\n";
+    for (int digit = 0; digit < 16; ++digit)
+        css += EndingIn(digit) + "{color:" + std::string(kPalette[static_cast<std::size_t>(digit)]) + "}\n";
+    // A span's background fills its row's line box alone, not the taller box
+    // of the font's glyphs, so that a row's descenders are not painted over
+    // by the row below it.
+    for (int digit = 0; digit < kBackgrounds; ++digit) {
+        const std::string rgb(kPalette[static_cast<std::size_t>(digit)]);
+        css += StartingWith(digit) + "," + StartingWith(digit + kBackgrounds) + "{background:linear-gradient(" + rgb +
+               "," + rgb + ") 50%/100% 1em no-repeat}\n";
     }
+    const std::string blink = BlinkSelectors();
+    css += blink + "{animation:blink 1s step-end infinite}\n";
+    css += "@keyframes blink{50%{color:transparent}}\n";
+    css += "@media (prefers-reduced-motion: reduce){" + blink + "{animation:none}}\n";
     return css;
 }
 
@@ -63,10 +82,18 @@ std::string CellText(std::uint8_t character) {
 }
 
 std::string SpanStart(ScreenAttribute attribute) {
-    std::string tag = "<span class=\"f" + std::to_string(attribute & 0x0F) + " b" +
-                      std::to_string((attribute >> 4) & (kBackgrounds - 1));
-    if ((attribute & kBlinkBit) != 0) tag += " k";
-    return tag + "\">";
+    std::string tag = "<span class=c00>";
+    tag[13] = kHexDigits[attribute >> 4];
+    tag[14] = kHexDigits[attribute & 0x0F];
+    return tag;
+}
+
+// A blank (a space, NUL or the hard space) shows only its background: it
+// looks the same in any attribute of that background.
+bool IsBlank(std::uint8_t character) { return character == ' ' || character == 0 || character == 0xFF; }
+bool LooksAlikeIn(const Cell& cell, ScreenAttribute attribute) {
+    return cell.attribute == attribute ||
+           (IsBlank(cell.character) && (cell.attribute & kBackgroundBits) == (attribute & kBackgroundBits));
 }
 
 // What each character and each attribute becomes, made once and kept in
@@ -78,7 +105,7 @@ struct Piece {
     std::size_t size = 0;
 };
 constexpr std::size_t kTextSlot = 8;   // "&quot;", or a glyph's three UTF-8 bytes
-constexpr std::size_t kSpanSlot = 32;  // "<span class=\"f15 b7 k\">"
+constexpr std::size_t kSpanSlot = 16;  // "<span class=c1f>"
 constexpr std::string_view kSpanEnd = "</span>";
 // A row's HTML at its longest: a span for every cell.
 constexpr std::size_t kMaxRowHtml = kPageColumns * (kSpanSlot + kSpanEnd.size() + kTextSlot) + 1;
@@ -116,6 +143,11 @@ char* Put(char* out, const Piece<kSlot>& piece) {
     return out + piece.size;
 }
 
+char* PutSpanEnd(char* out) {
+    std::memcpy(out, kSpanEnd.data(), kSpanEnd.size());
+    return out + kSpanEnd.size();
+}
+
 std::string TitleText(std::string_view title, const Pieces& pieces) {
     std::string text;
     for (const char c : title) {
@@ -127,16 +159,23 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
 
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 // The fast path of a run: eight cells at once (a cell is its character byte,
-// then its attribute byte), when all eight are in the run's attribute and
-// their characters stand for themselves in HTML (20h-7Eh but " & < >), as
-// their text slots say; their characters are then packed into the row.
+// then its attribute byte), when all eight look alike in the run's attribute
+// (in it, or spaces on its background) and their characters stand for
+// themselves in HTML (20h-7Eh but " & < >), as their text slots say; their
+// characters are then packed into the row. It must put what the cell-by-cell
+// loop puts, as WebPage.EveryCharacterAtEveryColumnIsItsOwnText holds it to
+// (CI runs the web page's tests in the portable build too, without it).
 constexpr std::size_t kOctet = 8;
 
-bool PutPlainOctet(char*& out, const Cell* cells, __m128i attributes) {
+bool PutPlainOctet(char*& out, const Cell* cells, ScreenAttribute run) {
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
     __m128i bytes;
     std::memcpy(&bytes, cells, sizeof bytes);
-    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, attributes)));
-    if ((same & 0xAAAA) != 0xAAAA) return false;
+    const __m128i same = _mm_cmpeq_epi16(_mm_and_si128(bytes, _mm_set1_epi16(static_cast<short>(0xFF00))),
+                                         _mm_set1_epi16(static_cast<short>(run << 8)));
+    const __m128i space = _mm_cmpeq_epi16(_mm_and_si128(bytes, _mm_set1_epi16(static_cast<short>(0x70FF))),
+                                          _mm_set1_epi16(static_cast<short>(((run & kBackgroundBits) << 8) | ' ')));
+    if (_mm_movemask_epi8(_mm_or_si128(same, space)) != 0xFFFF) return false;
     // Signed bytes: 80h-FFh are below 20h.
     const __m128i inRange =
         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
@@ -154,34 +193,39 @@ bool PutPlainOctet(char*& out, const Cell* cells, __m128i attributes) {
 
 }  // namespace
 
-void AppendHtmlRow(std::string& html, const PageRow& row) {
+ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows) {
+    if (rows.empty()) return kEmptyPageAttribute;
+    return rows.front().front().attribute & static_cast<ScreenAttribute>(~kBlinkBit);
+}
+
+void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page) {
     const Pieces& pieces = PagePieces();
     std::array<char, kMaxRowHtml + kSpanSlot> buffer;
     char* out = buffer.data();
+    ScreenAttribute run = page;  // the cells' attribute, a span's when it is not the page's
     std::size_t cell = 0;
-    while (cell < row.size()) {
-        const ScreenAttribute attribute = row[cell].attribute;
-        out = Put(out, pieces.spanStart[attribute]);
+    while (true) {
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-        const __m128i attributes = _mm_set1_epi16(static_cast<short>(attribute << 8));
-        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], attributes)) cell += kOctet;
+        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], run)) cell += kOctet;
 #endif
-        for (; cell < row.size() && row[cell].attribute == attribute; ++cell)
+        for (; cell < row.size() && LooksAlikeIn(row[cell], run); ++cell)
             out = Put(out, pieces.text[row[cell].character]);
-        std::memcpy(out, kSpanEnd.data(), kSpanEnd.size());
-        out += kSpanEnd.size();
+        if (run != page) out = PutSpanEnd(out);
+        if (cell == row.size()) break;
+        run = LooksAlikeIn(row[cell], page) ? page : row[cell].attribute;
+        if (run != page) out = Put(out, pieces.spanStart[run]);
     }
     *out++ = '\n';
     html.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
 }
 
-std::string HtmlPageHead(std::string_view title) {
+std::string HtmlPageHead(std::string_view title, ScreenAttribute page) {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     html += TitleText(title, PagePieces());
     html += "</title>\n<style>\n";
-    html += StyleSheet();
+    html += StyleSheet(page);
     html += "</style>\n</head>\n<body>\n<main>\n<pre>";
     return html;
 }
@@ -189,8 +233,9 @@ std::string HtmlPageHead(std::string_view title) {
 std::string_view HtmlPageTail() { return "</pre>\n</main>\n</body>\n</html>\n"; }
 
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title) {
-    std::string html = HtmlPageHead(title);
-    for (const PageRow& row : rows) AppendHtmlRow(html, row);
+    const ScreenAttribute page = HtmlPageAttribute(rows);
+    std::string html = HtmlPageHead(title, page);
+    for (const PageRow& row : rows) AppendHtmlRow(html, row, page);
     html += HtmlPageTail();
     return html;
 }

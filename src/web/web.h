@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +12,19 @@
 #include "console/console.h"
 
 // The rows as one UTF-8 HTML5 page: its title the code page 437 text title,
-// every cell's glyph in its colours, a span for each run of cells of one
-// attribute, a line for each row, no script and nothing fetched.
+// every cell's glyph in its colours, a line for each row, no script and
+// nothing fetched. The page is drawn in one attribute, and a span is put
+// around each run of cells that would look otherwise in it (a blank shows
+// only its background).
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title);
+// The page's attribute, of the cells that need no span: the first row's
+// first cell's (a bulletin's frame) without blink, light grey on black for
+// a page of no rows.
+ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows);
 // The same page in its parts, for one made a piece at a time: the head (up
 // to the rows), the rows' lines, the tail.
-std::string HtmlPageHead(std::string_view title);
-void AppendHtmlRow(std::string& html, const PageRow& row);
+std::string HtmlPageHead(std::string_view title, ScreenAttribute page);
+void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page);
 std::string_view HtmlPageTail();
 
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
