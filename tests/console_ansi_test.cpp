@@ -271,13 +271,22 @@ void ExpectSameDriver(const Driver& a, const Driver& b) {
 // stepped byte by byte is the one definition of what the driver does. A
 // whole feed must leave what both leave.
 void ExpectWholeDrawsAsBytewise(std::string_view stream) {
-    Driver whole, bytewise, stepped;
+    Driver whole, bytewise, stepped, kept;
     whole.Feed(stream);
     for (const char b : stream) bytewise.Feed(std::string_view(&b, 1));
+    std::vector<PageRow> steppedRows, keptRows;
+    stepped.page.scrolledOff = &steppedRows;
     for (const char b : stream) StepAnsi<true>(stepped.page, stepped.ansi, static_cast<std::uint8_t>(b));
+    kept.page.scrolledOff = &keptRows;  // every row kept: the whole feed drawn, none passed
+    kept.Feed(stream);
     {
         SCOPED_TRACE("fed a byte at a time");
         ExpectSameDriver(whole, bytewise);
+    }
+    {
+        SCOPED_TRACE("every row kept");
+        ExpectSameDriver(kept, stepped);
+        EXPECT_TRUE(keptRows == steppedRows) << "the rows that scrolled off";
     }
     SCOPED_TRACE("the state machine alone");
     ExpectSameDriver(whole, stepped);
@@ -304,6 +313,11 @@ TEST(ConsoleAnsi, WholeAndByteByByteFeedsDrawTheSamePage) {
                                   kVertical,
                                   kLineEnd,
                                   "\t",
+                                  "\r",
+                                  "\n",
+                                  "\x01\x1f",
+                                  "\a",
+                                  "\b",
                                   Blanks(30)};
     std::string stream;
     unsigned seed = 12345;

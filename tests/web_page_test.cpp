@@ -206,6 +206,37 @@ TEST(WebPage, ASpanForEachRunThatLooksOtherwiseInThePagesAttribute) {
     EXPECT_NE(html.find("<pre>" + rows + "</pre>"), std::string::npos);
 }
 
+// Rows of many runs (blanks, HTML's own characters, glyphs, attributes that
+// share a background or blink): every cell shows its glyph and looks as it
+// was drawn, however the row's runs fall.
+TEST(WebPage, EveryCellOfRowsOfManyRunsLooksAsDrawn) {
+    const std::string characters = std::string("ab \0\xff&<\"\xba\xdb", 10);
+    const ScreenAttribute attributes[] = {0x1F, 0x17, 0x1E, 0x9F, 0x4E, 0x07, 0x70};
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % below;
+    };
+    std::vector<PageRow> rows(200);
+    for (PageRow& row : rows) {
+        for (std::size_t column = 0; column < row.size();) {
+            const Cell cell{static_cast<std::uint8_t>(characters[next(characters.size())]),
+                            attributes[next(std::size(attributes))]};
+            for (std::size_t run = 1 + next(12); run > 0 && column < row.size(); --run) row[column++] = cell;
+        }
+    }
+    const std::vector<ShownRow> shown = ShownRows(HtmlPage(rows, "T"));
+    ASSERT_EQ(shown.size(), rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        ASSERT_EQ(shown[row].size(), rows[row].size()) << "row " << row + 1;
+        for (std::size_t column = 0; column < rows[row].size(); ++column) {
+            const Cell& drawn = rows[row][column];
+            EXPECT_EQ(shown[row][column].glyph, Glyphs(std::string(1, static_cast<char>(drawn.character))));
+            ASSERT_TRUE(LooksAsDrawn(shown[row][column], drawn)) << "row " << row + 1 << ", column " << column + 1;
+        }
+    }
+}
+
 // Every character at every column, among characters that stand for
 // themselves, in the page's attribute, in one of another background or in
 // one of the page's background: its glyph (or reference) where it stands, in

@@ -11,6 +11,7 @@
 //   - TextRunLength, TakeText, the known colours, TakeColorSequence and
 //     TakeParameters: ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage, a
 //     random mix of a bulletin's sequences and text against StepAnsi;
+//   - StoreText: the same test, and the ansi fuzz target's feeds whole;
 //   - PassText and the split of a large feed:
 //     ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves (rows that
 //     scroll just enough after the split and one too few, state open across
@@ -234,6 +235,50 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     page.column = static_cast<int>(column) + 1;
     return pos;
 }
+
+// The steps of TakeText<true> by PassText's way, for rows that are kept: the
+// control bytes of each 64 bytes found at once, the text between two of them
+// stored as one run (AnsiDraw). It must leave what TakeText<true> leaves for
+// the bytes it takes. Stops before the last 64 bytes, or at a byte TakeText
+// does not take; TakeText goes on from there.
+std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
+    constexpr std::size_t kWindow = 64;
+    std::size_t pos = 0;  // the bytes before it are taken; the text from it on is drawn at the next control
+    std::size_t base = 0;
+    for (; base + kWindow <= bytes.size(); base += kWindow) {
+        const char* const window = bytes.data() + base;
+        std::uint64_t marks = ControlBits(window) | static_cast<std::uint64_t>(ControlBits(window + 16)) << 16 |
+                              static_cast<std::uint64_t>(ControlBits(window + 32)) << 32 |
+                              static_cast<std::uint64_t>(ControlBits(window + 48)) << 48;
+        for (; marks != 0; marks &= marks - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
+            const char byte = bytes[at];
+            if (!IsConsoleControl(static_cast<std::uint8_t>(byte))) continue;  // drawn, in the run
+            if (at > pos) AnsiDraw<true>(page, bytes.substr(pos, at - pos), ansi.attribute);
+            pos = at;
+            if (byte == kReturn) {
+                page.column = 1;
+                if (at + 1 < base + kWindow && bytes[at + 1] == kLineFeed) {  // the usual CR LF, taken at once
+                    LineFeed(page, ansi.attribute);
+                    ++pos;
+                    marks &= marks - 1;
+                }
+            } else if (byte == kLineFeed) {
+                LineFeed(page, ansi.attribute);
+            } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, at)) : 0) {
+                pos += known - 1;  // no control byte after its ESC, in this window or the next
+            } else {
+                return pos;
+            }
+            ++pos;
+        }
+    }
+    if (pos < base) {
+        AnsiDraw<true>(page, bytes.substr(pos, base - pos), ansi.attribute);
+        pos = base;
+    }
+    return pos;
+}
 #endif
 
 // The text that makes up nearly all of a bulletin, taken in one loop: runs of
@@ -244,7 +289,8 @@ template <bool kStores>
 std::size_t TakeText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     std::size_t pos = 0;
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-    if constexpr (!kStores) pos = PassText(page, ansi, bytes);
+    if constexpr (kStores) pos = StoreText(page, ansi, bytes);
+    else pos = PassText(page, ansi, bytes);
 #endif
     for (;;) {
         const std::size_t run = TextRunLength(From(bytes, pos));

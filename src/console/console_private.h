@@ -9,8 +9,54 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#include <emmintrin.h>
+#endif
 
 #include "console/console.h"
+
+// Where row r of the page stands in the ring: firstRow + r - 1 wrapped once,
+// both being less than the page's rows (a subtraction, not a division: the
+// rows are looked up for every run of text).
+inline std::size_t RingIndex(const TextPage& page, int row) {
+    const int index = page.firstRow + row - 1;
+    return static_cast<std::size_t>(index < kPageRows ? index : index - kPageRows);
+}
+
+inline PageRow& MutableRow(TextPage& page, int row) { return page.rows[RingIndex(page, row)]; }
+
+// Characters into consecutive cells, all in one attribute. Text is most of
+// what the page takes, so sixteen cells at a time where the processor can
+// (SSE2, unless the build is PLACARDSMITH_PORTABLE); inline, as the driver
+// stores most runs of text itself (AnsiDraw).
+inline void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
+    std::size_t i = 0;
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    for (; i + 16 <= characters.size(); i += 16) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(text, attributes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), _mm_unpackhi_epi8(text, attributes));
+    }
+    // The last eight or fewer at once, as the eight that end the run: those
+    // before them are stored again with the same cells. A shorter run goes
+    // one by one.
+    const auto storeEight = [&](std::size_t at) {
+        const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters.data() + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at), _mm_unpacklo_epi8(text, attributes));
+    };
+    if (i + 8 <= characters.size()) {
+        storeEight(i);
+        i += 8;
+    }
+    if (i < characters.size() && characters.size() >= 8) {
+        storeEight(characters.size() - 8);
+        i = characters.size();
+    }
+#endif
+    for (; i < characters.size(); ++i) cell[i] = Cell{static_cast<std::uint8_t>(characters[i]), attribute};
+}
 
 // The page operations in a given attribute (the ANSI driver draws in its own).
 // A character at the cursor; the cursor advances, wrapping after column 80 and
@@ -120,10 +166,20 @@ inline bool IsConsoleControl(std::uint8_t byte) { return kConsoleControls[byte];
 
 // The page's operations as the driver makes them, with the cells stored or
 // passed (kStores false).
+// A run that ends before the end of the cursor's row, most runs of a
+// bulletin, is stored here as PutCharacters stores it; the others go to it.
 template <bool kStores>
-void AnsiDraw(TextPage& page, std::string_view characters, ScreenAttribute attribute) {
-    if constexpr (kStores) PutCharacters(page, characters, attribute);
-    else PassCharacters(page, characters.size());
+[[gnu::always_inline]] inline void AnsiDraw(TextPage& page, std::string_view characters, ScreenAttribute attribute) {
+    if constexpr (kStores) {
+        if (characters.size() < static_cast<std::size_t>(kPageColumns - page.column + 1)) {
+            StoreCells(MutableRow(page, page.row).data() + (page.column - 1), characters, attribute);
+            page.column += static_cast<int>(characters.size());
+        } else {
+            PutCharacters(page, characters, attribute);
+        }
+    } else {
+        PassCharacters(page, characters.size());
+    }
 }
 template <bool kStores>
 void AnsiLineFeed(TextPage& page, ScreenAttribute attribute) {

@@ -1,64 +1,33 @@
 // The text page: cells, current attribute and cursor, as on the PC console.
 #include <algorithm>
 #include <cstddef>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 #include "console_private.h"
 
 namespace {
 
-// Where row r of the page stands in the ring: firstRow + r - 1 wrapped once,
-// both being less than the page's rows (a subtraction, not a division: the
-// rows are looked up for every run of text).
-std::size_t RingIndex(const TextPage& page, int row) {
-    const int index = page.firstRow + row - 1;
-    return static_cast<std::size_t>(index < kPageRows ? index : index - kPageRows);
-}
-
-PageRow& MutableRow(TextPage& page, int row) { return page.rows[RingIndex(page, row)]; }
-
 bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns && row >= 1 && row <= kPageRows; }
 
 // The page moves up one row: the ring's first row becomes the blank last row.
+// A row of blanks in the attribute. The cells are written sixteen bytes at a
+// time from one register where the processor can: PageRow::fill's code
+// built each sixteen in memory from two halves and read them back whole,
+// which stalled every store of a scroll.
+void BlankRow(PageRow& row, ScreenAttribute attribute) {
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+    const __m128i blanks = _mm_set1_epi16(static_cast<short>(' ' | attribute << 8));
+    for (std::size_t cell = 0; cell < row.size(); cell += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&row[cell]), blanks);
+#else
+    row.fill(Cell{' ', attribute});
+#endif
+}
+
 void ScrollUp(TextPage& page, ScreenAttribute attribute) {
     if (page.scrolledOff != nullptr) page.scrolledOff->push_back(MutableRow(page, 1));
     ++page.scrolls;
     page.firstRow = (page.firstRow + 1) % kPageRows;
-    MutableRow(page, kPageRows).fill(Cell{' ', attribute});
-}
-
-// Characters into consecutive cells, all in one attribute. Text is most of
-// what the page takes, so sixteen cells at a time where the processor can
-// (SSE2, unless the build is PLACARDSMITH_PORTABLE).
-void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
-    std::size_t i = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
-    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    for (; i + 16 <= characters.size(); i += 16) {
-        const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters.data() + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(text, attributes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), _mm_unpackhi_epi8(text, attributes));
-    }
-    // The last eight or fewer at once, as the eight that end the run: those
-    // before them are stored again with the same cells. A shorter run goes
-    // one by one.
-    const auto storeEight = [&](std::size_t at) {
-        const __m128i text = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters.data() + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + at), _mm_unpacklo_epi8(text, attributes));
-    };
-    if (i + 8 <= characters.size()) {
-        storeEight(i);
-        i += 8;
-    }
-    if (i < characters.size() && characters.size() >= 8) {
-        storeEight(characters.size() - 8);
-        i = characters.size();
-    }
-#endif
-    for (; i < characters.size(); ++i) cell[i] = Cell{static_cast<std::uint8_t>(characters[i]), attribute};
+    BlankRow(MutableRow(page, kPageRows), attribute);
 }
 
 }  // namespace
