@@ -236,6 +236,22 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     return pos;
 }
 
+// The console's controls among the sixteen bytes at bytes, one bit each:
+// BEL to LF (a range), CR and ESC. Exactly IsConsoleControl's bytes, so that
+// a text run's drawn controls (01h, 1Ah, ...) need no look of their own.
+static_assert(kBell + 1 == kBackspace && kBackspace + 1 == kTab && kTab + 1 == kLineFeed);
+static_assert(std::count(kConsoleControls.begin(), kConsoleControls.end(), true) == 6 && kConsoleControls[kBell] &&
+              kConsoleControls[kBackspace] && kConsoleControls[kTab] && kConsoleControls[kLineFeed] &&
+              kConsoleControls[kReturn] && kConsoleControls[kEscape]);
+unsigned ConsoleControlBits(const char* bytes) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i fromBell = _mm_sub_epi8(chunk, _mm_set1_epi8(kBell));
+    const __m128i bellToLineFeed = _mm_cmpeq_epi8(_mm_min_epu8(fromBell, _mm_set1_epi8(kLineFeed - kBell)), fromBell);
+    const __m128i returnOrEscape =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(kReturn)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kEscape)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(bellToLineFeed, returnOrEscape)));
+}
+
 // The steps of TakeText<true> by PassText's way, for rows that are kept: the
 // control bytes of each 64 bytes found at once, the text between two of them
 // stored as one run (AnsiDraw). It must leave what TakeText<true> leaves for
@@ -247,13 +263,13 @@ std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     std::size_t base = 0;
     for (; base + kWindow <= bytes.size(); base += kWindow) {
         const char* const window = bytes.data() + base;
-        std::uint64_t marks = ControlBits(window) | static_cast<std::uint64_t>(ControlBits(window + 16)) << 16 |
-                              static_cast<std::uint64_t>(ControlBits(window + 32)) << 32 |
-                              static_cast<std::uint64_t>(ControlBits(window + 48)) << 48;
+        std::uint64_t marks = ConsoleControlBits(window) |
+                              static_cast<std::uint64_t>(ConsoleControlBits(window + 16)) << 16 |
+                              static_cast<std::uint64_t>(ConsoleControlBits(window + 32)) << 32 |
+                              static_cast<std::uint64_t>(ConsoleControlBits(window + 48)) << 48;
         for (; marks != 0; marks &= marks - 1) {
             const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
             const char byte = bytes[at];
-            if (!IsConsoleControl(static_cast<std::uint8_t>(byte))) continue;  // drawn, in the run
             if (at > pos) AnsiDraw<true>(page, bytes.substr(pos, at - pos), ansi.attribute);
             pos = at;
             if (byte == kReturn) {
