@@ -63,7 +63,7 @@ constexpr ReadRules kConfigFile{TextEncoding::Detect, false};
 constexpr ReadRules kCp437TextFile{TextEncoding::Cp437, true};
 
 const std::string kBom = "\xEF\xBB\xBF";
-const std::string kEAcute = "\xC3\xA9";      // é, 82h in code page 437
+const std::string kEAcute = "\xC3\xA9";        // é, 82h in code page 437
 const std::string kEllipsis = "\xE2\x80\xA6";  // …, three dots
 
 std::string Repeated(const std::string& text, int count) {
@@ -88,7 +88,11 @@ TEST(TextReaderRules, LinesOfFilesOfEveryKind) {
         {"Unix: LF, CR LF, CR, LF CR", "a\nb\r\nc\rd\n\re", kTextFile, {"a", "b", "c", "d", "", "e"}},
         {"DOS: a lone LF is a character", "a\r\nb\nc\r\n", kTextFile, {"a", "b\nc"}},
         {"no line end", "abc", kTextFile, {"abc"}},
-        {"Ctrl-Z ends a Unix file", "a\nb\x1a" "c\n", kTextFile, {"a", "b"}},
+        {"Ctrl-Z ends a Unix file",
+         "a\nb\x1a"
+         "c\n",
+         kTextFile,
+         {"a", "b"}},
         {"Ctrl-Z before any line end", "ab\x1a\ncd\n", kTextFile, {"ab"}},
         {"only the mark", kBom, kTextFile, {}},
         {"the mark, ASCII after it", kBom + "abc\n", kTextFile, {"abc"}},
@@ -110,6 +114,18 @@ TEST(TextReaderRules, LinesOfFilesOfEveryKind) {
         {"255 after tab expansion", std::string(250, 'a') + "\tb\n", kTextFile, {std::string(250, 'a') + "     "}},
         {"a long UTF-8 line", std::string(300, 'x') + kEAcute + "\ny\n", kTextFile, {std::string(255, 'x'), "y"}},
         {"every character converted", Repeated(kEAcute, 300) + "\n", kTextFile, {std::string(255, '\x82')}},
+        {"UTF-8: tabs between converted characters",
+         kEAcute + "\t" + kEllipsis + "x\ty" + kEAcute + "\n",
+         kTextFile,
+         {"\x82       ...x    y\x82"}},
+        {"UTF-8: a tab's blanks cut at 255",
+         kEAcute + "\n" + std::string(250, 'a') + "\tb\n",
+         kTextFile,
+         {"\x82", std::string(250, 'a') + "     "}},
+        {"UTF-8: a form cut at 255",
+         kEAcute + "\n" + std::string(253, 'a') + kEllipsis + "\n",
+         kTextFile,
+         {"\x82", std::string(253, 'a') + ".."}},
     };
     for (const ReaderCase& c : cases) EXPECT_EQ(ReadBoth(c.text, c.rules), c.lines) << c.what;
 }
@@ -170,31 +186,96 @@ struct FormCase {
 TEST(Cp437Conversion, EachRule) {
     const std::vector<FormCase> cases = {
         // The character's own byte.
-        {U'\u00E9', "\x82"}, {U'\u00FC', "\x81"}, {U'\u00A3', "\x9C"}, {U'\u00DF', "\xE1"},
-        {U'\u2550', "\xCD"}, {U'\u2591', "\xB0"}, {U'\u00A0', "\xFF"}, {U'\u00B5', "\xE6"}, {U'\u03A9', "\xEA"},
+        {U'\u00E9', "\x82"},
+        {U'\u00FC', "\x81"},
+        {U'\u00A3', "\x9C"},
+        {U'\u00DF', "\xE1"},
+        {U'\u2550', "\xCD"},
+        {U'\u2591', "\xB0"},
+        {U'\u00A0', "\xFF"},
+        {U'\u00B5', "\xE6"},
+        {U'\u03A9', "\xEA"},
         // No best fit.
-        {U'\u03B2', "?"}, {U'\u03BC', "?"}, {U'\u2126', "?"},
+        {U'\u03B2', "?"},
+        {U'\u03BC', "?"},
+        {U'\u2126', "?"},
         // Glyphs of control bytes are never those bytes.
-        {U'\u263A', "?"}, {U'\u2665', "?"}, {U'\u266A', "?"}, {U'\u2190', "?"}, {U'\u2192', "?"}, {U'\u2302', "?"},
+        {U'\u263A', "?"},
+        {U'\u2665', "?"},
+        {U'\u266A', "?"},
+        {U'\u2190', "?"},
+        {U'\u2192', "?"},
+        {U'\u2302', "?"},
         // ASCII stays the byte it is.
-        {U'\t', "\t"}, {U'\x1b', "\x1b"}, {U'A', "A"}, {U'\x7f', "\x7f"},
+        {U'\t', "\t"},
+        {U'\x1b', "\x1b"},
+        {U'A', "A"},
+        {U'\x7f', "\x7f"},
         // The stand-ins.
-        {U'\u2018', "'"}, {U'\u2019', "'"}, {U'\u201A', "'"}, {U'\u201B', "'"}, {U'\u2032', "'"},
-        {U'\u201C', "\""}, {U'\u201D', "\""}, {U'\u201E', "\""}, {U'\u201F', "\""}, {U'\u2033', "\""},
-        {U'\u2010', "-"}, {U'\u2011', "-"}, {U'\u2012', "-"}, {U'\u2013', "-"}, {U'\u2014', "-"},
-        {U'\u2015', "-"}, {U'\u2212', "-"}, {U'\u2026', "..."}, {U'\u2022', "\xF9"}, {U'\u20AC', "EUR"},
-        {U'\u00A9', "(C)"}, {U'\u00AE', "(R)"}, {U'\u2122', "TM"}, {U'\u00D7', "x"},
+        {U'\u2018', "'"},
+        {U'\u2019', "'"},
+        {U'\u201A', "'"},
+        {U'\u201B', "'"},
+        {U'\u2032', "'"},
+        {U'\u201C', "\""},
+        {U'\u201D', "\""},
+        {U'\u201E', "\""},
+        {U'\u201F', "\""},
+        {U'\u2033', "\""},
+        {U'\u2010', "-"},
+        {U'\u2011', "-"},
+        {U'\u2012', "-"},
+        {U'\u2013', "-"},
+        {U'\u2014', "-"},
+        {U'\u2015', "-"},
+        {U'\u2212', "-"},
+        {U'\u2026', "..."},
+        {U'\u2022', "\xF9"},
+        {U'\u20AC', "EUR"},
+        {U'\u00A9', "(C)"},
+        {U'\u00AE', "(R)"},
+        {U'\u2122', "TM"},
+        {U'\u00D7', "x"},
         // Latin letters the code page lacks: the decomposition's letter, or the table.
-        {U'\u0151', "o"}, {U'\u015A', "S"}, {U'\u010D', "c"}, {U'\u00C3', "A"}, {U'\u0174', "W"},
-        {U'\u00D0', "D"}, {U'\u00F0', "d"}, {U'\u00D8', "O"}, {U'\u00F8', "o"}, {U'\u00DE', "TH"},
-        {U'\u00FE', "th"}, {U'\u0110', "D"}, {U'\u0111', "d"}, {U'\u0126', "H"}, {U'\u0127', "h"},
-        {U'\u0131', "i"}, {U'\u0132', "IJ"}, {U'\u0133', "ij"}, {U'\u0138', "k"}, {U'\u013F', "L"},
-        {U'\u0140', "l"}, {U'\u0141', "L"}, {U'\u0142', "l"}, {U'\u0149', "'n"}, {U'\u014A', "N"},
-        {U'\u014B', "n"}, {U'\u0152', "OE"}, {U'\u0153', "oe"}, {U'\u0166', "T"}, {U'\u0167', "t"},
+        {U'\u0151', "o"},
+        {U'\u015A', "S"},
+        {U'\u010D', "c"},
+        {U'\u00C3', "A"},
+        {U'\u0174', "W"},
+        {U'\u00D0', "D"},
+        {U'\u00F0', "d"},
+        {U'\u00D8', "O"},
+        {U'\u00F8', "o"},
+        {U'\u00DE', "TH"},
+        {U'\u00FE', "th"},
+        {U'\u0110', "D"},
+        {U'\u0111', "d"},
+        {U'\u0126', "H"},
+        {U'\u0127', "h"},
+        {U'\u0131', "i"},
+        {U'\u0132', "IJ"},
+        {U'\u0133', "ij"},
+        {U'\u0138', "k"},
+        {U'\u013F', "L"},
+        {U'\u0140', "l"},
+        {U'\u0141', "L"},
+        {U'\u0142', "l"},
+        {U'\u0149', "'n"},
+        {U'\u014A', "N"},
+        {U'\u014B', "n"},
+        {U'\u0152', "OE"},
+        {U'\u0153', "oe"},
+        {U'\u0166', "T"},
+        {U'\u0167', "t"},
         {U'\u017F', "s"},
         // Combining marks are dropped; nothing outside U+00C0-U+017F is decomposed.
-        {U'\u0301', ""}, {U'\u0300', ""}, {U'\u036F', ""}, {U'\u0219', "?"}, {U'\u01CE', "?"},
-        {U'\U0001F600', "?"}, {U'\U0010FFFF', "?"},
+        {U'\u0301', ""},
+        {U'\u0300', ""},
+        {U'\u036F', ""},
+        {U'\u0219', "?"},
+        {U'\u01CE', "?"},
+        {U'\U0001F600', "?"},
+        {U'\U0010FFFF', "?"},
     };
     for (const FormCase& c : cases)
         EXPECT_EQ(Cp437Form(c.codePoint), c.form) << "U+" << std::hex << static_cast<std::uint32_t>(c.codePoint);
@@ -234,10 +315,10 @@ TEST(Utf8Decoder, WellFormedCutAndMalformed) {
         {"\xE2\x80", -1, 1, true},
         {"\xF0\x9F", -1, 1, true},
         {"\xC3", -1, 1, true},
-        {"\xC0\xAF", -1, 1, false},      // overlong
-        {"\xE0\x80", -1, 1, false},      // overlong, found at the second byte
-        {"\xED\xA0", -1, 1, false},      // a surrogate's beginning
-        {"\xF4\x90", -1, 1, false},      // above U+10FFFF
+        {"\xC0\xAF", -1, 1, false},  // overlong
+        {"\xE0\x80", -1, 1, false},  // overlong, found at the second byte
+        {"\xED\xA0", -1, 1, false},  // a surrogate's beginning
+        {"\xF4\x90", -1, 1, false},  // above U+10FFFF
         {"\xF5\x80\x80\x80", -1, 1, false},
         {"\x80", -1, 1, false},
         {"\xE2\x80x", -1, 1, false},

@@ -143,7 +143,7 @@ std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
 }
 
 // What a character becomes, counted when it has no form.
-std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
+[[gnu::always_inline]] inline std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
     const std::string_view form = Cp437Form(static_cast<char32_t>(codePoint));
     if (form.size() == 1 && form[0] == kNoFormMark) ++reader.unknownInLine;
     return form;
@@ -175,24 +175,20 @@ struct LineBuilder {
     }
 };
 
-// How many plain ASCII bytes (not a tab to expand) bytes starts with, and,
-// when kPut, those bytes put on the line, as many as fit. A text is mostly
+// How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
+// the line, as many as fit. A text is mostly
 // such runs between a few other characters, so they are looked at and copied
 // sixteen or eight at a time: readable bytes may be read from bytes.data()
 // on, which may pass its end, and a block is written whole into the line's
 // kConvertedSlack bytes of room past its 255.
-template <bool kPut>
 std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
     static_assert(kConvertedSlack >= 16);
     std::size_t done = 0;
     // The block's plain bytes that are the run's: up to the first other
     // byte, the bytes' end, or the line's room; true when that is all of them.
     const auto take = [&](std::size_t plain, std::size_t block) {
-        std::size_t taken = std::min(plain, bytes.size() - done);
-        if constexpr (kPut) {
-            taken = std::min(taken, Str255::kMaxLength - line.length);
-            line.length += taken;
-        }
+        const std::size_t taken = std::min({plain, bytes.size() - done, Str255::kMaxLength - line.length});
+        line.length += taken;
         done += taken;
         return taken == block;
     };
@@ -200,7 +196,7 @@ std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t read
     const __m128i tab = _mm_set1_epi8(kTab);
     while (done + 16 <= readable) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));
-        if constexpr (kPut) _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
         unsigned special = static_cast<unsigned>(_mm_movemask_epi8(block));
         if (tabs) special |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
         if (!take(special == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(special)), 16)) return done;
@@ -209,14 +205,14 @@ std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t read
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word = 0; done + sizeof word <= readable;) {
             std::memcpy(&word, bytes.data() + done, sizeof word);
-            if constexpr (kPut) std::memcpy(line.out + line.length, &word, sizeof word);
+            std::memcpy(line.out + line.length, &word, sizeof word);
             if (!take(PlainBytesInWord(word, tabs), sizeof word)) return done;
         }
     }
-    while (done < bytes.size() && (!kPut || !line.Full())) {
+    while (done < bytes.size() && !line.Full()) {
         const char byte = bytes[done];
         if (static_cast<unsigned char>(byte) >= 0x80 || (tabs && byte == kTab)) break;
-        if constexpr (kPut) line.out[line.length++] = byte;
+        line.out[line.length++] = byte;
         ++done;
     }
     return done;
@@ -249,7 +245,7 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
     const bool tabs = TabsToExpand(reader);
     std::size_t at = 0;
     while (at < bytes.size() && !line.Full()) {
-        at += PlainRun<true>(line, bytes.substr(at), readable - at, tabs);
+        at += PlainRun(line, bytes.substr(at), readable - at, tabs);
         if (at == bytes.size() || line.Full()) break;
         const std::string_view rest = bytes.substr(at);
         if (rest[0] == kTab) {
@@ -266,6 +262,61 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
     line.cut |= at < bytes.size();
     return bytes.size();
 }
+
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// ConvertUtf8 of a whole line (final), in one pass that keeps the line's
+// length in a register: sixteen bytes looked at and moved at once, the
+// plain ones among them kept, then the tab or character that stopped them.
+// It must give what ConvertUtf8 gives; the reader's tests read every text
+// both ways (TextReaderRules, TextReaderFile, LineCut), and the dos_line fuzz
+// target holds the views to the rules. Near 255 characters, and within
+// sixteen bytes of what may be read, ConvertUtf8 takes the rest.
+std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
+    static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
+    constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
+    const bool tabs = TabsToExpand(reader);
+    const char* const in = bytes.data();
+    char* const out = line.out;
+    std::size_t length = line.length;
+    std::size_t at = 0;
+    while (at < bytes.size() && at + 16 <= readable && length + kRoomForAStep <= Str255::kMaxLength) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
+        auto stops = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (tabs) stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kTab))));
+        if (bytes.size() - at < 16) stops |= 1u << (bytes.size() - at);  // the line's end
+        if (stops == 0) {
+            at += 16;
+            length += 16;
+            continue;
+        }
+        const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
+        at += plain;
+        length += plain;
+        if (at == bytes.size()) break;
+        if (in[at] == kTab) {
+            std::memcpy(out + length, "        ", 8);
+            length += kTabWidth - length % kTabWidth;
+            ++at;
+            continue;
+        }
+        const std::string_view rest = bytes.substr(at);
+        const Utf8Char next = NextUtf8Inline(rest);
+        const std::string_view form = next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint);
+        if (form.size() == 1) out[length] = form[0];
+        else std::memcpy(out + length, form.data(), form.size());
+        length += form.size();
+        at += next.length;
+    }
+    line.length = length;
+    if (at < bytes.size()) ConvertUtf8(reader, line, bytes.substr(at), readable - at, true);
+    return bytes.size();
+}
+#else
+std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
+    return ConvertUtf8(reader, line, bytes, readable, true);
+}
+#endif
 
 // ConvertUtf8 onto a Str255.
 std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
@@ -397,15 +448,14 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
             reader.lineForm = LineForm::Characters;
             reader.unknownInLine = 0;
             reader.lineCut = false;
-            const bool tabs = TabsToExpand(reader);
             LineBuilder built{reader.converted.data(), 0};
-            // In a UTF-8 file a line without a byte above 7Fh (or a tab to
-            // expand) stands as it is read, as a line of code page 437 does.
-            if (reader.utf8 && PlainRun<false>(built, bytes, rest.size(), tabs) < stop) {
-                ConvertUtf8(reader, built, bytes, rest.size(), true);
+            // A UTF-8 line converted in one pass, a code page 437 line with a
+            // tab to expand expanded; any other line is the view.
+            if (reader.utf8) {
+                ConvertUtf8Line(reader, built, bytes, rest.size());
                 line = std::string_view(built.out, built.length);
                 reader.lineCut = built.cut;
-            } else if (!reader.utf8 && tabs && std::memchr(bytes.data(), kTab, stop) != nullptr) {
+            } else if (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr) {
                 ExpandTabs(built, bytes);
                 line = std::string_view(built.out, built.length);
                 reader.lineCut = built.cut;
