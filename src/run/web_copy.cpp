@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kHtmlSuffix = ".html";
 constexpr std::string_view kPngSuffix = ".png";
+constexpr std::size_t kDrawnPiece = 4096;      // of the colour file, about 35 rows
+constexpr std::size_t kPageBlock = 64 * 1024;  // of the page, written at once
 
 Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix) {
     if (job.baseName.Length() + suffix.size() > Str255::kMaxLength)
@@ -63,8 +65,12 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
     return [&console, &web](std::string_view bytes) {
         if (web.picture != nullptr) web.colorBytes += bytes;
         if (web.page == nullptr) return;
-        AppendPageRows(web, FeedDrawnPage(*web.drawn, bytes));
-        WritePageLines(console, web);
+        // The driver's rows made into lines while they are in the cache: the
+        // bytes fed a piece at a time, the lines written when a block is made.
+        for (std::size_t at = 0; at < bytes.size(); at += kDrawnPiece) {
+            AppendPageRows(web, FeedDrawnPage(*web.drawn, bytes.substr(at, kDrawnPiece)));
+            if (web.html.size() >= kPageBlock) WritePageLines(console, web);
+        }
     };
 }
 
