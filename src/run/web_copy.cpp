@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kHtmlSuffix = ".html";
 constexpr std::string_view kPngSuffix = ".png";
 constexpr std::size_t kDrawnPiece = 4096;      // of the colour file, about 35 rows
-constexpr std::size_t kPageBlock = 64 * 1024;  // of the page, written at once
+constexpr std::size_t kPageBlock = 64 * 1024;  // of the page's lines, written at once
 
 Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix) {
     if (job.baseName.Length() + suffix.size() > Str255::kMaxLength)
@@ -24,20 +24,28 @@ void WriteBytes(Console& console, const BulletinFile& file, std::string_view byt
         EndRunWithIoError(console, file.name.View(), "write", error);
 }
 
-// The page's lines made so far written, and the buffer kept for the next.
+// The page's lines made so far written.
 void WritePageLines(Console& console, WebCopy& web) {
-    WriteBytes(console, *web.page, web.html);
-    web.html.clear();
+    WriteBytes(console, *web.page, std::string_view(web.lines.data(), web.linesMade));
+    web.linesMade = 0;
 }
 
-// Rows of the page in its lines, after its head.
-void AppendPageRows(WebCopy& web, std::span<const PageRow> rows) {
-    if (!web.pageAttribute) {
-        if (rows.empty()) return;
-        web.pageAttribute = HtmlPageAttribute(rows);
-        web.html = HtmlPageHead(web.title, *web.pageAttribute);
+// The page's head, in the page's attribute.
+void StartPage(Console& console, WebCopy& web, ScreenAttribute attribute) {
+    web.pageAttribute = attribute;
+    WriteBytes(console, *web.page, HtmlPageHead(web.title, attribute));
+}
+
+// Rows of the page made into its lines, after its head; a block of lines
+// written whenever it is made.
+void AppendPageRows(Console& console, WebCopy& web, std::span<const PageRow> rows) {
+    if (rows.empty()) return;
+    if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute(rows));
+    for (const PageRow& row : rows) {
+        if (web.linesMade + kHtmlRowRoom > web.lines.size()) WritePageLines(console, web);
+        const char* const end = PutHtmlRow(web.lines.data() + web.linesMade, row, *web.pageAttribute);
+        web.linesMade = static_cast<std::size_t>(end - web.lines.data());
     }
-    for (const PageRow& row : rows) AppendHtmlRow(web.html, row, *web.pageAttribute);
 }
 
 }  // namespace
@@ -61,25 +69,24 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
     if (web.page != nullptr) {
         web.drawn = StartDrawnPage();
         web.title = config.boardName.ToString();
+        web.lines.resize(kPageBlock + kHtmlRowRoom);
     }
     return [&console, &web](std::string_view bytes) {
         if (web.picture != nullptr) web.colorBytes += bytes;
         if (web.page == nullptr) return;
         // The driver's rows made into lines while they are in the cache: the
-        // bytes fed a piece at a time, the lines written when a block is made.
-        for (std::size_t at = 0; at < bytes.size(); at += kDrawnPiece) {
-            AppendPageRows(web, FeedDrawnPage(*web.drawn, bytes.substr(at, kDrawnPiece)));
-            if (web.html.size() >= kPageBlock) WritePageLines(console, web);
-        }
+        // bytes fed a piece at a time.
+        for (std::size_t at = 0; at < bytes.size(); at += kDrawnPiece)
+            AppendPageRows(console, web, FeedDrawnPage(*web.drawn, bytes.substr(at, kDrawnPiece)));
     };
 }
 
 void WriteWebCopy(Console& console, WebCopy& web) {
     if (web.page != nullptr) {
-        AppendPageRows(web, RowsLeftOnPage(*web.drawn));
-        if (!web.pageAttribute) web.html = HtmlPageHead(web.title, HtmlPageAttribute({}));
-        web.html += HtmlPageTail();
+        AppendPageRows(console, web, RowsLeftOnPage(*web.drawn));
+        if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({}));
         WritePageLines(console, web);
+        WriteBytes(console, *web.page, HtmlPageTail());
         FinishBulletinFile(console, *web.page);
     }
     if (web.picture == nullptr) return;

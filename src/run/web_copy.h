@@ -18,12 +18,13 @@ struct WebCopy {
     BulletinFile* page = nullptr;  // among the run's files, as the job asks for them
     BulletinFile* picture = nullptr;
     // The page's rows, made as the colour file's bytes pass, and its lines
-    // not yet written; its head is made with its first rows, which give the
-    // page's attribute.
+    // not yet written; its head is written with its first rows, which give
+    // the page's attribute.
     DrawnPagePointer drawn;
     std::string title;
     std::optional<ScreenAttribute> pageAttribute;
-    std::string html;
+    std::vector<char> lines;  // a block of the page's lines, and room for one more
+    std::size_t linesMade = 0;
     std::string colorBytes;  // for the picture: the colour file up to its SAUCE record
 };
 

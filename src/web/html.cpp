@@ -198,10 +198,9 @@ ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows) {
     return rows.front().front().attribute & static_cast<ScreenAttribute>(~kBlinkBit);
 }
 
-void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page) {
+char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
+    static_assert(kHtmlRowRoom >= kMaxRowHtml + kSpanSlot);
     const Pieces& pieces = PagePieces();
-    std::array<char, kMaxRowHtml + kSpanSlot> buffer;
-    char* out = buffer.data();
     ScreenAttribute run = page;  // the cells' attribute, a span's when it is not the page's
     std::size_t cell = 0;
     while (true) {
@@ -216,7 +215,13 @@ void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page) 
         if (run != page) out = Put(out, pieces.spanStart[run]);
     }
     *out++ = '\n';
-    html.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+    return out;
+}
+
+void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page) {
+    std::array<char, kHtmlRowRoom> buffer;
+    const char* const end = PutHtmlRow(buffer.data(), row, page);
+    html.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
 std::string HtmlPageHead(std::string_view title, ScreenAttribute page) {

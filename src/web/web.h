@@ -25,6 +25,12 @@ ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows);
 // to the rows), the rows' lines, the tail.
 std::string HtmlPageHead(std::string_view title, ScreenAttribute page);
 void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page);
+// A row's line written at out, with kHtmlRowRoom bytes of room there (the
+// line is shorter: the room past it may be written over); returns its end.
+// The room: a span and the longest text for every cell, the line end, and
+// one more span's start.
+inline constexpr std::size_t kHtmlRowRoom = std::size_t{kPageColumns} * (16 + 7 + 8) + 1 + 16;
+char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page);
 std::string_view HtmlPageTail();
 
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
