@@ -167,24 +167,44 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
 // (CI runs the web page's tests in the portable build too, without it).
 constexpr std::size_t kOctet = 8;
 
-bool PutPlainOctet(char*& out, const Cell* cells, ScreenAttribute run) {
+// The run's attribute in the forms the test of eight cells takes, made once
+// a run. A cell is taken as a 16-bit number, its character plus its
+// attribute times 256: less a space in the run's attribute, a cell in
+// the run with a character of 20h-7Eh is 0-5Eh, and with its sign bit turned
+// over no more than 5Eh - 8000h.
+struct OctetTest {
+    __m128i first;
+    __m128i signBit;
+    __m128i most;
+    __m128i quote, ampersand, less, greater;  // HTML's own characters in the run
+    __m128i backgroundBits;
+    __m128i blankOnBackground;  // a space in any attribute of the run's background
+};
+
+OctetTest OctetTestFor(ScreenAttribute run) {
+    const auto inRun = [run](char c) { return _mm_set1_epi16(static_cast<short>(run << 8 | c)); };
+    return {inRun(' '),
+            _mm_set1_epi16(static_cast<short>(0x8000)),
+            _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20))),
+            inRun('"'),
+            inRun('&'),
+            inRun('<'),
+            inRun('>'),
+            _mm_set1_epi16(static_cast<short>(kBackgroundBits << 8 | 0xFF)),
+            _mm_set1_epi16(static_cast<short>((run & kBackgroundBits) << 8 | ' '))};
+}
+
+bool PutPlainOctet(char*& out, const Cell* cells, const OctetTest& test) {
     static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
-    __m128i bytes;
-    std::memcpy(&bytes, cells, sizeof bytes);
-    const __m128i same = _mm_cmpeq_epi16(_mm_and_si128(bytes, _mm_set1_epi16(static_cast<short>(0xFF00))),
-                                         _mm_set1_epi16(static_cast<short>(run << 8)));
-    const __m128i space = _mm_cmpeq_epi16(_mm_and_si128(bytes, _mm_set1_epi16(static_cast<short>(0x70FF))),
-                                          _mm_set1_epi16(static_cast<short>(((run & kBackgroundBits) << 8) | ' ')));
-    if (_mm_movemask_epi8(_mm_or_si128(same, space)) != 0xFFFF) return false;
-    // Signed bytes: 80h-FFh are below 20h.
-    const __m128i inRange =
-        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&'))),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
-    const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, inRange)));
-    if ((plain & 0x5555) != 0x5555) return false;
-    const __m128i characters = _mm_and_si128(bytes, _mm_set1_epi16(0x00FF));
+    __m128i pairs;
+    std::memcpy(&pairs, cells, sizeof pairs);
+    const __m128i outside = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(pairs, test.first), test.signBit), test.most);
+    const __m128i own =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(pairs, test.quote), _mm_cmpeq_epi16(pairs, test.ampersand)),
+                     _mm_or_si128(_mm_cmpeq_epi16(pairs, test.less), _mm_cmpeq_epi16(pairs, test.greater)));
+    const __m128i blank = _mm_cmpeq_epi16(_mm_and_si128(pairs, test.backgroundBits), test.blankOnBackground);
+    if (_mm_movemask_epi8(_mm_andnot_si128(blank, _mm_or_si128(outside, own))) != 0) return false;
+    const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
     out += kOctet;
     return true;
@@ -205,7 +225,8 @@ char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
     std::size_t cell = 0;
     while (true) {
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], run)) cell += kOctet;
+        const OctetTest test = OctetTestFor(run);
+        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], test)) cell += kOctet;
 #endif
         for (; cell < row.size() && LooksAlikeIn(row[cell], run); ++cell)
             out = Put(out, pieces.text[row[cell].character]);
