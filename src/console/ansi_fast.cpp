@@ -11,7 +11,8 @@
 //   - TextRunLength, TakeText, the known colours, TakeColorSequence and
 //     TakeParameters: ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage, a
 //     random mix of a bulletin's sequences and text against StepAnsi;
-//   - StoreText: the same test, and the ansi fuzz target's feeds whole;
+//   - StoreText: the same test (its driver that keeps every row), and the
+//     ansi fuzz target's feeds whole;
 //   - PassText and the split of a large feed:
 //     ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves (rows that
 //     scroll just enough after the split and one too few, state open across
@@ -253,8 +254,8 @@ unsigned ConsoleControlBits(const char* bytes) {
 }
 
 // The steps of TakeText<true> by PassText's way, for rows that are kept: the
-// control bytes of each 64 bytes found at once, the text between two of them
-// stored as one run (AnsiDraw). It must leave what TakeText<true> leaves for
+// console's controls of each 64 bytes found at once, the text between two of
+// them stored as one run (AnsiDraw). It must leave what TakeText<true> leaves for
 // the bytes it takes. Stops before the last 64 bytes, or at a byte TakeText
 // does not take; TakeText goes on from there.
 std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {

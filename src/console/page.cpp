@@ -8,7 +8,6 @@ namespace {
 
 bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns && row >= 1 && row <= kPageRows; }
 
-// The page moves up one row: the ring's first row becomes the blank last row.
 // A row of blanks in the attribute. The cells are written sixteen bytes at a
 // time from one register where the processor can: PageRow::fill's code
 // built each sixteen in memory from two halves and read them back whole,
@@ -23,6 +22,7 @@ void BlankRow(PageRow& row, ScreenAttribute attribute) {
 #endif
 }
 
+// The page moves up one row: the ring's first row becomes the blank last row.
 void ScrollUp(TextPage& page, ScreenAttribute attribute) {
     if (page.scrolledOff != nullptr) page.scrolledOff->push_back(MutableRow(page, 1));
     ++page.scrolls;

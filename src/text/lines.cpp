@@ -176,11 +176,11 @@ struct LineBuilder {
 };
 
 // How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
-// the line, as many as fit. A text is mostly
-// such runs between a few other characters, so they are looked at and copied
-// sixteen or eight at a time: readable bytes may be read from bytes.data()
-// on, which may pass its end, and a block is written whole into the line's
-// kConvertedSlack bytes of room past its 255.
+// the line, as many as fit. A text is mostly such runs between a few other
+// characters, so they are looked at and copied sixteen or eight at a time:
+// readable bytes may be read from bytes.data() on, which may pass its end,
+// and a block is written whole into the line's kConvertedSlack bytes of room
+// past its 255.
 std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
     static_assert(kConvertedSlack >= 16);
     std::size_t done = 0;
@@ -267,10 +267,11 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
 // ConvertUtf8 of a whole line (final), in one pass that keeps the line's
 // length in a register: sixteen bytes looked at and moved at once, the
 // plain ones among them kept, then the tab or character that stopped them.
-// It must give what ConvertUtf8 gives; the reader's tests read every text
-// both ways (TextReaderRules, TextReaderFile, LineCut), and the dos_line fuzz
-// target holds the views to the rules. Near 255 characters, and within
-// sixteen bytes of what may be read, ConvertUtf8 takes the rest.
+// It must give what ConvertUtf8 gives; TextReaderRules reads every text both
+// ways (a line between others is taken here: the first is read before any
+// view), and the dos_line fuzz target holds the views to the rules. Near 255
+// characters, and within sixteen bytes of what may be read, ConvertUtf8 takes
+// the rest.
 std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
     static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
     constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
