@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,8 @@ constexpr ScreenAttribute kConsoleResetAttribute = 0x0F;
 // the preview's, up to the end of the footer, and the web copy's, up to the
 // SAUCE record.
 struct RowStream {
-    std::vector<char> buffer = std::vector<char>(kBlockSize + kMaxRowBytes);
+    // Not cleared first: a small bulletin touches only the first of its pages.
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBlockSize + kMaxRowBytes);
     std::size_t used = 0;  // below kBlockSize between rows
     std::function<void(std::string_view bytes)> write;
     ConsoleDevice preview;
@@ -48,7 +50,7 @@ struct RowStream {
 
 // Hands on the buffer's first count bytes and keeps the rest at its front.
 void HandOn(RowStream& stream, std::size_t count) {
-    const std::string_view bytes(stream.buffer.data(), count);
+    const std::string_view bytes(stream.buffer.get(), count);
     if (stream.preview) {
         stream.preview(bytes.substr(stream.previewFrom));
         stream.previewFrom = 0;
@@ -56,7 +58,7 @@ void HandOn(RowStream& stream, std::size_t count) {
     if (stream.webCopy) stream.webCopy(bytes);
     stream.write(bytes);
     stream.handedOn += count;
-    std::memmove(stream.buffer.data(), stream.buffer.data() + count, stream.used - count);
+    std::memmove(stream.buffer.get(), stream.buffer.get() + count, stream.used - count);
     stream.used -= count;
 }
 
@@ -68,7 +70,7 @@ void FlushRows(RowStream& stream) {
 void PutBytes(RowStream& stream, std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t taken = std::min(bytes.size(), kBlockSize - stream.used);
-        std::memcpy(stream.buffer.data() + stream.used, bytes.data(), taken);
+        std::memcpy(stream.buffer.get() + stream.used, bytes.data(), taken);
         stream.used += taken;
         bytes.remove_prefix(taken);
         if (stream.used == kBlockSize) HandOn(stream, kBlockSize);
@@ -76,11 +78,11 @@ void PutBytes(RowStream& stream, std::string_view bytes) {
 }
 
 // Where the next row is composed: room for the longest row and its line end.
-char* RowSpace(RowStream& stream) { return stream.buffer.data() + stream.used; }
+char* RowSpace(RowStream& stream) { return stream.buffer.get() + stream.used; }
 
 // Ends the row of length bytes composed at RowSpace.
 void EndRow(RowStream& stream, std::size_t length) {
-    std::memcpy(stream.buffer.data() + stream.used + length, kLineEnd.data(), kLineEnd.size());
+    std::memcpy(stream.buffer.get() + stream.used + length, kLineEnd.data(), kLineEnd.size());
     stream.used += length + kLineEnd.size();
     ++stream.rows;
     if (stream.used >= kBlockSize) HandOn(stream, kBlockSize);
@@ -94,14 +96,14 @@ void PutRow(RowStream& stream, const Str255& row) {
 // The preview has had all of the colour file's rows it is to show.
 void EndPreview(RowStream& stream) {
     if (!stream.preview) return;
-    stream.preview(std::string_view(stream.buffer.data(), stream.used).substr(stream.previewFrom));
+    stream.preview(std::string_view(stream.buffer.get(), stream.used).substr(stream.previewFrom));
     stream.preview = nullptr;
 }
 
 // The web copy has had all of the colour file's bytes it is made of.
 void EndWebCopy(RowStream& stream) {
     if (!stream.webCopy) return;
-    stream.webCopy(std::string_view(stream.buffer.data(), stream.used));
+    stream.webCopy(std::string_view(stream.buffer.get(), stream.used));
     stream.webCopy = nullptr;
 }
 
