@@ -279,31 +279,33 @@ std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_v
     const char* const in = bytes.data();
     char* const out = line.out;
     std::size_t length = line.length;
+    const std::size_t end = bytes.size();
+    const std::size_t blocksEnd = readable < 16 ? 0 : readable - 15;  // a block may start before it
     std::size_t at = 0;
-    while (at < bytes.size() && at + 16 <= readable && length + kRoomForAStep <= Str255::kMaxLength) {
+    while (at < end && at < blocksEnd && length <= Str255::kMaxLength - kRoomForAStep) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
         auto stops = static_cast<unsigned>(_mm_movemask_epi8(block));
         if (tabs) stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kTab))));
-        if (bytes.size() - at < 16) stops |= 1u << (bytes.size() - at);  // the line's end
-        if (stops == 0) {
-            at += 16;
-            length += 16;
-            continue;
+        const auto plain = static_cast<std::size_t>(std::countr_zero(stops | 0x10000));
+        if (plain >= end - at) {  // the line ends first
+            length += end - at;
+            at = end;
+            break;
         }
-        const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
         at += plain;
         length += plain;
-        if (at == bytes.size()) break;
+        if (plain == 16) continue;
         if (in[at] == kTab) {
             std::memcpy(out + length, "        ", 8);
             length += kTabWidth - length % kTabWidth;
             ++at;
             continue;
         }
-        const std::string_view rest = bytes.substr(at);
+        const std::string_view rest(in + at, bytes.size() - at);  // at is inside the line: no check
         const Utf8Char next = NextUtf8Inline(rest);
-        const std::string_view form = next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint);
+        const std::string_view form =
+            next.codePoint < 0 ? std::string_view(in + at, 1) : FormOf(reader, next.codePoint);
         if (form.size() == 1) out[length] = form[0];
         else std::memcpy(out + length, form.data(), form.size());
         length += form.size();
