@@ -3,14 +3,7 @@
 # program as a nightly script makes it and rendered by Debian's ansilove.
 # Usage: tools/make-picture.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build"
-fi
-cmake --build "$build" --target placardsmith -j"$(nproc)"
-program=$(cd "$build" && pwd)/placardsmith
+source "$(dirname "$0")/built-program.sh"
 
 if ! command -v ansilove >/dev/null 2>&1; then
     apt-get install -y ansilove || { apt-get update && apt-get install -y ansilove; }

@@ -4,14 +4,7 @@
 # side, as headless Chromium shows them.
 # Usage: tools/make-styles.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build"
-fi
-cmake --build "$build" --target placardsmith -j"$(nproc)"
-program=$(cd "$build" && pwd)/placardsmith
+source "$(dirname "$0")/built-program.sh"
 command -v chromium >/dev/null 2>&1 || { apt-get update && apt-get install -y chromium; }
 
 work=$(mktemp -d)
