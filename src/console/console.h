@@ -192,5 +192,13 @@ DrawnPagePointer StartDrawnPage();
 // The bytes through the driver; the rows they scrolled off, oldest first,
 // valid until the next feed.
 const std::vector<PageRow>& FeedDrawnPage(DrawnPage& page, std::string_view bytes);
+// The bytes through the driver a few rows' worth at a time, each row that
+// scrolls off handed to take (as a const PageRow&) while it is in the cache.
+inline constexpr std::size_t kDrawnPieceBytes = 4096;  // about 35 rows of a bulletin
+template <class RowTaker>
+void FeedDrawnPageRows(DrawnPage& page, std::string_view bytes, RowTaker&& take) {
+    for (std::size_t at = 0; at < bytes.size(); at += kDrawnPieceBytes)
+        for (const PageRow& row : FeedDrawnPage(page, bytes.substr(at, kDrawnPieceBytes))) take(row);
+}
 // The rows left on the page, from its top to the last one that is not blank.
 std::vector<PageRow> RowsLeftOnPage(const DrawnPage& page);

@@ -20,9 +20,6 @@ constexpr ScreenAttribute kDefaultAttribute = 0x07;
 // (art drawn without line ends) may hold: the span fed at once is kept below
 // it a row, so that the rare span that goes too far is short to search.
 constexpr std::size_t kGuessedRowBytes = 4 * kPageColumns;
-// The text form feeds the driver so many bytes at once: the rows they
-// scroll off are held until they are written.
-constexpr std::size_t kTextFeedBytes = 4096;
 // The text form writes its rows out once they make this much.
 constexpr std::size_t kTextOutBytes = 64 * 1024;
 
@@ -299,9 +296,7 @@ void WriteDrawnRows(const ViewPieces& next, const RowsOut& write) {
         AppendRowText(text, row);
         if (text.used >= kTextOutBytes) HandOut(text, write);
     };
-    for (std::string_view piece = next(); !piece.empty(); piece = next())
-        for (std::size_t at = 0; at < piece.size(); at += kTextFeedBytes)
-            for (const PageRow& row : FeedDrawnPage(*drawn, piece.substr(at, kTextFeedBytes))) append(row);
+    for (std::string_view piece = next(); !piece.empty(); piece = next()) FeedDrawnPageRows(*drawn, piece, append);
     for (const PageRow& row : RowsLeftOnPage(*drawn)) append(row);
     if (text.used > 0) HandOut(text, write);
 }

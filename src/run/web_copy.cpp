@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view kHtmlSuffix = ".html";
 constexpr std::string_view kPngSuffix = ".png";
-constexpr std::size_t kDrawnPiece = 4096;      // of the colour file, about 35 rows
 constexpr std::size_t kPageBlock = 64 * 1024;  // of the page's lines, written at once
 
 Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix) {
@@ -36,16 +35,13 @@ void StartPage(Console& console, WebCopy& web, ScreenAttribute attribute) {
     WriteBytes(console, *web.page, HtmlPageHead(web.title, attribute));
 }
 
-// Rows of the page made into its lines, after its head; a block of lines
+// A row of the page made into its line, after its head; a block of lines
 // written whenever it is made.
-void AppendPageRows(Console& console, WebCopy& web, std::span<const PageRow> rows) {
-    if (rows.empty()) return;
-    if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute(rows));
-    for (const PageRow& row : rows) {
-        if (web.linesMade + kHtmlRowRoom > web.lines.size()) WritePageLines(console, web);
-        const char* const end = PutHtmlRow(web.lines.data() + web.linesMade, row, *web.pageAttribute);
-        web.linesMade = static_cast<std::size_t>(end - web.lines.data());
-    }
+void AppendPageRow(Console& console, WebCopy& web, const PageRow& row) {
+    if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({&row, 1}));
+    if (web.linesMade + kHtmlRowRoom > web.lines.size()) WritePageLines(console, web);
+    const char* const end = PutHtmlRow(web.lines.data() + web.linesMade, row, *web.pageAttribute);
+    web.linesMade = static_cast<std::size_t>(end - web.lines.data());
 }
 
 }  // namespace
@@ -74,16 +70,13 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
     return [&console, &web](std::string_view bytes) {
         if (web.picture != nullptr) web.colorBytes += bytes;
         if (web.page == nullptr) return;
-        // The driver's rows made into lines while they are in the cache: the
-        // bytes fed a piece at a time.
-        for (std::size_t at = 0; at < bytes.size(); at += kDrawnPiece)
-            AppendPageRows(console, web, FeedDrawnPage(*web.drawn, bytes.substr(at, kDrawnPiece)));
+        FeedDrawnPageRows(*web.drawn, bytes, [&](const PageRow& row) { AppendPageRow(console, web, row); });
     };
 }
 
 void WriteWebCopy(Console& console, WebCopy& web) {
     if (web.page != nullptr) {
-        AppendPageRows(console, web, RowsLeftOnPage(*web.drawn));
+        for (const PageRow& row : RowsLeftOnPage(*web.drawn)) AppendPageRow(console, web, row);
         if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({}));
         WritePageLines(console, web);
         WriteBytes(console, *web.page, HtmlPageTail());
