@@ -52,6 +52,13 @@ unsigned ControlBits(const char* bytes) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk)));
 }
+
+// The bits of Bits for each sixteen of the 64 bytes at window, one bit a byte.
+template <unsigned (*Bits)(const char*)>
+std::uint64_t WindowMarks(const char* window) {
+    return Bits(window) | static_cast<std::uint64_t>(Bits(window + 16)) << 16 |
+           static_cast<std::uint64_t>(Bits(window + 32)) << 32 | static_cast<std::uint64_t>(Bits(window + 48)) << 48;
+}
 #endif
 
 // The length of the run of bytes at the start of bytes that are no console
@@ -199,10 +206,7 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
         column %= kPageColumns;
     };
     for (std::size_t base = 0; base + kWindow <= bytes.size(); base += kWindow) {
-        const char* const window = bytes.data() + base;
-        std::uint64_t marks = ControlBits(window) | static_cast<std::uint64_t>(ControlBits(window + 16)) << 16 |
-                              static_cast<std::uint64_t>(ControlBits(window + 32)) << 32 |
-                              static_cast<std::uint64_t>(ControlBits(window + 48)) << 48;
+        std::uint64_t marks = WindowMarks<ControlBits>(bytes.data() + base);
         if (pos > base) marks &= ~std::uint64_t{0} << (pos - base);  // a colour reached into the window
         for (; marks != 0; marks &= marks - 1) {
             const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
@@ -263,11 +267,7 @@ std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     std::size_t pos = 0;  // the bytes before it are taken; the text from it on is drawn at the next control
     std::size_t base = 0;
     for (; base + kWindow <= bytes.size(); base += kWindow) {
-        const char* const window = bytes.data() + base;
-        std::uint64_t marks = ConsoleControlBits(window) |
-                              static_cast<std::uint64_t>(ConsoleControlBits(window + 16)) << 16 |
-                              static_cast<std::uint64_t>(ConsoleControlBits(window + 32)) << 32 |
-                              static_cast<std::uint64_t>(ConsoleControlBits(window + 48)) << 48;
+        std::uint64_t marks = WindowMarks<ConsoleControlBits>(bytes.data() + base);
         for (; marks != 0; marks &= marks - 1) {
             const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
             const char byte = bytes[at];
