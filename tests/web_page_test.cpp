@@ -75,8 +75,6 @@ using ShownRow = std::vector<ShownCell>;
 std::string Unescaped(std::string_view entity) {
     if (entity == "&amp;") return "&";
     if (entity == "&lt;") return "<";
-    if (entity == "&gt;") return ">";
-    if (entity == "&quot;") return "\"";
     ADD_FAILURE() << "unexpected reference " << entity;
     return {};
 }
@@ -108,8 +106,6 @@ std::vector<ShownRow> ShownRows(const std::string& html) {
             at = semicolon + 1;
         } else {
             EXPECT_NE(html[at], '<') << "a tag in the text: " << html.substr(at, 20);
-            EXPECT_NE(html[at], '>');
-            EXPECT_NE(html[at], '"');
             std::size_t length = 1;
             while (at + length < end && (static_cast<unsigned char>(html[at + length]) & 0xC0) == 0x80) ++length;
             rows.back().push_back({html.substr(at, length), attribute});
@@ -247,8 +243,6 @@ TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
         switch (c) {
         case '&': return std::string("&amp;");
         case '<': return std::string("&lt;");
-        case '>': return std::string("&gt;");
-        case '"': return std::string("&quot;");
         case 0xFF: return std::string("\u00a0");
         default: return std::string(GlyphUtf8(c));
         }
@@ -272,7 +266,7 @@ TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
             }
 }
 
-// HTML's own characters are references, the hard space U+00A0, character 0
+// & and < are references (" and > need none outside an attribute), the hard space U+00A0, character 0
 // a blank and the control characters their glyphs, in the rows and the title.
 TEST(WebPage, CharactersAreTheirGlyphsEscapedInTheRowsAndTheTitle) {
     const std::string text = "&<>\"\xff\x01\x7f\xdb";
@@ -281,7 +275,7 @@ TEST(WebPage, CharactersAreTheirGlyphsEscapedInTheRowsAndTheTitle) {
         row[column].character = static_cast<std::uint8_t>(text[column]);
     row[text.size()].character = 0;
     const std::string html = HtmlPage({row}, text);
-    const std::string escaped = "&amp;&lt;&gt;&quot;\u00a0\u263a\u2302\u2588";
+    const std::string escaped = "&amp;&lt;>\"\u00a0\u263a\u2302\u2588";
     EXPECT_EQ(Title(html), escaped);
     EXPECT_NE(html.find("<pre>" + escaped + "  "), std::string::npos);
 }

@@ -69,13 +69,13 @@ std::string StyleSheet(ScreenAttribute page) {
 }
 
 // A code page 437 character as the page's text: its glyph, the hard space as
-// U+00A0, HTML's own characters as references.
+// U+00A0, the two characters that text may not hold as they are (& and <) as
+// references. The page has no text inside an attribute, so " and > stand as
+// they are.
 std::string CellText(std::uint8_t character) {
     switch (character) {
     case '&': return "&amp;";
     case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
     case 0xFF: return "\u00a0";
     default: return std::string(GlyphUtf8(character));
     }
@@ -104,7 +104,7 @@ struct Piece {
     std::array<char, kSlot> bytes{};
     std::size_t size = 0;
 };
-constexpr std::size_t kTextSlot = 8;   // "&quot;", or a glyph's three UTF-8 bytes
+constexpr std::size_t kTextSlot = 8;   // "&amp;", or a glyph's three UTF-8 bytes
 constexpr std::size_t kSpanSlot = 16;  // "<span class=c1f>"
 constexpr std::string_view kSpanEnd = "</span>";
 // A row's HTML at its longest: a span for every cell.
@@ -123,15 +123,19 @@ Piece<kSlot> PieceOf(const std::string& bytes) {
     return piece;
 }
 
-const Pieces& PagePieces() {
-    static const Pieces pieces = [] {
-        Pieces made;
-        for (std::size_t value = 0; value < 256; ++value) {
-            made.text[value] = PieceOf<kTextSlot>(CellText(static_cast<std::uint8_t>(value)));
-            made.spanStart[value] = PieceOf<kSpanSlot>(SpanStart(static_cast<ScreenAttribute>(value)));
-        }
-        return made;
-    }();
+Pieces MadePieces() {
+    Pieces made;
+    for (std::size_t value = 0; value < 256; ++value) {
+        made.text[value] = PieceOf<kTextSlot>(CellText(static_cast<std::uint8_t>(value)));
+        made.spanStart[value] = PieceOf<kSpanSlot>(SpanStart(static_cast<ScreenAttribute>(value)));
+    }
+    return made;
+}
+
+// Made on the first use, so that a run without a page makes none; inline, as
+// every row asks for them.
+[[gnu::always_inline]] inline const Pieces& PagePieces() {
+    static const Pieces pieces = MadePieces();
     return pieces;
 }
 
@@ -161,49 +165,33 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
 // The fast path of a run: eight cells at once (a cell is its character byte,
 // then its attribute byte), when all eight look alike in the run's attribute
 // (in it, or spaces on its background) and their characters stand for
-// themselves in HTML (20h-7Eh but " & < >), as their text slots say; their
+// themselves in HTML (20h-7Eh but & and <), as their text slots say; their
 // characters are then packed into the row. It must put what the cell-by-cell
 // loop puts, as WebPage.EveryCharacterAtEveryColumnIsItsOwnText holds it to
 // (CI runs the web page's tests in the portable build too, without it).
 constexpr std::size_t kOctet = 8;
 
-// The run's attribute in the forms the test of eight cells takes, made once
-// a run. A cell is taken as a 16-bit number, its character plus its
-// attribute times 256: less a space in the run's attribute, a cell in
-// the run with a character of 20h-7Eh is 0-5Eh, and with its sign bit turned
-// over no more than 5Eh - 8000h.
-struct OctetTest {
-    __m128i first;
-    __m128i signBit;
-    __m128i most;
-    __m128i quote, ampersand, less, greater;  // HTML's own characters in the run
-    __m128i backgroundBits;
-    __m128i blankOnBackground;  // a space in any attribute of the run's background
-};
+// The run's attribute where a cell holds it, the one thing of the test made
+// for each run: a cell taken as a 16-bit number (its character plus its
+// attribute times 256) and turned over by it is its character alone when it
+// is in the run's attribute, and its background bits are 0 when it is on the
+// run's background.
+__m128i OctetKey(ScreenAttribute run) { return _mm_set1_epi16(static_cast<short>(run << 8)); }
 
-OctetTest OctetTestFor(ScreenAttribute run) {
-    const auto inRun = [run](char c) { return _mm_set1_epi16(static_cast<short>(run << 8 | c)); };
-    return {inRun(' '),
-            _mm_set1_epi16(static_cast<short>(0x8000)),
-            _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20))),
-            inRun('"'),
-            inRun('&'),
-            inRun('<'),
-            inRun('>'),
-            _mm_set1_epi16(static_cast<short>(kBackgroundBits << 8 | 0xFF)),
-            _mm_set1_epi16(static_cast<short>((run & kBackgroundBits) << 8 | ' '))};
-}
-
-bool PutPlainOctet(char*& out, const Cell* cells, const OctetTest& test) {
+bool PutPlainOctet(char*& out, const Cell* cells, __m128i key) {
     static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
     __m128i pairs;
     std::memcpy(&pairs, cells, sizeof pairs);
-    const __m128i outside = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(pairs, test.first), test.signBit), test.most);
-    const __m128i own =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(pairs, test.quote), _mm_cmpeq_epi16(pairs, test.ampersand)),
-                     _mm_or_si128(_mm_cmpeq_epi16(pairs, test.less), _mm_cmpeq_epi16(pairs, test.greater)));
-    const __m128i blank = _mm_cmpeq_epi16(_mm_and_si128(pairs, test.backgroundBits), test.blankOnBackground);
-    if (_mm_movemask_epi8(_mm_andnot_si128(blank, _mm_or_si128(outside, own))) != 0) return false;
+    const __m128i own = _mm_xor_si128(pairs, key);
+    // 20h-7Eh: less 20h, with the sign bit turned over, no more than 5Eh - 8000h.
+    const __m128i outside = _mm_cmpgt_epi16(
+        _mm_xor_si128(_mm_sub_epi16(own, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(0x8000))),
+        _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20))));
+    const __m128i reference =
+        _mm_or_si128(_mm_cmpeq_epi16(own, _mm_set1_epi16('&')), _mm_cmpeq_epi16(own, _mm_set1_epi16('<')));
+    const __m128i blank = _mm_cmpeq_epi16(
+        _mm_and_si128(own, _mm_set1_epi16(static_cast<short>(kBackgroundBits << 8 | 0xFF))), _mm_set1_epi16(' '));
+    if (_mm_movemask_epi8(_mm_andnot_si128(blank, _mm_or_si128(outside, reference))) != 0) return false;
     const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
     out += kOctet;
@@ -225,8 +213,8 @@ char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
     std::size_t cell = 0;
     while (true) {
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-        const OctetTest test = OctetTestFor(run);
-        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], test)) cell += kOctet;
+        const __m128i key = OctetKey(run);
+        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], key)) cell += kOctet;
 #endif
         for (; cell < row.size() && LooksAlikeIn(row[cell], run); ++cell)
             out = Put(out, pieces.text[row[cell].character]);
