@@ -118,6 +118,16 @@ TEST(TextReaderRules, LinesOfFilesOfEveryKind) {
          "a\n" + kEAcute + "\t" + kEllipsis + "x\ty" + kEAcute + "\nand the line after it\n",
          kTextFile,
          {"a", "\x82       ...x    y\x82", "and the line after it"}},
+        {"UTF-8: bytes of no sequence kept, a mark dropped, letters and box drawing, between lines",
+         kBom +
+             "a\nx\xC0\xAF\xED\xA0\x80\x80"
+             "e\xCC\x81\xC3\x84\xE2\x95\x90\xE0\x80\x80y\xC3(\xE2\x80z\xE1(\x80\n" +
+             std::string(40, 'b') + "\n",
+         kTextFile,
+         {"a",
+          "x\xC0\xAF\xED\xA0\x80\x80"
+          "e\x8E\xCD\xE0\x80\x80y\xC3(\xE2\x80z\xE1(\x80",
+          std::string(40, 'b')}},
         {"UTF-8: a tab's blanks cut at 255",
          kEAcute + "\n" + std::string(250, 'a') + "\tb\n",
          kTextFile,

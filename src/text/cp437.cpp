@@ -5,6 +5,7 @@
 #include <array>
 
 #include "text/text.h"
+#include "text_private.h"
 
 namespace {
 
@@ -190,17 +191,6 @@ std::string_view SearchedForm(char32_t codePoint) {
     return kForms[static_cast<std::size_t>(found - kFormPoints.begin())].text;
 }
 
-// The forms of U+0080 to U+25FF (Latin letters to box drawing, what a text
-// is mostly made of) looked up at once instead of searched: each form is at
-// most three characters.
-constexpr char32_t kDirectEnd = 0x2600;
-constexpr std::size_t kLongestForm = 3;
-struct DirectForm {
-    std::uint8_t size;
-    std::array<char, kLongestForm> text;
-};
-using DirectForms = std::array<DirectForm, kDirectEnd - 0x80>;
-
 constexpr DirectForm DirectFormOf(std::string_view form) {
     DirectForm entry{static_cast<std::uint8_t>(form.size()), {}};
     for (std::size_t i = 0; i < form.size(); ++i) entry.text[i] = form[i];
@@ -221,9 +211,10 @@ constexpr DirectForms MakeDirectForms() {
 }
 static_assert(std::all_of(kForms.begin(), kForms.end(),
                           [](const Replacement& form) { return form.text.size() <= kLongestForm; }));
-constexpr DirectForms kDirectForms = MakeDirectForms();
 
 }  // namespace
+
+constexpr DirectForms kDirectForms = MakeDirectForms();
 
 std::string_view GlyphUtf8(std::uint8_t character) { return {kUtf8[character].bytes, kUtf8[character].size}; }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #endif
 
 #include "text/text.h"
+#include "text_private.h"
 
 namespace {
 
@@ -264,6 +266,38 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
 }
 
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// A character of the direct table at the low end of a word of four bytes:
+// its entry's index and its length, or length 0. Two-byte sequences and the
+// three-byte ones that NextUtf8Inline takes, decoded as NextUtf8 decodes them.
+struct DirectCharacter {
+    std::uint32_t index;
+    std::size_t length;
+};
+[[gnu::always_inline]] inline DirectCharacter DirectCharacterIn(std::uint32_t word) {
+    const std::uint32_t lead = word & 0xFF;
+    if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2) return {((word & 0x1F) << 6 | (word >> 8 & 0x3F)) - 0x80, 2};
+    if ((word & 0xC0C0F0) == 0x8080E0 && lead >= 0xE1 && lead <= 0xEC) {
+        const std::uint32_t codePoint = (word & 0x0F) << 12 | (word >> 8 & 0x3F) << 6 | (word >> 16 & 0x3F);
+        if (codePoint < kDirectEnd) return {codePoint - 0x80, 3};
+    }
+    return {0, 0};
+}
+
+// A form of the direct table put at out, as FormOf and PutShort put it: its
+// bytes moved as one word (the entry's size byte shifted out), into room of
+// four bytes, a form of none counted in unknown; returns its size.
+[[gnu::always_inline]] inline std::size_t PutDirectForm(char* out, const DirectForm& form, int& unknown) {
+    static_assert(sizeof(DirectForm) == 4 && offsetof(DirectForm, text) == 1);
+    static_assert(std::endian::native == std::endian::little);
+    constexpr std::uint32_t kNoFormEntry = 1 | static_cast<std::uint32_t>(kNoFormMark) << 8;  // the rest zeros
+    std::uint32_t entry;
+    std::memcpy(&entry, &form, sizeof entry);
+    unknown += entry == kNoFormEntry;
+    const std::uint32_t text = entry >> 8;
+    std::memcpy(out, &text, sizeof text);
+    return form.size;
+}
+
 // ConvertUtf8 of a whole line (final), in one pass that keeps the line's
 // length in a register: sixteen bytes looked at and moved at once, the
 // plain ones among them kept, then the tab or character that stopped them.
@@ -279,6 +313,7 @@ std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_v
     const char* const in = bytes.data();
     char* const out = line.out;
     std::size_t length = line.length;
+    int unknown = 0;  // characters without a form
     const std::size_t end = bytes.size();
     const std::size_t blocksEnd = readable < 16 ? 0 : readable - 15;  // a block may start before it
     std::size_t at = 0;
@@ -302,15 +337,21 @@ std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_v
             ++at;
             continue;
         }
-        const std::string_view rest(in + at, bytes.size() - at);  // at is inside the line: no check
-        const Utf8Char next = NextUtf8Inline(rest);
+        std::uint32_t word;  // the character's bytes and those after it, inside what may be read
+        std::memcpy(&word, in + at, sizeof word);
+        if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
+            length += PutDirectForm(out + length, kDirectForms[direct.index], unknown);
+            at += direct.length;
+            continue;
+        }
+        const Utf8Char next = NextUtf8Inline(std::string_view(in + at, end - at));  // at is inside the line
         const std::string_view form =
             next.codePoint < 0 ? std::string_view(in + at, 1) : FormOf(reader, next.codePoint);
-        if (form.size() == 1) out[length] = form[0];
-        else std::memcpy(out + length, form.data(), form.size());
+        std::memcpy(out + length, form.data(), form.size());
         length += form.size();
         at += next.length;
     }
+    reader.unknownInLine += unknown;
     line.length = length;
     if (at < bytes.size()) ConvertUtf8(reader, line, bytes.substr(at), readable - at, true);
     return bytes.size();
