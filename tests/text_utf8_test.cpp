@@ -128,6 +128,10 @@ TEST(TextReaderRules, LinesOfFilesOfEveryKind) {
           "x\xC0\xAF\xED\xA0\x80\x80"
           "e\x8E\xCD\xE0\x80\x80y\xC3(\xE2\x80z\xE1(\x80",
           std::string(40, 'b')}},
+        {"UTF-8: a lead byte at a line's end, two bytes before the text's",
+         kBom + kEAcute + "\n" + std::string(15, 'x') + "\xC3\nb",
+         kTextFile,
+         {"\x82", std::string(15, 'x') + "\xC3", "b"}},
         {"UTF-8: a tab's blanks cut at 255",
          kEAcute + "\n" + std::string(250, 'a') + "\tb\n",
          kTextFile,

@@ -304,8 +304,8 @@ struct DirectCharacter {
 // It must give what ConvertUtf8 gives; TextReaderRules reads every text both
 // ways (a line between others is taken here: the first is read before any
 // view), and the dos_line fuzz target holds the views to the rules. Near 255
-// characters, and within sixteen bytes of what may be read, ConvertUtf8 takes
-// the rest.
+// characters, and within nineteen bytes of what may be read, ConvertUtf8
+// takes the rest.
 std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
     static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
     constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
@@ -315,7 +315,10 @@ std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_v
     std::size_t length = line.length;
     int unknown = 0;  // characters without a form
     const std::size_t end = bytes.size();
-    const std::size_t blocksEnd = readable < 16 ? 0 : readable - 15;  // a block may start before it
+    // A block may start before blocksEnd: its sixteen bytes, and the word of
+    // four from a character that stops it, are all in what may be read.
+    constexpr std::size_t kReadAhead = 16 + 3;
+    const std::size_t blocksEnd = readable < kReadAhead ? 0 : readable - kReadAhead + 1;
     std::size_t at = 0;
     while (at < end && at < blocksEnd && length <= Str255::kMaxLength - kRoomForAStep) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
