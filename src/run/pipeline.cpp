@@ -254,6 +254,10 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     WriteHeaderRows(streams, config, style, DateTextOf(local), TimeTextOf(local));
     const TextNotes notes = WriteBodyRows(console, streams, config, style, job, inputFd);
     WriteFooterRows(streams, config, style, job.scrollStop);
+    // The preview's last rows shown now, as the DOS console showed every row
+    // as it was written, not after the files' syncs: a terminal that went away
+    // meanwhile ends the run here, before anything is published.
+    if (consoleDevice) Present(console);
     EndWebCopy(streams.color.rows);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
 
