@@ -171,7 +171,11 @@ inline bool IsConsoleControl(std::uint8_t byte) { return kConsoleControls[byte];
 template <bool kStores>
 [[gnu::always_inline]] inline void AnsiDraw(TextPage& page, std::string_view characters, ScreenAttribute attribute) {
     if constexpr (kStores) {
-        if (characters.size() < static_cast<std::size_t>(kPageColumns - page.column + 1)) {
+        if (characters.size() == 1 && page.column < kPageColumns) {  // a frame's glyph, most often
+            MutableRow(page, page.row)[static_cast<std::size_t>(page.column - 1)] =
+                Cell{static_cast<std::uint8_t>(characters[0]), attribute};
+            ++page.column;
+        } else if (characters.size() < static_cast<std::size_t>(kPageColumns - page.column + 1)) {
             StoreCells(MutableRow(page, page.row).data() + (page.column - 1), characters, attribute);
             page.column += static_cast<int>(characters.size());
         } else {

@@ -15,6 +15,7 @@ bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns 
 void BlankRow(PageRow& row, ScreenAttribute attribute) {
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     const __m128i blanks = _mm_set1_epi16(static_cast<short>(' ' | attribute << 8));
+#pragma GCC unroll 10  // ten stores, not a loop of ten (a row scrolls in for every line of a long bulletin)
     for (std::size_t cell = 0; cell < row.size(); cell += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&row[cell]), blanks);
 #else
@@ -26,7 +27,7 @@ void BlankRow(PageRow& row, ScreenAttribute attribute) {
 void ScrollUp(TextPage& page, ScreenAttribute attribute) {
     if (page.scrolledOff != nullptr) page.scrolledOff->push_back(MutableRow(page, 1));
     ++page.scrolls;
-    page.firstRow = (page.firstRow + 1) % kPageRows;
+    page.firstRow = page.firstRow + 1 == kPageRows ? 0 : page.firstRow + 1;
     BlankRow(MutableRow(page, kPageRows), attribute);
 }
 
