@@ -565,6 +565,13 @@ void RefuseUnnamableFiles(Console& console, const BulletinJob& job) {
                               NulNameReason(holdsNul(job.baseName) ? -1 : static_cast<int>(index)));
 }
 
+void StartBulletinFileSync(Console& console, const BulletinFile& file) {
+    if (file.way != BulletinFile::Way::Replace) return;
+    // Where the file system cannot start it early, the fsync does it all.
+    if (sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL && errno != ENOSYS)
+        EndRunWithIoError(console, file.name.View(), "sync", errno);
+}
+
 void FinishBulletinFile(Console& console, BulletinFile& file) {
     if (file.way != BulletinFile::Way::Replace) return;
     KeepOwnerAndMode(console, file);

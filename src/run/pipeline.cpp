@@ -135,9 +135,9 @@ void OpenOutput(Console& console, OutputFile& output, BulletinFile& file) {
     };
 }
 
-void FinishOutput(Console& console, OutputFile& output) {
+void FlushOutput(Console& console, OutputFile& output) {
     FlushRows(output.rows);
-    FinishBulletinFile(console, *output.file);
+    StartBulletinFileSync(console, *output.file);
 }
 
 // One row to the three files, in the order plain, mono, colour; the colour
@@ -266,11 +266,16 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
         AppendSauce(streams.mono.rows, config, local, SauceFileType::Ansi);
         AppendSauce(streams.plain.rows, config, local, SauceFileType::Ascii);
     }
-    FinishOutput(console, streams.plain);
-    FinishOutput(console, streams.mono);
-    FinishOutput(console, streams.color);
-    // The web copy on the disk before anything is published, and published after the bulletins.
+    // Every file written, and its writing to the disk started, before the
+    // first sync waits: the syncs then wait for one another's writes at once.
+    FlushOutput(console, streams.plain);
+    FlushOutput(console, streams.mono);
+    FlushOutput(console, streams.color);
     WriteWebCopy(console, web);
+    for (OutputFile* output : {&streams.plain, &streams.mono, &streams.color})
+        FinishBulletinFile(console, *output->file);
+    // The web copy on the disk before anything is published, and published after the bulletins.
+    FinishWebCopy(console, web);
     // One set under the folders' locks: the bulletins renamed first, then the web copy.
     PublishBulletinFiles(console, files);
     if (!consoleDevice) return notes;

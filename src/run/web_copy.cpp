@@ -80,11 +80,16 @@ void WriteWebCopy(Console& console, WebCopy& web) {
         if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({}));
         WritePageLines(console, web);
         WriteBytes(console, *web.page, HtmlPageTail());
-        FinishBulletinFile(console, *web.page);
+        StartBulletinFileSync(console, *web.page);
     }
     if (web.picture == nullptr) return;
     const PngOutcome picture = PngPicture(web.colorBytes);
     if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
     WriteBytes(console, *web.picture, picture.bytes);
-    FinishBulletinFile(console, *web.picture);
+    StartBulletinFileSync(console, *web.picture);
+}
+
+void FinishWebCopy(Console& console, WebCopy& web) {
+    for (BulletinFile* file : {web.page, web.picture})
+        if (file != nullptr) FinishBulletinFile(console, *file);
 }
