@@ -319,12 +319,14 @@ std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_v
     // four from a character that stops it, are all in what may be read.
     constexpr std::size_t kReadAhead = 16 + 3;
     const std::size_t blocksEnd = readable < kReadAhead ? 0 : readable - kReadAhead + 1;
+    // The bytes that stop a block: those above 7Fh, and tabs when they are
+    // expanded (else the test is for 80h, which stops it anyway).
+    const __m128i tab = _mm_set1_epi8(static_cast<char>(tabs ? kTab : 0x80));
     std::size_t at = 0;
     while (at < end && at < blocksEnd && length <= Str255::kMaxLength - kRoomForAStep) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
-        auto stops = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (tabs) stops |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kTab))));
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, tab))));
         const auto plain = static_cast<std::size_t>(std::countr_zero(stops | 0x10000));
         if (plain >= end - at) {  // the line ends first
             length += end - at;
