@@ -11,7 +11,8 @@
 # without them and against Debian's ansilove drawing the colour file alone,
 # at 1,000 and 60,000 lines (about the tallest bulletin libpng writes a
 # picture of), and --html at 100,000 lines.
-# Prints wall and processor time, the ratios against the floor, the peak
+# Prints wall and processor time, the ratios against the floor (the wall
+# ratio's median and its range over the rounds), the peak
 # memory (and whether it stays flat from 1,000 lines to 10,000,000), the preview's processor time against the pipeline's, and the
 # instructions per body line (callgrind).
 # The texts and the files are made in a new folder under TMPDIR (default
@@ -49,8 +50,9 @@ head -n 100000 REPEATED > SHORT
 # all alike; each run starts after a sync, so that none pays for writing back
 # the files of the run before it. A command's figures are its medians over the
 # rounds, and its ratios the medians of its ratios to the floor's run of the
-# same round. Processor time is user + system as the kernel accounts it
-# (timed-run); the peak is the largest resident memory of any of its runs.
+# same round ("rounds": the smallest and largest of its wall ratios).
+# Processor time is user + system as the kernel accounts it (timed-run); the
+# peak is the largest resident memory of any of its runs.
 rounds=${ROUNDS:-7}
 
 # One run of a command: wall seconds, processor seconds, peak KiB.
@@ -59,7 +61,7 @@ once() {
     "$timed" "$1"
 }
 
-row() { printf '%-34s %9s %9s %9s %9s %10s\n' "$@"; }
+row() { printf '%-34s %9s %9s %11s %9s %9s %10s\n' "$@"; }
 
 # The three byte counts of a text's bulletin files, as floor-writer's arguments.
 floor_args() {
@@ -82,7 +84,7 @@ table() {
         for i in "${!commands[@]}"; do echo "$round $i $(once "${commands[$i]}")" >> runs; done
     done
     echo
-    row "$title" "wall s" "x floor" "cpu s" "x floor" "peak KiB"
+    row "$title" "wall s" "x floor" "rounds" "cpu s" "x floor" "peak KiB"
     for i in "${!commands[@]}"; do
         # shellcheck disable=SC2046
         row "${names[$i]}" $(awk -v c="$i" -f "$root/bench/medians.awk" runs)

@@ -1,7 +1,7 @@
 # Reads compare.sh's runs (round, command, wall s, cpu s, peak KiB a line).
 # With c: prints command c's median wall, its median wall ratio to command f
-# (default 0, the floor) in the same round, its median processor time and
-# ratio, and its largest peak. With field=cpu: only the median processor-time
+# (default 0, the floor) in the same round and the smallest and largest of
+# those ratios, its median processor time and ratio, and its largest peak. With field=cpu: only the median processor-time
 # ratio of c to f, then its smallest and its largest over the rounds.
 function median(list, n,    i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
@@ -24,5 +24,7 @@ END {
         printf "%.2f (rounds %.2f to %.2f)\n", median(cr, n), low, high
         exit
     }
-    printf "%.4f %.2f %.3f %.2f %d\n", median(w, n), median(wr, n), median(p, n), median(cr, n), top
+    low = wr[1]; high = wr[1]
+    for (i = 2; i <= n; i++) { if (wr[i] < low) low = wr[i]; if (wr[i] > high) high = wr[i] }
+    printf "%.4f %.2f %.2f-%.2f %.3f %.2f %d\n", median(w, n), median(wr, n), low, high, median(p, n), median(cr, n), top
 }
