@@ -565,17 +565,20 @@ void RefuseUnnamableFiles(Console& console, const BulletinJob& job) {
                               NulNameReason(holdsNul(job.baseName) ? -1 : static_cast<int>(index)));
 }
 
-void StartBulletinFileSync(Console& console, const BulletinFile& file) {
-    if (file.way != BulletinFile::Way::Replace) return;
-    // Where the file system cannot start it early, the fsync does it all.
-    if (sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL && errno != ENOSYS)
-        EndRunWithIoError(console, file.name.View(), "sync", errno);
-}
-
-void FinishBulletinFile(Console& console, BulletinFile& file) {
-    if (file.way != BulletinFile::Way::Replace) return;
-    KeepOwnerAndMode(console, file);
-    if (fsync(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "sync", errno);
+void SyncBulletinFiles(Console& console, std::span<BulletinFile> files) {
+    // Each new file's writing started (not waited for) before the first
+    // fsync waits, so that the later ones find their data written and the
+    // journal committed; where the file system cannot start it early, the
+    // fsync does it all.
+    for (const BulletinFile& file : files)
+        if (file.way == BulletinFile::Way::Replace && sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 &&
+            errno != EINVAL && errno != ENOSYS)
+            EndRunWithIoError(console, file.name.View(), "sync", errno);
+    for (BulletinFile& file : files) {
+        if (file.way != BulletinFile::Way::Replace) continue;
+        KeepOwnerAndMode(console, file);
+        if (fsync(file.fd) != 0) EndRunWithIoError(console, file.name.View(), "sync", errno);
+    }
 }
 
 [[gnu::cold]] void PublishBulletinFiles(Console& console, std::span<BulletinFile> files) {

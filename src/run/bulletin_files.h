@@ -45,12 +45,9 @@ int OpenTextFile(Console& console, const Str255& path);
 // ends the run (file error screen) on any fault, before any file is created.
 std::vector<BulletinFile> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd,
                                             const std::vector<Str255>& more);
-// All written: its writing to the disk started, not waited for, so that the
-// syncs of a run's files that follow wait for all their writes at once
-// rather than each for its own in turn.
-void StartBulletinFileSync(Console& console, const BulletinFile& file);
-// All written: permission bits and owner kept, flushed to the disk; still open.
-void FinishBulletinFile(Console& console, BulletinFile& file);
+// All of a run's files written: each one's permission bits and owner kept,
+// and all flushed to the disk together; still open.
+void SyncBulletinFiles(Console& console, std::span<BulletinFile> files);
 // One run's set at a time, under a lock on each folder: every new file
 // renamed onto its name (in the order given: the bulletins, then the web
 // copy), or copied into it where the folder lets the run write the file but

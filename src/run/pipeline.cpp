@@ -107,16 +107,11 @@ void EndWebCopy(RowStream& stream) {
     stream.webCopy = nullptr;
 }
 
-// A bulletin file being written (one of those RunBulletin opened), and its rows.
-struct OutputFile {
-    BulletinFile* file = nullptr;
-    RowStream rows;
-};
-
+// The rows of the three bulletin files being written.
 struct Streams {
-    OutputFile plain;
-    OutputFile mono;
-    OutputFile color;
+    RowStream plain;
+    RowStream mono;
+    RowStream color;
 };
 
 int OpenInput(Console& console, const Str255& path) {
@@ -128,24 +123,19 @@ int OpenInput(Console& console, const Str255& path) {
     EndRunOnFileError(console, path, FailureReason(FileFailure::Open, EISDIR));
 }
 
-void OpenOutput(Console& console, OutputFile& output, BulletinFile& file) {
-    output.file = &file;
-    output.rows.write = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
+// The rows of a bulletin file that RunBulletin opened written into it.
+void OpenOutput(Console& console, RowStream& output, BulletinFile& file) {
+    output.write = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
         if (const int error = WriteAll(fd, bytes); error != 0) EndRunWithIoError(console, name.View(), "write", error);
     };
-}
-
-void FlushOutput(Console& console, OutputFile& output) {
-    FlushRows(output.rows);
-    StartBulletinFileSync(console, *output.file);
 }
 
 // One row to the three files, in the order plain, mono, colour; the colour
 // form reaches the preview with the colour file's bytes.
 void Route(Streams& streams, const Str255& plain, const Str255& mono, const Str255& color) {
-    PutRow(streams.plain.rows, plain);
-    PutRow(streams.mono.rows, mono);
-    PutRow(streams.color.rows, color);
+    PutRow(streams.plain, plain);
+    PutRow(streams.mono, mono);
+    PutRow(streams.color, color);
 }
 
 void RouteColorRow(Streams& streams, const RowForms& row) { Route(streams, row.plain, row.plain, row.color); }
@@ -155,9 +145,9 @@ void RoutePlainRow(Streams& streams, const Str255& row) { Route(streams, row, ro
 // A body row composed straight into the files: the plain form for the plain
 // and mono files, the colour form for the colour file.
 void RouteBodyRow(Streams& streams, const BodyRowLayout& layout, std::string_view line) {
-    RowStream& plain = streams.plain.rows;
-    RowStream& mono = streams.mono.rows;
-    RowStream& color = streams.color.rows;
+    RowStream& plain = streams.plain;
+    RowStream& mono = streams.mono;
+    RowStream& color = streams.color;
     const BodyRowLengths lengths = ComposeBodyRows(layout, line, {RowSpace(plain), RowSpace(mono), RowSpace(color)});
     EndRow(plain, lengths.plain);
     EndRow(mono, lengths.plain);
@@ -207,7 +197,7 @@ void WriteFooterRows(Streams& streams, const BulletinConfig& config, const Borde
     RoutePlainRow(streams, UnderBannerRow(style));
     // Deliberately not on the console: the DOS program's preview never showed
     // the scroll-stop line, which is for the BBS caller's terminal alone.
-    EndPreview(streams.color.rows);
+    EndPreview(streams.color);
     if (!scrollStop) return;
     const RowForms stop = ScrollStopLine(config);
     Route(streams, stop.plain, stop.plain, stop.color);
@@ -244,8 +234,8 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     OpenOutput(console, streams.mono, files[1]);
     OpenOutput(console, streams.plain, files[2]);
     // Without a console device (a batch run) there is no preview.
-    streams.color.rows.preview = consoleDevice;
-    streams.color.rows.webCopy = WebCopyTap(console, web, config);
+    streams.color.preview = consoleDevice;
+    streams.color.webCopy = WebCopyTap(console, web, config);
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);
@@ -258,24 +248,20 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     // as it was written, not after the files' syncs: a terminal that went away
     // meanwhile ends the run here, before anything is published.
     if (consoleDevice) Present(console);
-    EndWebCopy(streams.color.rows);
+    EndWebCopy(streams.color);
     if (close(inputFd) != 0) EndRunWithIoError(console, job.inputPath.View(), "close", errno);
 
     if (job.sauce) {
-        AppendSauce(streams.color.rows, config, local, SauceFileType::Ansi);
-        AppendSauce(streams.mono.rows, config, local, SauceFileType::Ansi);
-        AppendSauce(streams.plain.rows, config, local, SauceFileType::Ascii);
+        AppendSauce(streams.color, config, local, SauceFileType::Ansi);
+        AppendSauce(streams.mono, config, local, SauceFileType::Ansi);
+        AppendSauce(streams.plain, config, local, SauceFileType::Ascii);
     }
-    // Every file written, and its writing to the disk started, before the
-    // first sync waits: the syncs then wait for one another's writes at once.
-    FlushOutput(console, streams.plain);
-    FlushOutput(console, streams.mono);
-    FlushOutput(console, streams.color);
+    FlushRows(streams.plain);
+    FlushRows(streams.mono);
+    FlushRows(streams.color);
     WriteWebCopy(console, web);
-    for (OutputFile* output : {&streams.plain, &streams.mono, &streams.color})
-        FinishBulletinFile(console, *output->file);
-    // The web copy on the disk before anything is published, and published after the bulletins.
-    FinishWebCopy(console, web);
+    // Every file on the disk before anything is published.
+    SyncBulletinFiles(console, files);
     // One set under the folders' locks: the bulletins renamed first, then the web copy.
     PublishBulletinFiles(console, files);
     if (!consoleDevice) return notes;

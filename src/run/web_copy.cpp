@@ -80,16 +80,9 @@ void WriteWebCopy(Console& console, WebCopy& web) {
         if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({}));
         WritePageLines(console, web);
         WriteBytes(console, *web.page, HtmlPageTail());
-        StartBulletinFileSync(console, *web.page);
     }
     if (web.picture == nullptr) return;
     const PngOutcome picture = PngPicture(web.colorBytes);
     if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
     WriteBytes(console, *web.picture, picture.bytes);
-    StartBulletinFileSync(console, *web.picture);
-}
-
-void FinishWebCopy(Console& console, WebCopy& web) {
-    for (BulletinFile* file : {web.page, web.picture})
-        if (file != nullptr) FinishBulletinFile(console, *file);
 }

@@ -36,8 +36,6 @@ WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files);
 // Where the colour file's bytes go for the web copy, from its first to the
 // last before its SAUCE record; empty when there is no web copy.
 ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config);
-// The page and the picture finished and written, their writing to the disk
-// started; ends the run on any fault, before any file is published.
+// The page and the picture finished and written; ends the run on any fault,
+// before any file is published.
 void WriteWebCopy(Console& console, WebCopy& web);
-// The page and the picture put on the disk.
-void FinishWebCopy(Console& console, WebCopy& web);
