@@ -53,6 +53,12 @@ struct Cell {
     friend bool operator==(const Cell& a, const Cell& b) = default;
 };
 
+// A cell that shows as a blank, its background alone: a space, NUL or the
+// hard space (255).
+inline bool IsBlankCell(const Cell& cell) {
+    return cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
+}
+
 using PageRow = std::array<Cell, kPageColumns>;
 
 // The colour text page. Positions are 1-based; the cursor always lies on the page.

@@ -221,10 +221,6 @@ struct HostFrame {
     ScreenAttribute attribute = 0;  // the colours in force on the host
 };
 
-// A cell that shows as a blank: a space, NUL or the hard space (255).
-inline bool IsBlankCell(const Cell& cell) {
-    return cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
-}
 inline bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row.end(), IsBlankCell); }
 // The page rows the host shows: all 25, or as many as it has (less the
 // notice's row below 80x24).

@@ -1,6 +1,5 @@
 // The driver on a page of its own, keeping every row that scrolls off, as
 // --view's text form draws a file: what the web copy's page is made of.
-#include <algorithm>
 #include <vector>
 
 #include "console_private.h"

@@ -88,12 +88,11 @@ std::string SpanStart(ScreenAttribute attribute) {
     return tag;
 }
 
-// A blank (a space, NUL or the hard space) shows only its background: it
-// looks the same in any attribute of that background.
-bool IsBlank(std::uint8_t character) { return character == ' ' || character == 0 || character == 0xFF; }
+// A blank shows only its background: it looks the same in any attribute of
+// that background.
 bool LooksAlikeIn(const Cell& cell, ScreenAttribute attribute) {
     return cell.attribute == attribute ||
-           (IsBlank(cell.character) && (cell.attribute & kBackgroundBits) == (attribute & kBackgroundBits));
+           (IsBlankCell(cell) && (cell.attribute & kBackgroundBits) == (attribute & kBackgroundBits));
 }
 
 // What each character and each attribute becomes, made once and kept in
