@@ -306,7 +306,7 @@ struct DirectCharacter {
 // view), and the dos_line fuzz target holds the views to the rules. Near 255
 // characters, and within nineteen bytes of what may be read, ConvertUtf8
 // takes the rest.
-std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
+void ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
     static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
     constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
     const bool tabs = TabsToExpand(reader);
@@ -359,11 +359,10 @@ std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_v
     reader.unknownInLine += unknown;
     line.length = length;
     if (at < bytes.size()) ConvertUtf8(reader, line, bytes.substr(at), readable - at, true);
-    return bytes.size();
 }
 #else
-std::size_t ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
-    return ConvertUtf8(reader, line, bytes, readable, true);
+void ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
+    ConvertUtf8(reader, line, bytes, readable, true);
 }
 #endif
 
@@ -496,16 +495,12 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
             const std::string_view bytes(rest.data(), stop);
             reader.lineForm = LineForm::Characters;
             reader.unknownInLine = 0;
-            reader.lineCut = false;
-            LineBuilder built{reader.converted.data(), 0};
             // A UTF-8 line converted in one pass, a code page 437 line with a
             // tab to expand expanded; any other line is the view.
-            if (reader.utf8) {
-                ConvertUtf8Line(reader, built, bytes, rest.size());
-                line = std::string_view(built.out, built.length);
-                reader.lineCut = built.cut;
-            } else if (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr) {
-                ExpandTabs(built, bytes);
+            if (reader.utf8 || (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr)) {
+                LineBuilder built{reader.converted.data(), 0};
+                if (reader.utf8) ConvertUtf8Line(reader, built, bytes, rest.size());
+                else ExpandTabs(built, bytes);
                 line = std::string_view(built.out, built.length);
                 reader.lineCut = built.cut;
             } else {
