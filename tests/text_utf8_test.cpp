@@ -144,6 +144,14 @@ TEST(TextReaderRules, LinesOfFilesOfEveryKind) {
          kEAcute + "\n" + std::string(253, 'a') + kEllipsis + "\n",
          kTextFile,
          {"\x82", std::string(253, 'a') + ".."}},
+        {"UTF-8, DOS: a lone LF, a form feed and an ESC are characters, a CR ends a line, a Ctrl-Z the text",
+         kEAcute + "\r\na\nb\fc\x1b" + kEAcute + "\r\nd" + kEAcute + "\x1az\r\n" + std::string(40, 'z'),
+         kTextFile,
+         {"\x82", "a\nb\fc\x1b\x82", "d\x82"}},
+        {"UTF-8, Unix: a lone CR ends a line",
+         kEAcute + "\na" + kEAcute + "\rb\n" + std::string(40, 'y') + "\n",
+         kTextFile,
+         {"\x82", "a\x82", "b", std::string(40, 'y')}},
     };
     for (const ReaderCase& c : cases) EXPECT_EQ(ReadBoth(c.text, c.rules), c.lines) << c.what;
 }

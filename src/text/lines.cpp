@@ -298,58 +298,71 @@ struct DirectCharacter {
     return form.size;
 }
 
-// ConvertUtf8 of a whole line (final), in one pass that keeps the line's
-// length in a register: sixteen bytes looked at and moved at once, the
-// plain ones among them kept, then the tab or character that stopped them.
-// It must give what ConvertUtf8 gives; TextReaderRules reads every text both
-// ways (a line between others is taken here: the first is read before any
-// view), and the dos_line fuzz target holds the views to the rules. Near 255
-// characters, and within nineteen bytes of what may be read, ConvertUtf8
-// takes the rest.
-void ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
+#endif
+
+// Where the line in text stops, as LineStop finds it, and the line's bytes
+// before it converted onto line as ConvertUtf8 converts them (final); npos
+// when text holds no stop, line then as it may be. One pass looks for the
+// stop and converts, keeping the line's length in a register: sixteen bytes
+// looked at and moved at once, one signed comparison finding the bytes that
+// end them (those above 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z,
+// a tab), then the byte or character that ended them. It must give what
+// LineStop and ConvertUtf8 give; TextReaderRules reads every text both ways
+// (a line between others is taken here: the first is read before any view),
+// and the dos_line fuzz target holds the views to the rules. Near 255
+// characters, and within nineteen bytes of what may be read, LineStop and
+// ConvertUtf8 take the rest.
+std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view text) {
+    std::size_t at = 0;
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
     constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
     const bool tabs = TabsToExpand(reader);
-    const char* const in = bytes.data();
+    // The control bytes that stop the line, as bits: a DOS text's lone LF is a character.
+    const std::uint32_t lineStops = 1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed;
+    const char* const in = text.data();
     char* const out = line.out;
     std::size_t length = line.length;
     int unknown = 0;  // characters without a form
-    const std::size_t end = bytes.size();
     // A block may start before blocksEnd: its sixteen bytes, and the word of
-    // four from a character that stops it, are all in what may be read.
+    // four from a character that ends it, are all in the text.
     constexpr std::size_t kReadAhead = 16 + 3;
-    const std::size_t blocksEnd = readable < kReadAhead ? 0 : readable - kReadAhead + 1;
-    // The bytes that stop a block: those above 7Fh, and tabs when they are
-    // expanded (else the test is for 80h, which stops it anyway).
-    const __m128i tab = _mm_set1_epi8(static_cast<char>(tabs ? kTab : 0x80));
-    std::size_t at = 0;
-    while (at < end && at < blocksEnd && length <= Str255::kMaxLength - kRoomForAStep) {
+    const std::size_t blocksEnd = text.size() < kReadAhead ? 0 : text.size() - kReadAhead + 1;
+    const __m128i firstPlain = _mm_set1_epi8(0x20);
+    while (at < blocksEnd && length <= Str255::kMaxLength - kRoomForAStep) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
-        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, tab))));
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, firstPlain)));
         const auto plain = static_cast<std::size_t>(std::countr_zero(stops | 0x10000));
-        if (plain >= end - at) {  // the line ends first
-            length += end - at;
-            at = end;
-            break;
-        }
         at += plain;
         length += plain;
         if (plain == 16) continue;
-        if (in[at] == kTab) {
-            std::memcpy(out + length, "        ", 8);
-            length += kTabWidth - length % kTabWidth;
+        const auto byte = static_cast<unsigned char>(in[at]);
+        if (byte < 0x80) {  // a control byte
+            if ((lineStops >> byte & 1) != 0) {
+                reader.unknownInLine += unknown;
+                line.length = length;
+                return at;
+            }
+            if (byte == kTab && tabs) {
+                std::memcpy(out + length, "        ", 8);
+                length += kTabWidth - length % kTabWidth;
+            } else {
+                ++length;  // the byte as it is, moved with its block
+            }
             ++at;
             continue;
         }
-        std::uint32_t word;  // the character's bytes and those after it, inside what may be read
+        std::uint32_t word;  // the character's bytes and those after it, inside the text
         std::memcpy(&word, in + at, sizeof word);
         if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
             length += PutDirectForm(out + length, kDirectForms[direct.index], unknown);
             at += direct.length;
             continue;
         }
-        const Utf8Char next = NextUtf8Inline(std::string_view(in + at, end - at));  // at is inside the line
+        // A rarer character, or bytes of no sequence: a line's stop is no
+        // byte of a sequence, so the text past it changes nothing.
+        const Utf8Char next = NextUtf8Inline(std::string_view(in + at, text.size() - at));
         const std::string_view form =
             next.codePoint < 0 ? std::string_view(in + at, 1) : FormOf(reader, next.codePoint);
         std::memcpy(out + length, form.data(), form.size());
@@ -358,13 +371,12 @@ void ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view byt
     }
     reader.unknownInLine += unknown;
     line.length = length;
-    if (at < bytes.size()) ConvertUtf8(reader, line, bytes.substr(at), readable - at, true);
-}
-#else
-void ConvertUtf8Line(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable) {
-    ConvertUtf8(reader, line, bytes, readable, true);
-}
 #endif
+    const std::size_t stop = LineStop(text.substr(at), reader.lineEnds, reader.ctrlZInBuffer);
+    if (stop == std::string_view::npos) return stop;
+    ConvertUtf8(reader, line, text.substr(at, stop), text.size() - at, true);
+    return at + stop;
+}
 
 // ConvertUtf8 onto a Str255.
 std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
@@ -488,23 +500,25 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
         const std::string_view rest(reader.buffer.get() + reader.pos, reader.size - reader.pos);
-        const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
+        reader.lineForm = LineForm::Characters;
+        reader.unknownInLine = 0;
+        LineBuilder built{reader.converted.data(), 0};
+        // A UTF-8 line found and converted in one pass; a code page 437 line
+        // found, and with a tab to expand expanded, else the line as it
+        // stands in the buffer.
+        const std::size_t stop =
+            reader.utf8 ? TakeUtf8Line(reader, built, rest) : LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
         // The byte after a CR is to be looked at in the buffer too: reading
         // more would move the bytes the view shows.
         if (stop != std::string_view::npos && stop + 1 < rest.size()) {
             const std::string_view bytes(rest.data(), stop);
-            reader.lineForm = LineForm::Characters;
-            reader.unknownInLine = 0;
-            // A UTF-8 line converted in one pass, a code page 437 line with a
-            // tab to expand expanded; any other line is the view.
-            if (reader.utf8 || (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr)) {
-                LineBuilder built{reader.converted.data(), 0};
-                if (reader.utf8) ConvertUtf8Line(reader, built, bytes, rest.size());
-                else ExpandTabs(built, bytes);
+            const bool expand =
+                !reader.utf8 && TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr;
+            if (expand) ExpandTabs(built, bytes);
+            if (reader.utf8 || expand) {
                 line = std::string_view(built.out, built.length);
                 reader.lineCut = built.cut;
             } else {
-                // The line as it stands in the buffer.
                 line = std::string_view(bytes.data(), std::min(stop, Str255::kMaxLength));
                 reader.lineCut = stop > Str255::kMaxLength;
             }

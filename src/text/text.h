@@ -207,10 +207,10 @@ TextReader ReaderForText(std::string_view text, ReadRules rules = {});
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form = LineForm::Characters);
 // NextTextLine's line of characters as a view, valid until the next read.
 // When the line's end stands in the reader's buffer the line is taken there
-// at once: as a view of the buffer when it is as it is read (no tab to
-// expand and, in a UTF-8 file, no byte above 7Fh), otherwise converted in one
-// pass into the reader's own line; any other line is read by NextTextLine
-// into scratch, and the view is of scratch.
+// at once: as a view of the buffer when it is as it is read (code page 437
+// with no tab to expand), otherwise converted into the reader's own line (a
+// UTF-8 line found and converted in one pass); any other line is read by
+// NextTextLine into scratch, and the view is of scratch.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line);
 
 // The UTF-8 form of a code page 437 character's glyph; 0 and 255 show as blanks.
