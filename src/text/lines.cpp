@@ -448,6 +448,13 @@ inline ReadStatus TakeLineEnd(TextReader& reader) {
     return ReadStatus::Line;
 }
 
+// The stop of a line taken in the buffer's rest: a Ctrl-Z left to end the
+// text, a line end taken.
+inline ReadStatus TakeViewedLineEnd(TextReader& reader, std::string_view rest, std::size_t stop) {
+    reader.pos += stop;
+    return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
+}
+
 }  // namespace
 
 TextReader ReaderForFile(int fd, ReadRules rules) {
@@ -500,30 +507,33 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
         const std::string_view rest(reader.buffer.get() + reader.pos, reader.size - reader.pos);
+        // A UTF-8 line found and converted in one pass; a code page 437 line
+        // found, then with a tab to expand expanded, any other line being the
+        // view. The byte after a CR is to be looked at in the buffer too:
+        // reading more would move the bytes the view shows.
         reader.lineForm = LineForm::Characters;
         reader.unknownInLine = 0;
-        LineBuilder built{reader.converted.data(), 0};
-        // A UTF-8 line found and converted in one pass; a code page 437 line
-        // found, and with a tab to expand expanded, else the line as it
-        // stands in the buffer.
-        const std::size_t stop =
-            reader.utf8 ? TakeUtf8Line(reader, built, rest) : LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-        // The byte after a CR is to be looked at in the buffer too: reading
-        // more would move the bytes the view shows.
-        if (stop != std::string_view::npos && stop + 1 < rest.size()) {
+        if (reader.utf8) {
+            LineBuilder built{reader.converted.data(), 0};
+            const std::size_t stop = TakeUtf8Line(reader, built, rest);
+            if (stop != std::string_view::npos && stop + 1 < rest.size()) {
+                line = std::string_view(built.out, built.length);
+                reader.lineCut = built.cut;
+                return TakeViewedLineEnd(reader, rest, stop);
+            }
+        } else if (const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
+                   stop != std::string_view::npos && stop + 1 < rest.size()) {
             const std::string_view bytes(rest.data(), stop);
-            const bool expand =
-                !reader.utf8 && TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr;
-            if (expand) ExpandTabs(built, bytes);
-            if (reader.utf8 || expand) {
+            if (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr) {
+                LineBuilder built{reader.converted.data(), 0};
+                ExpandTabs(built, bytes);
                 line = std::string_view(built.out, built.length);
                 reader.lineCut = built.cut;
             } else {
                 line = std::string_view(bytes.data(), std::min(stop, Str255::kMaxLength));
                 reader.lineCut = stop > Str255::kMaxLength;
             }
-            reader.pos += stop;
-            return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
+            return TakeViewedLineEnd(reader, rest, stop);
         }
     }
     const ReadStatus status = NextTextLine(reader, scratch);
