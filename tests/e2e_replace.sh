@@ -4,7 +4,7 @@
 # byte for byte as they were; a reader never sees a part of one; links and
 # devices are handled as a SysOp expects. (Runs refused before anything is
 # written are the table cases/reasons.txt.)
-# cases: interrupt_TERM interrupt_INT interrupt_HUP interrupt_KILL full_tmpfs file_size_limit reader links keeps_owner_and_mode in_place devices
+# cases: interrupt_TERM interrupt_INT interrupt_HUP interrupt_KILL full_tmpfs file_size_limit reader links keeps_owner_and_mode in_place devices large
 source "$(dirname "$0")/e2e_lib.sh"
 fixture
 
@@ -153,6 +153,17 @@ devices)
     expect_code 28
     expect_unchanged "/dev/full"
     expect_no_leftovers
+    ;;
+large)
+    # Bulletins of several MiB, whose writing to the disk starts while they
+    # grow: each one whole, every line of the text in its row, in order.
+    big_text 100000 BLT
+    run BLT
+    expect_code 0
+    for f in BLTG BLTM BLTA; do expect_complete "$f"; done
+    [ "$(stat -c %s BLTA)" -gt $((4 * 1024 * 1024)) ] || fail "BLTA has only $(stat -c %s BLTA) bytes"
+    cmp -s <(grep -ao 'line [0-9]*' BLTA) <(awk 'BEGIN { for (i = 0; i < 100000; i++) printf "line %060d\n", i }') ||
+        fail "BLTA lacks lines of the text or has them out of order"
     ;;
 *)
     fail "unknown case"

@@ -524,7 +524,29 @@ void SyncFolder(Console& console, const BulletinFile& file) {
         EndRunWithIoError(console, file.name.View(), "sync of its folder", errno);
 }
 
+// The writing to the disk of a new file's bytes from the last start on to
+// its end started, not waited for; where the file system cannot start it
+// early, the fsync does it all.
+void StartWriteBack(Console& console, BulletinFile& file) {
+    if (sync_file_range(file.fd, static_cast<off_t>(file.writtenBack), 0, SYNC_FILE_RANGE_WRITE) != 0 &&
+        errno != EINVAL && errno != ENOSYS)
+        EndRunWithIoError(console, file.name.View(), "sync", errno);
+    file.writtenBack = file.written;
+}
+
 }  // namespace
+
+// A few MiB: far fewer calls than blocks written, and the disk kept busy
+// from the first MiBs of a large bulletin on.
+constexpr std::uint64_t kWriteBackStep = 2 * 1024 * 1024;
+
+void WriteBulletinBytes(Console& console, BulletinFile& file, std::string_view bytes) {
+    if (const int error = WriteAll(file.fd, bytes); error != 0)
+        EndRunWithIoError(console, file.name.View(), "write", error);
+    file.written += bytes.size();
+    if (file.way == BulletinFile::Way::Replace && file.written - file.writtenBack >= kWriteBackStep)
+        StartWriteBack(console, file);
+}
 
 // Opening and publishing run once a run: marked cold, so that the compiler
 // spends its inlining on the rows instead (measured: the body rows' loop
@@ -568,12 +590,9 @@ void RefuseUnnamableFiles(Console& console, const BulletinJob& job) {
 void SyncBulletinFiles(Console& console, std::span<BulletinFile> files) {
     // Each new file's writing started (not waited for) before the first
     // fsync waits, so that the later ones find their data written and the
-    // journal committed; where the file system cannot start it early, the
-    // fsync does it all.
-    for (const BulletinFile& file : files)
-        if (file.way == BulletinFile::Way::Replace && sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 &&
-            errno != EINVAL && errno != ENOSYS)
-            EndRunWithIoError(console, file.name.View(), "sync", errno);
+    // journal committed.
+    for (BulletinFile& file : files)
+        if (file.way == BulletinFile::Way::Replace) StartWriteBack(console, file);
     for (BulletinFile& file : files) {
         if (file.way != BulletinFile::Way::Replace) continue;
         KeepOwnerAndMode(console, file);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct BulletinFile {
     int targetFd = -1;      // the existing file, when it is rewritten in place
     bool keepsOld = false;  // there was a file; kept holds its status
     struct stat kept {};
+    std::uint64_t written = 0;      // bytes written into fd
+    std::uint64_t writtenBack = 0;  // Replace: those of them whose writing to the disk was started
 };
 
 // A name that no file can have (a NUL byte in the text file's name, the
@@ -45,6 +49,11 @@ int OpenTextFile(Console& console, const Str255& path);
 // ends the run (file error screen) on any fault, before any file is created.
 std::vector<BulletinFile> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd,
                                             const std::vector<Str255>& more);
+// Bytes at the end of a bulletin file, all written (a failed write ends the
+// run, write error screen). Each time a new file holds a few more MiB, their
+// writing to the disk is started, not waited for, so that the disk works
+// while the rows are made and the sync at the end finds little left to do.
+void WriteBulletinBytes(Console& console, BulletinFile& file, std::string_view bytes);
 // All of a run's files written: each one's permission bits and owner kept,
 // and all flushed to the disk together; still open.
 void SyncBulletinFiles(Console& console, std::span<BulletinFile> files);

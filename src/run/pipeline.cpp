@@ -125,9 +125,7 @@ int OpenInput(Console& console, const Str255& path) {
 
 // The rows of a bulletin file that RunBulletin opened written into it.
 void OpenOutput(Console& console, RowStream& output, BulletinFile& file) {
-    output.write = [&console, name = file.name, fd = file.fd](std::string_view bytes) {
-        if (const int error = WriteAll(fd, bytes); error != 0) EndRunWithIoError(console, name.View(), "write", error);
-    };
+    output.write = [&console, &file](std::string_view bytes) { WriteBulletinBytes(console, file, bytes); };
 }
 
 // One row to the three files, in the order plain, mono, colour; the colour

@@ -18,21 +18,16 @@ Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix
     return job.baseName + suffix;
 }
 
-void WriteBytes(Console& console, const BulletinFile& file, std::string_view bytes) {
-    if (const int error = WriteAll(file.fd, bytes); error != 0)
-        EndRunWithIoError(console, file.name.View(), "write", error);
-}
-
 // The page's lines made so far written.
 void WritePageLines(Console& console, WebCopy& web) {
-    WriteBytes(console, *web.page, std::string_view(web.lines.data(), web.linesMade));
+    WriteBulletinBytes(console, *web.page, std::string_view(web.lines.data(), web.linesMade));
     web.linesMade = 0;
 }
 
 // The page's head, in the page's attribute.
 void StartPage(Console& console, WebCopy& web, ScreenAttribute attribute) {
     web.pageAttribute = attribute;
-    WriteBytes(console, *web.page, HtmlPageHead(web.title, attribute));
+    WriteBulletinBytes(console, *web.page, HtmlPageHead(web.title, attribute));
 }
 
 // A row of the page made into its line, after its head; a block of lines
@@ -79,10 +74,10 @@ void WriteWebCopy(Console& console, WebCopy& web) {
         for (const PageRow& row : RowsLeftOnPage(*web.drawn)) AppendPageRow(console, web, row);
         if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({}));
         WritePageLines(console, web);
-        WriteBytes(console, *web.page, HtmlPageTail());
+        WriteBulletinBytes(console, *web.page, HtmlPageTail());
     }
     if (web.picture == nullptr) return;
     const PngOutcome picture = PngPicture(web.colorBytes);
     if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
-    WriteBytes(console, *web.picture, picture.bytes);
+    WriteBulletinBytes(console, *web.picture, picture.bytes);
 }
