@@ -5,8 +5,10 @@
 #   unchanged  --html --png change no byte of the three bulletins
 #   failure    a run that fails (a bulletin that cannot be made) leaves no web copy, the old one kept
 #   late       a run whose page cannot be written publishes nothing: old bulletins, no web copy
+#   late_page  the same for a page that fails while the rows are being made (a page larger than its bulletins)
+#   no_thread  where no thread can be started (a user at its process limit) the run makes the same page itself
 #   tall       a bulletin too tall for a PNG (over 62,500 rows) ends the run the same way, with the reason
-# cases: picture sauce unchanged failure late tall
+# cases: picture sauce unchanged failure late late_page no_thread tall
 source "$(dirname "$0")/e2e_lib.sh"
 export LC_ALL=C
 # Every check here is one the rest depends on: a failure ends the script (stop).
@@ -65,6 +67,31 @@ late)
     grep -q 'NEWS.html: write failed' err || stop "the reason does not name NEWS.html: $(cat err)"
     for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
     no_web_copy
+    ;;
+late_page)
+    for suffix in ANS MON ASC; do echo old > NEWS.$suffix; done
+    # Lines of medium shade (one byte in a bulletin, three in the page): the
+    # bulletins (about 250 KB) fit under the limit, the page (about 500 KB)
+    # outgrows it while the rows are still being made.
+    awk 'BEGIN { for (i = 0; i < 2000; i++) { for (j = 0; j < 70; j++) printf "\342\226\222"; print "" } }' > NEWS
+    (ulimit -f 350 && "$BIN" --batch --html NEWS Y) 2> err
+    status=$?
+    [ "$status" = 27 ] || stop "exit $status, expected 27, a file too large ($(cat err))"
+    grep -q 'NEWS.html: write failed' err || stop "the reason does not name NEWS.html: $(cat err)"
+    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
+    no_web_copy
+    ;;
+no_thread)
+    mkdir threaded alone
+    cp BULLET.CFG NEWS threaded/
+    cp BULLET.CFG NEWS alone/
+    (cd threaded && "$BIN" --batch --html NEWS Y) || stop "the run ended with $?"
+    unprivileged
+    (cd alone && "${PREFIX[@]}" bash -c 'ulimit -u 1 && exec "$0" --batch --html NEWS Y' "$RUN_BIN") ||
+        stop "the run at the process limit ended with $?"
+    clock='s/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/'
+    cmp <(sed -E "$clock" threaded/NEWS.html) <(sed -E "$clock" alone/NEWS.html) ||
+        stop "the page made without a thread differs"
     ;;
 tall)
     for suffix in ANS MON ASC; do echo old > NEWS.$suffix; done

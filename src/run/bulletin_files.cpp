@@ -527,25 +527,34 @@ void SyncFolder(Console& console, const BulletinFile& file) {
 // The writing to the disk of a new file's bytes from the last start on to
 // its end started, not waited for; where the file system cannot start it
 // early, the fsync does it all.
-void StartWriteBack(Console& console, BulletinFile& file) {
+WriteFault StartWriteBack(BulletinFile& file) {
     if (sync_file_range(file.fd, static_cast<off_t>(file.writtenBack), 0, SYNC_FILE_RANGE_WRITE) != 0 &&
         errno != EINVAL && errno != ENOSYS)
-        EndRunWithIoError(console, file.name.View(), "sync", errno);
+        return {errno, "sync"};
     file.writtenBack = file.written;
+    return {};
 }
 
 }  // namespace
+
+void EndRunOnWriteFault(Console& console, const BulletinFile& file, WriteFault fault) {
+    if (fault.error != 0) EndRunWithIoError(console, file.name.View(), fault.operation, fault.error);
+}
 
 // A few MiB: far fewer calls than blocks written, and the disk kept busy
 // from the first MiBs of a large bulletin on.
 constexpr std::uint64_t kWriteBackStep = 2 * 1024 * 1024;
 
-void WriteBulletinBytes(Console& console, BulletinFile& file, std::string_view bytes) {
-    if (const int error = WriteAll(file.fd, bytes); error != 0)
-        EndRunWithIoError(console, file.name.View(), "write", error);
+WriteFault AppendToBulletinFile(BulletinFile& file, std::string_view bytes) {
+    if (const int error = WriteAll(file.fd, bytes); error != 0) return {error, "write"};
     file.written += bytes.size();
     if (file.way == BulletinFile::Way::Replace && file.written - file.writtenBack >= kWriteBackStep)
-        StartWriteBack(console, file);
+        return StartWriteBack(file);
+    return {};
+}
+
+void WriteBulletinBytes(Console& console, BulletinFile& file, std::string_view bytes) {
+    EndRunOnWriteFault(console, file, AppendToBulletinFile(file, bytes));
 }
 
 // Opening and publishing run once a run: marked cold, so that the compiler
@@ -592,7 +601,7 @@ void SyncBulletinFiles(Console& console, std::span<BulletinFile> files) {
     // fsync waits, so that the later ones find their data written and the
     // journal committed.
     for (BulletinFile& file : files)
-        if (file.way == BulletinFile::Way::Replace) StartWriteBack(console, file);
+        if (file.way == BulletinFile::Way::Replace) EndRunOnWriteFault(console, file, StartWriteBack(file));
     for (BulletinFile& file : files) {
         if (file.way != BulletinFile::Way::Replace) continue;
         KeepOwnerAndMode(console, file);

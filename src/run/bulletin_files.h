@@ -49,10 +49,21 @@ int OpenTextFile(Console& console, const Str255& path);
 // ends the run (file error screen) on any fault, before any file is created.
 std::vector<BulletinFile> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd,
                                             const std::vector<Str255>& more);
-// Bytes at the end of a bulletin file, all written (a failed write ends the
-// run, write error screen). Each time a new file holds a few more MiB, their
-// writing to the disk is started, not waited for, so that the disk works
-// while the rows are made and the sync at the end finds little left to do.
+// A write that failed: its error number and what failed ("write", or "sync"
+// when the writing to the disk could not be started); error 0 when none did.
+struct WriteFault {
+    int error = 0;
+    const char* operation = "";
+};
+// Bytes at the end of a bulletin file, all written. Each time a new file
+// holds a few more MiB, their writing to the disk is started, not waited
+// for, so that the disk works while the rows are made and the sync at the
+// end finds little left to do. Touches nothing but the file, so that the web
+// page's thread may call it.
+WriteFault AppendToBulletinFile(BulletinFile& file, std::string_view bytes);
+// A fault of AppendToBulletinFile's ends the run (write error screen).
+void EndRunOnWriteFault(Console& console, const BulletinFile& file, WriteFault fault);
+// AppendToBulletinFile, a fault ending the run.
 void WriteBulletinBytes(Console& console, BulletinFile& file, std::string_view bytes);
 // All of a run's files written: each one's permission bits and owner kept,
 // and all flushed to the disk together; still open.

@@ -1,16 +1,40 @@
 // The web copy: the page made and written as the colour file's bytes pass
-// (the driver holds no more than a screen), the picture drawn from those
-// bytes, kept whole, at the end (libansilove takes them in memory).
+// (the driver holds no more than a screen), on a thread of its own while the
+// run makes the rows, the picture drawn from those bytes, kept whole, at the
+// end (libansilove takes them in memory).
 #include "web_copy.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
 
 #include "endings.h"
 #include "messages.h"
+
+// The page's thread: the colour file's blocks handed to it as they are
+// written, drawn by the driver and made into the page's lines there. It
+// touches nothing but the page's file and what is here; a fault is kept, and
+// the blocks after it dropped, for the run to report once the thread ended.
+struct PageMaker {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> blocks;  // handed over, not yet drawn
+    bool ended = false;              // no block comes after them
+    WriteFault fault;
+    pthread_t thread{};
+    bool started = false;
+};
 
 namespace {
 
 constexpr std::string_view kHtmlSuffix = ".html";
 constexpr std::string_view kPngSuffix = ".png";
 constexpr std::size_t kPageBlock = 64 * 1024;  // of the page's lines, written at once
+// Blocks of the colour file handed over before the run waits for the thread:
+// enough to ride out a slow write of the page, few enough to keep the run small.
+constexpr std::size_t kBlocksWaiting = 8;
 
 Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix) {
     if (job.baseName.Length() + suffix.size() > Str255::kMaxLength)
@@ -19,27 +43,94 @@ Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix
 }
 
 // The page's lines made so far written.
-void WritePageLines(Console& console, WebCopy& web) {
-    WriteBulletinBytes(console, *web.page, std::string_view(web.lines.data(), web.linesMade));
+WriteFault WritePageLines(WebCopy& web) {
+    const WriteFault fault = AppendToBulletinFile(*web.page, std::string_view(web.lines.data(), web.linesMade));
     web.linesMade = 0;
+    return fault;
 }
 
 // The page's head, in the page's attribute.
-void StartPage(Console& console, WebCopy& web, ScreenAttribute attribute) {
+WriteFault StartPage(WebCopy& web, ScreenAttribute attribute) {
     web.pageAttribute = attribute;
-    WriteBulletinBytes(console, *web.page, HtmlPageHead(web.title, attribute));
+    return AppendToBulletinFile(*web.page, HtmlPageHead(web.title, attribute));
 }
 
 // A row of the page made into its line, after its head; a block of lines
 // written whenever it is made.
-void AppendPageRow(Console& console, WebCopy& web, const PageRow& row) {
-    if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({&row, 1}));
-    if (web.linesMade + kHtmlRowRoom > web.lines.size()) WritePageLines(console, web);
+WriteFault AppendPageRow(WebCopy& web, const PageRow& row) {
+    if (!web.pageAttribute)
+        if (const WriteFault fault = StartPage(web, HtmlPageAttribute({&row, 1})); fault.error != 0) return fault;
+    if (web.linesMade + kHtmlRowRoom > web.lines.size())
+        if (const WriteFault fault = WritePageLines(web); fault.error != 0) return fault;
     const char* const end = PutHtmlRow(web.lines.data() + web.linesMade, row, *web.pageAttribute);
     web.linesMade = static_cast<std::size_t>(end - web.lines.data());
+    return {};
+}
+
+// The colour file's bytes drawn and made into the page's rows, until a fault.
+void DrawPage(WebCopy& web, WriteFault& fault, std::string_view bytes) {
+    FeedDrawnPageRows(*web.drawn, bytes, [&](const PageRow& row) {
+        if (fault.error == 0) fault = AppendPageRow(web, row);
+    });
+}
+
+void* MakePage(void* copy) {
+    WebCopy& web = *static_cast<WebCopy*>(copy);
+    PageMaker& maker = *web.maker;
+    for (;;) {
+        std::string block;
+        {
+            std::unique_lock hold(maker.lock);
+            maker.changed.wait(hold, [&] { return !maker.blocks.empty() || maker.ended; });
+            if (maker.blocks.empty()) return nullptr;
+            block = std::move(maker.blocks.front());
+            maker.blocks.pop_front();
+        }
+        maker.changed.notify_one();  // the run may wait for room
+        if (maker.fault.error == 0) DrawPage(web, maker.fault, block);
+    }
+}
+
+// The thread started with every signal blocked, so that a signal is taken by
+// the run itself, as the run's endings and its publishing expect. Where no
+// thread can be started the run makes the page itself.
+void StartPageMaker(WebCopy& web) {
+    web.maker.reset(new PageMaker());
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    web.maker->started = pthread_create(&web.maker->thread, nullptr, MakePage, &web) == 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!web.maker->started) web.maker.reset();
+}
+
+void HandOver(PageMaker& maker, std::string_view bytes) {
+    {
+        std::unique_lock hold(maker.lock);
+        maker.changed.wait(hold, [&] { return maker.blocks.size() < kBlocksWaiting; });
+        maker.blocks.emplace_back(bytes);
+    }
+    maker.changed.notify_one();
+}
+
+// The thread's end, once it has drawn every block; its fault, if any.
+WriteFault EndPageMaker(PageMaker& maker) {
+    {
+        std::lock_guard hold(maker.lock);
+        maker.ended = true;
+    }
+    maker.changed.notify_one();
+    pthread_join(maker.thread, nullptr);
+    maker.started = false;
+    return maker.fault;
 }
 
 }  // namespace
+
+void PageMakerDeleter::operator()(PageMaker* maker) const {
+    if (maker->started) EndPageMaker(*maker);
+    delete maker;
+}
 
 std::vector<Str255> WebCopyNames(Console& console, const BulletinJob& job) {
     std::vector<Str255> names;
@@ -61,19 +152,26 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
         web.drawn = StartDrawnPage();
         web.title = config.boardName.ToString();
         web.lines.resize(kPageBlock + kHtmlRowRoom);
+        StartPageMaker(web);
     }
     return [&console, &web](std::string_view bytes) {
         if (web.picture != nullptr) web.colorBytes += bytes;
         if (web.page == nullptr) return;
-        FeedDrawnPageRows(*web.drawn, bytes, [&](const PageRow& row) { AppendPageRow(console, web, row); });
+        if (web.maker) return HandOver(*web.maker, bytes);
+        WriteFault fault;
+        DrawPage(web, fault, bytes);
+        EndRunOnWriteFault(console, *web.page, fault);
     };
 }
 
 void WriteWebCopy(Console& console, WebCopy& web) {
     if (web.page != nullptr) {
-        for (const PageRow& row : RowsLeftOnPage(*web.drawn)) AppendPageRow(console, web, row);
-        if (!web.pageAttribute) StartPage(console, web, HtmlPageAttribute({}));
-        WritePageLines(console, web);
+        const BulletinFile& page = *web.page;
+        if (web.maker) EndRunOnWriteFault(console, page, EndPageMaker(*web.maker));
+        for (const PageRow& row : RowsLeftOnPage(*web.drawn))
+            EndRunOnWriteFault(console, page, AppendPageRow(web, row));
+        if (!web.pageAttribute) EndRunOnWriteFault(console, page, StartPage(web, HtmlPageAttribute({})));
+        EndRunOnWriteFault(console, page, WritePageLines(web));
         WriteBulletinBytes(console, *web.page, HtmlPageTail());
     }
     if (web.picture == nullptr) return;

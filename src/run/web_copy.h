@@ -3,6 +3,7 @@
 // are, after them.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,18 +15,28 @@
 #include "run/run.h"
 #include "web/web.h"
 
+// The thread that makes the page while the run makes the rows.
+struct PageMaker;
+struct PageMakerDeleter {
+    void operator()(PageMaker* maker) const;  // the thread ended first
+};
+
 struct WebCopy {
     BulletinFile* page = nullptr;  // among the run's files, as the job asks for them
     BulletinFile* picture = nullptr;
-    // The page's rows, made as the colour file's bytes pass, and its lines
-    // not yet written; its head is written with its first rows, which give
-    // the page's attribute.
+    // The page's rows, made as the colour file's bytes pass (on the page's
+    // thread while there is one: the run does not touch them meanwhile), and
+    // its lines not yet written; its head is written with its first rows,
+    // which give the page's attribute.
     DrawnPagePointer drawn;
     std::string title;
     std::optional<ScreenAttribute> pageAttribute;
     std::vector<char> lines;  // a block of the page's lines, and room for one more
     std::size_t linesMade = 0;
     std::string colorBytes;  // for the picture: the colour file up to its SAUCE record
+    // The page's thread, from the first byte to WriteWebCopy; none where no
+    // thread could be started, the run then making the page itself.
+    std::unique_ptr<PageMaker, PageMakerDeleter> maker;
 };
 
 // The names of the web copy's files, the page's then the picture's, as the
@@ -34,8 +45,11 @@ std::vector<Str255> WebCopyNames(Console& console, const BulletinJob& job);
 // The web copy of the files opened for those names.
 WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files);
 // Where the colour file's bytes go for the web copy, from its first to the
-// last before its SAUCE record; empty when there is no web copy.
+// last before its SAUCE record (handed to the page's thread, which the run
+// waits for only when it is eight blocks behind); empty when there is no web
+// copy.
 ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config);
-// The page and the picture finished and written; ends the run on any fault,
-// before any file is published.
+// The page and the picture finished and written, the page's thread ended
+// first; ends the run on any fault (the thread's too), before any file is
+// published.
 void WriteWebCopy(Console& console, WebCopy& web);
