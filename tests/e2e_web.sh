@@ -15,8 +15,24 @@ export LC_ALL=C
 command -v ansilove >/dev/null || stop "ansilove is not installed (tools/install-test-tools.sh)"
 cp "$SRC/examples/BULLET.CFG" "$SRC/examples/NEWS" .
 
-# The bulletins with the title row's date and time masked.
-masked() { for suffix in ANS MON ASC; do sed -E 's/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/' "$1.$suffix"; done; }
+# The bulletins, or a page, with the title row's date and time masked.
+clock='s/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/'
+masked() { for suffix in ANS MON ASC; do sed -E "$clock" "$1.$suffix"; done; }
+# Old bulletins in place, and a check that they still are.
+old_bulletins() { for suffix in ANS MON ASC; do echo old > NEWS.$suffix; done; }
+expect_old_bulletins() {
+    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
+}
+# A run with the options given, under a file-size limit of $1 KiB that the
+# page outgrows: exit 27 (a file too large), the page named, nothing published.
+expect_page_too_large() {
+    (ulimit -f "$1" && "$BIN" --batch "${@:2}" NEWS Y) 2> err
+    status=$?
+    [ "$status" = 27 ] || stop "exit $status, expected 27, a file too large ($(cat err))"
+    grep -q 'NEWS.html: write failed' err || stop "the reason does not name NEWS.html: $(cat err)"
+    expect_old_bulletins
+    no_web_copy
+}
 # No new web copy: no picture, the page absent or the old one.
 no_web_copy() {
     [ ! -e NEWS.png ] || stop "a picture was published"
@@ -59,27 +75,17 @@ failure)
     no_web_copy
     ;;
 late)
-    for suffix in ANS MON ASC; do echo old > NEWS.$suffix; done
+    old_bulletins
     # The bulletins (2-3 KB) fit under the limit, the page (over 5 KB) does not.
-    (ulimit -f 4 && "$BIN" --batch --html --png NEWS Y) 2> err
-    status=$?
-    [ "$status" = 27 ] || stop "exit $status, expected 27, a file too large ($(cat err))"
-    grep -q 'NEWS.html: write failed' err || stop "the reason does not name NEWS.html: $(cat err)"
-    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
-    no_web_copy
+    expect_page_too_large 4 --html --png
     ;;
 late_page)
-    for suffix in ANS MON ASC; do echo old > NEWS.$suffix; done
+    old_bulletins
     # Lines of medium shade (one byte in a bulletin, three in the page): the
     # bulletins (about 250 KB) fit under the limit, the page (about 500 KB)
     # outgrows it while the rows are still being made.
     awk 'BEGIN { for (i = 0; i < 2000; i++) { for (j = 0; j < 70; j++) printf "\342\226\222"; print "" } }' > NEWS
-    (ulimit -f 350 && "$BIN" --batch --html NEWS Y) 2> err
-    status=$?
-    [ "$status" = 27 ] || stop "exit $status, expected 27, a file too large ($(cat err))"
-    grep -q 'NEWS.html: write failed' err || stop "the reason does not name NEWS.html: $(cat err)"
-    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
-    no_web_copy
+    expect_page_too_large 350 --html
     ;;
 no_thread)
     mkdir threaded alone
@@ -89,18 +95,17 @@ no_thread)
     unprivileged
     (cd alone && "${PREFIX[@]}" bash -c 'ulimit -u 1 && exec "$0" --batch --html NEWS Y' "$RUN_BIN") ||
         stop "the run at the process limit ended with $?"
-    clock='s/[0-9]{2}-[0-9]{2}-[0-9]{4}/MM-DD-YYYY/; s/[0-9]{2}:[0-9]{2}:[0-9]{2}/HH:MM:SS/'
     cmp <(sed -E "$clock" threaded/NEWS.html) <(sed -E "$clock" alone/NEWS.html) ||
         stop "the page made without a thread differs"
     ;;
 tall)
-    for suffix in ANS MON ASC; do echo old > NEWS.$suffix; done
+    old_bulletins
     awk 'BEGIN { for (i = 0; i < 62500; i++) print "A line" }' > NEWS
     "$BIN" --batch --html --png NEWS 2> err
     status=$?
     [ "$status" = 252 ] || stop "exit $status, expected 252 ($(tail -1 err))"
     grep -q '^placardsmith: NEWS.png: libansilove drew no picture' err || stop "no reason for NEWS.png: $(tail -1 err)"
-    for suffix in ANS MON ASC; do [ "$(cat NEWS.$suffix)" = old ] || stop "NEWS.$suffix was replaced by a run that failed"; done
+    expect_old_bulletins
     no_web_copy
     ;;
 esac
