@@ -274,6 +274,12 @@ struct DirectCharacter {
     std::size_t length;
 };
 [[gnu::always_inline]] inline DirectCharacter DirectCharacterIn(std::uint32_t word) {
+    // First the two blocks a Linux editor's text draws on most, each known
+    // by its leading bytes alone: the accented letters (U+00C0-U+00FF, C3h
+    // and a continuation) and the quotes, dashes and ellipsis (U+2000-U+203F,
+    // E2h 80h and a continuation).
+    if ((word & 0xC0FF) == 0x80C3) return {0xC0 - 0x80 + (word >> 8 & 0x3F), 2};
+    if ((word & 0xC0FFFF) == 0x8080E2) return {0x2000 - 0x80 + (word >> 16 & 0x3F), 3};
     const std::uint32_t lead = word & 0xFF;
     if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2) return {((word & 0x1F) << 6 | (word >> 8 & 0x3F)) - 0x80, 2};
     if ((word & 0xC0C0F0) == 0x8080E0 && lead >= 0xE1 && lead <= 0xEC) {
@@ -325,7 +331,7 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
     std::size_t length = line.length;
     int unknown = 0;  // characters without a form
     // A block may start before blocksEnd: its sixteen bytes, and the word of
-    // four from a character that ends it, are all in the text.
+    // four from the byte that ends it, are all in the text.
     constexpr std::size_t kReadAhead = 16 + 3;
     const std::size_t blocksEnd = text.size() < kReadAhead ? 0 : text.size() - kReadAhead + 1;
     const __m128i firstPlain = _mm_set1_epi8(0x20);
@@ -333,12 +339,14 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
         const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, firstPlain)));
-        const auto plain = static_cast<std::size_t>(std::countr_zero(stops | 0x10000));
+        const std::size_t plain = static_cast<unsigned>(std::countr_zero(stops | 0x10000));
         at += plain;
         length += plain;
         if (plain == 16) continue;
-        const auto byte = static_cast<unsigned char>(in[at]);
-        if (byte < 0x80) {  // a control byte
+        std::uint32_t word;  // the byte that ended the block and those after it, inside the text
+        std::memcpy(&word, in + at, sizeof word);
+        if ((word & 0x80) == 0) {  // a control byte
+            const std::uint32_t byte = word & 0xFF;
             if ((lineStops >> byte & 1) != 0) {
                 reader.unknownInLine += unknown;
                 line.length = length;
@@ -353,8 +361,6 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
             ++at;
             continue;
         }
-        std::uint32_t word;  // the character's bytes and those after it, inside the text
-        std::memcpy(&word, in + at, sizeof word);
         if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
             length += PutDirectForm(out + length, kDirectForms[direct.index], unknown);
             at += direct.length;
