@@ -93,7 +93,10 @@ no_thread)
     cp BULLET.CFG NEWS alone/
     (cd threaded && "$BIN" --batch --html NEWS Y) || stop "the run ended with $?"
     unprivileged
-    (cd alone && "${PREFIX[@]}" bash -c 'ulimit -u 1 && exec "$0" --batch --html NEWS Y' "$RUN_BIN") ||
+    # The sanitizer build's leak check needs a process of its own at the end,
+    # which the limit refuses: it is left out of this one run.
+    (cd alone && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        "${PREFIX[@]}" bash -c 'ulimit -u 1 && exec "$0" --batch --html NEWS Y' "$RUN_BIN") ||
         stop "the run at the process limit ended with $?"
     cmp <(sed -E "$clock" threaded/NEWS.html) <(sed -E "$clock" alone/NEWS.html) ||
         stop "the page made without a thread differs"
