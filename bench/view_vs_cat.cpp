@@ -5,8 +5,8 @@
 //   - paged: standard output an 80x25 pseudo-terminal, drained by this
 //     program, the keys (one blank a page) read from a file on standard input.
 // Each is run once a round, in turn, for ROUNDS rounds (default 7); prints the
-// median seconds of each, the median of the per-round ratios to cat, and the
-// largest peak memory of the viewing runs.
+// median seconds of each, the median of the per-round ratios to cat and their
+// range, and the largest peak memory of the viewing runs.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -127,12 +127,13 @@ int main(int argc, char** argv) {
         add(paged, RunOnTerminal({"cat", file}, keys), RunOnTerminal({program, "--view", file}, keys));
     }
     unlink(keys);
-    std::printf("%-28s %10s %10s %8s %14s\n", "", "cat s", "--view s", "ratio", "--view KiB");
+    std::printf("%-28s %10s %10s %8s %12s %14s\n", "", "cat s", "--view s", "ratio", "rounds", "--view KiB");
     for (const Row* row : {&text, &paged}) {
         std::vector<double> ratios;
         for (std::size_t i = 0; i < row->cat.size(); ++i) ratios.push_back(row->view[i] / row->cat[i]);
-        std::printf("%-28s %10.4f %10.4f %8.2f %14ld\n", row->name, Median(row->cat), Median(row->view), Median(ratios),
-                    row->peakKiB);
+        const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("%-28s %10.4f %10.4f %8.2f %5.2f-%-6.2f %14ld\n", row->name, Median(row->cat), Median(row->view),
+                    Median(ratios), *least, *most, row->peakKiB);
     }
     return 0;
 }
