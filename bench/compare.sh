@@ -13,9 +13,9 @@
 # at 1,000 and 60,000 lines (about the tallest bulletin libpng writes a
 # picture of), and --html at 100,000 lines.
 # Prints wall and processor time, the ratios against the floor (the wall
-# ratio's median and its range over the rounds), the peak
-# memory (and whether it stays flat from 1,000 lines to 10,000,000), the preview's processor time against the pipeline's, and the
-# instructions per body line (callgrind).
+# ratio's median and its range over the rounds), the peak memory (and whether
+# it stays flat from 1,000 lines to 10,000,000), the preview's processor time
+# against the pipeline's, and the instructions per body line (callgrind).
 # The texts and the files are made in a new folder under TMPDIR (default
 # /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
 # Usage: [ROUNDS=7] [TMPDIR=DIR] bench/compare.sh [BUILD_DIR]   (default: build)

@@ -1,11 +1,18 @@
 # Reads compare.sh's runs (round, command, wall s, cpu s, peak KiB a line).
 # With c: prints command c's median wall, its median wall ratio to command f
 # (default 0, the floor) in the same round and the smallest and largest of
-# those ratios, its median processor time and ratio, and its largest peak. With field=cpu: only the median processor-time
-# ratio of c to f, then its smallest and its largest over the rounds.
+# those ratios, its median processor time and ratio, and its largest peak.
+# With field=cpu: only the median processor-time ratio of c to f, then its
+# smallest and its largest over the rounds.
 function median(list, n,    i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
     return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+}
+# The smallest and the largest of the list, with between them.
+function spread(list, n, between,    i, low, high) {
+    low = list[1]; high = list[1]
+    for (i = 2; i <= n; i++) { if (list[i] < low) low = list[i]; if (list[i] > high) high = list[i] }
+    return sprintf("%.2f%s%.2f", low, between, high)
 }
 BEGIN { if (f == "") f = 0 }
 { wall[$1, $2] = $3; cpu[$1, $2] = $4; peak[$1, $2] = $5; if ($1 > rounds) rounds = $1 }
@@ -19,12 +26,8 @@ END {
         if (peak[r, c] > top) top = peak[r, c]
     }
     if (field == "cpu") {
-        low = cr[1]; high = cr[1]
-        for (i = 2; i <= n; i++) { if (cr[i] < low) low = cr[i]; if (cr[i] > high) high = cr[i] }
-        printf "%.2f (rounds %.2f to %.2f)\n", median(cr, n), low, high
+        printf "%.2f (rounds %s)\n", median(cr, n), spread(cr, n, " to ")
         exit
     }
-    low = wr[1]; high = wr[1]
-    for (i = 2; i <= n; i++) { if (wr[i] < low) low = wr[i]; if (wr[i] > high) high = wr[i] }
-    printf "%.4f %.2f %.2f-%.2f %.3f %.2f %d\n", median(w, n), median(wr, n), low, high, median(p, n), median(cr, n), top
+    printf "%.4f %.2f %s %.3f %.2f %d\n", median(w, n), median(wr, n), spread(wr, n, "-"), median(p, n), median(cr, n), top
 }

@@ -21,10 +21,9 @@ struct PageMaker {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::string> blocks;  // handed over, not yet drawn
-    bool ended = false;              // no block comes after them
+    bool ended = false;              // no block comes after them; the thread joined once they are drawn
     WriteFault fault;
     pthread_t thread{};
-    bool started = false;
 };
 
 namespace {
@@ -99,9 +98,11 @@ void StartPageMaker(WebCopy& web) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    web.maker->started = pthread_create(&web.maker->thread, nullptr, MakePage, &web) == 0;
+    const bool started = pthread_create(&web.maker->thread, nullptr, MakePage, &web) == 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (!web.maker->started) web.maker.reset();
+    if (started) return;
+    web.maker->ended = true;  // no thread to end
+    web.maker.reset();
 }
 
 void HandOver(PageMaker& maker, std::string_view bytes) {
@@ -121,14 +122,13 @@ WriteFault EndPageMaker(PageMaker& maker) {
     }
     maker.changed.notify_one();
     pthread_join(maker.thread, nullptr);
-    maker.started = false;
     return maker.fault;
 }
 
 }  // namespace
 
 void PageMakerDeleter::operator()(PageMaker* maker) const {
-    if (maker->started) EndPageMaker(*maker);
+    if (!maker->ended) EndPageMaker(*maker);
     delete maker;
 }
 
