@@ -53,7 +53,15 @@ Marker StampMarker() {
 struct Range {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
+    std::uint64_t End() const { return offset + size; }
 };
+
+// Where two ranges meet; empty (size 0) when they do not.
+Range Overlap(Range a, Range b) {
+    const std::uint64_t begin = std::max(a.offset, b.offset);
+    const std::uint64_t end = std::min(a.End(), b.End());
+    return begin < end ? Range{begin, end - begin} : Range{begin, 0};
+}
 
 // A range of the file and its bytes.
 struct Piece {
@@ -61,22 +69,63 @@ struct Piece {
     std::unique_ptr<std::uint8_t[]> bytes;
 };
 
-// Reads range of fd into a buffer of its own, which is not zero-filled first
-// (the read fills it all); 0, or the error number. A file that ends early
-// changed while it was read: that is an input/output error too.
-int ReadPiece(int fd, Range range, Piece& piece) {
-    piece.range = range;
-    piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(range.size);
+// Reads range of fd into bytes, which hold at least range.size; 0, or the
+// error number. A file that ends early changed while it was read: that is an
+// input/output error too.
+int ReadRange(int fd, Range range, std::uint8_t* bytes) {
     std::uint64_t done = 0;
     while (done < range.size) {
-        const ssize_t got =
-            pread(fd, piece.bytes.get() + done, range.size - done, static_cast<off_t>(range.offset + done));
+        const ssize_t got = pread(fd, bytes + done, range.size - done, static_cast<off_t>(range.offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return EIO;
         done += static_cast<std::uint64_t>(got);
     }
     return 0;
+}
+
+// Reads range of fd into a buffer of its own, which is not zero-filled first
+// (the read fills it all); 0, or the error number.
+int ReadPiece(int fd, Range range, Piece& piece) {
+    piece.range = range;
+    piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(range.size);
+    return ReadRange(fd, range, piece.bytes.get());
+}
+
+// The loadable segments and the rest of the file are read a buffer's worth
+// at a time, through one buffer: the program's peak memory stays that of a
+// run, and no page is made for bytes read only once.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+struct ChunkBuffer {
+    std::unique_ptr<std::uint8_t[]> bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
+};
+
+// Reads range of fd a chunk at a time, each chunk after the first starting
+// overlap bytes before the last one ended, and hands each to take with its
+// range; 0, or the error number of the read that failed.
+int ForEachChunk(int fd, Range range, std::uint64_t overlap, ChunkBuffer& buffer,
+                 const std::function<void(Range, std::uint8_t*)>& take) {
+    for (std::uint64_t at = range.offset;;) {
+        const Range chunk{at, std::min<std::uint64_t>(kChunkBytes, range.End() - at)};
+        if (const int error = ReadRange(fd, chunk, buffer.bytes.get()); error != 0) return error;
+        take(chunk, buffer.bytes.get());
+        if (chunk.End() == range.End()) return 0;
+        at = chunk.End() - overlap;
+    }
+}
+
+// The file offsets at which the stamp's marker starts inside range, each
+// handed to found; 0, or the error number of a failed read. A chunk after the
+// first repeats the last marker's length less one of the chunk before it, so
+// that a marker across two chunks is found once.
+int SearchMarker(int fd, Range range, ChunkBuffer& buffer, const std::function<void(std::uint64_t)>& found) {
+    const Marker marker = StampMarker();
+    const std::boyer_moore_horspool_searcher searcher(marker.begin(), marker.end());
+    return ForEachChunk(fd, range, kMarkerBytes - 1, buffer, [&](Range chunk, std::uint8_t* bytes) {
+        std::uint8_t* end = bytes + chunk.size;
+        for (std::uint8_t* at = std::search(bytes, end, searcher); at != end; at = std::search(at + 1, end, searcher))
+            found(chunk.offset + static_cast<std::uint64_t>(at - bytes));
+    });
 }
 
 // The size of the open file, at most kMaxProgramBytes; error is the errno.
@@ -92,20 +141,21 @@ FileSize SizeOf(int fd) {
     return {0, static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0))};
 }
 
-// What the stamp covers of a program file, read from it and nothing more:
-// the ELF header, the program headers and the loadable segments, in that
-// order, and where the stamp's field lies. error is the errno of a failed
-// read; problem why the file cannot carry a stamp.
+// What the stamp covers of a program file, found in it and nothing more:
+// the ELF header and the program headers (read), the loadable segments (their
+// ranges, read when they are searched and summed), in that order, and where
+// the stamp's field lies. error is the errno of a failed read; problem why
+// the file cannot carry a stamp.
 struct Image {
+    int fd = -1;
     int error = 0;
     const char* problem = nullptr;
-    std::vector<Piece> covered;
+    Piece header;
+    Piece programHeaders;
+    std::vector<Range> segments;
     std::uint64_t fieldOffset = 0;
+    ChunkBuffer buffer;
 };
-
-constexpr std::size_t kHeaderPiece = 0;
-constexpr std::size_t kProgramHeadersPiece = 1;
-constexpr std::size_t kFirstSegmentPiece = 2;
 
 template <typename Record>
 Record RecordAt(const Piece& piece, std::uint64_t at) {
@@ -118,33 +168,17 @@ bool Fits(std::uint64_t fileBytes, Range range) {
     return range.offset <= fileBytes && range.size <= fileBytes - range.offset;
 }
 
-// The range read onto the end of the image; false (the error noted) when it failed.
-bool Take(int fd, Range range, Image& image) {
-    Piece piece;
-    image.error = ReadPiece(fd, range, piece);
-    if (image.error == 0) image.covered.push_back(std::move(piece));
-    return image.error == 0;
-}
-
 // The marker's copies inside the loadable segments: the count, and the field
 // offset after the first.
 void FindMarker(Image& image) {
-    const Marker marker = StampMarker();
-    const std::boyer_moore_horspool_searcher searcher(marker.begin(), marker.end());
     int count = 0;
-    for (std::size_t i = kFirstSegmentPiece; i < image.covered.size(); ++i) {
-        const Piece& segment = image.covered[i];
-        const std::uint8_t* begin = segment.bytes.get();
-        const std::uint8_t* end = begin + segment.range.size;
-        for (const std::uint8_t* at = std::search(begin, end, searcher); at != end;
-             at = std::search(at + 1, end, searcher)) {
-            if (count++ > 0) continue;
-            if (end - at < static_cast<std::ptrdiff_t>(kStampBytes)) {
-                image.problem = "stamp field cut off at the end of its segment";
-                return;
-            }
-            image.fieldOffset = segment.range.offset + static_cast<std::uint64_t>(at - begin) + kMarkerBytes;
-        }
+    for (const Range segment : image.segments) {
+        image.error = SearchMarker(image.fd, segment, image.buffer, [&](std::uint64_t at) {
+            if (count++ > 0) return;
+            if (segment.End() - at < kStampBytes) image.problem = "stamp field cut off at the end of its segment";
+            image.fieldOffset = at + kMarkerBytes;
+        });
+        if (image.error != 0 || image.problem != nullptr) return;
     }
     if (count == 0) image.problem = "stamp marker not found in the loaded segments";
     if (count > 1) image.problem = "stamp marker found more than once";
@@ -155,7 +189,7 @@ std::vector<Range> LoadableSegments(const Image& image, std::uint16_t count, std
                                     const char*& problem) {
     std::vector<Range> segments;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto segment = RecordAt<Elf64_Phdr>(image.covered[kProgramHeadersPiece], i * sizeof(Elf64_Phdr));
+        const auto segment = RecordAt<Elf64_Phdr>(image.programHeaders, i * sizeof(Elf64_Phdr));
         if (segment.p_type != PT_LOAD) continue;
         if (!Fits(fileBytes, {segment.p_offset, segment.p_filesz})) {
             problem = "a loadable segment lies past the end of the file";
@@ -174,62 +208,64 @@ Image Unstampable(const char* problem) {
 
 Image ReadImage(int fd) {
     Image image;
+    image.fd = fd;
     const FileSize file = SizeOf(fd);
     image.error = file.error;
     if (image.error != 0) return image;
     constexpr const char* kNotElf = "not a 64-bit little-endian ELF program";
     constexpr Range kHeader{0, sizeof(Elf64_Ehdr)};
     if (!Fits(file.bytes, kHeader)) return Unstampable(kNotElf);
-    if (!Take(fd, kHeader, image)) return image;
-    const std::uint8_t* ident = image.covered[kHeaderPiece].bytes.get();
+    if ((image.error = ReadPiece(fd, kHeader, image.header)) != 0) return image;
+    const std::uint8_t* ident = image.header.bytes.get();
     if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != ELFCLASS64 || ident[EI_DATA] != ELFDATA2LSB)
         return Unstampable(kNotElf);
-    const auto header = RecordAt<Elf64_Ehdr>(image.covered[kHeaderPiece], 0);
+    const auto header = RecordAt<Elf64_Ehdr>(image.header, 0);
     const Range table{header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr)};
     if (header.e_phentsize != sizeof(Elf64_Phdr) || !Fits(file.bytes, table))
         return Unstampable("program headers out of place");
-    if (!Take(fd, table, image)) return image;
-    for (const Range segment : LoadableSegments(image, header.e_phnum, file.bytes, image.problem))
-        if (!Take(fd, segment, image)) return image;
+    if ((image.error = ReadPiece(fd, table, image.programHeaders)) != 0) return image;
+    image.segments = LoadableSegments(image, header.e_phnum, file.bytes, image.problem);
     if (image.problem == nullptr) FindMarker(image);
     return image;
 }
 
-// The range of the file in piece set to zero, where they meet.
-void ZeroIn(Piece& piece, Range range) {
-    const std::uint64_t begin = std::max(piece.range.offset, range.offset);
-    const std::uint64_t end = std::min(piece.range.offset + piece.range.size, range.offset + range.size);
-    if (begin < end) std::memset(piece.bytes.get() + (begin - piece.range.offset), 0, end - begin);
-}
+// The CRC-32 of the covered bytes, in order, with the stamp field and the ELF
+// header's section-table fields (which strip rewrites) read as zero: they are
+// set to zero wherever a piece or a chunk holds them. The field's bytes as
+// the file holds them are copied into stored on the way.
+struct CoveredSum {
+    int error = 0;
+    std::uint32_t crc = 0;
+    Field stored{};
+};
 
-// The field's bytes as the file holds them.
-Field StoredField(const Image& image) {
-    for (std::size_t i = kFirstSegmentPiece; i < image.covered.size(); ++i) {
-        const Piece& segment = image.covered[i];
-        if (image.fieldOffset < segment.range.offset ||
-            image.fieldOffset + kFieldBytes > segment.range.offset + segment.range.size)
-            continue;
-        Field field;
-        std::memcpy(field.data(), segment.bytes.get() + (image.fieldOffset - segment.range.offset), kFieldBytes);
-        return field;
-    }
-    return {};
-}
-
-// The CRC-32 of the covered pieces, in order, with the stamp field and the
-// ELF header's section-table fields (which strip rewrites) read as zero:
-// they are set to zero wherever a piece holds them.
-std::uint32_t CoveredCrc(Image& image) {
-    const Range zeroed[] = {{image.fieldOffset, kFieldBytes},
+CoveredSum SumCovered(Image& image) {
+    const Range field{image.fieldOffset, kFieldBytes};
+    const Range zeroed[] = {field,
                             {offsetof(Elf64_Ehdr, e_shoff), sizeof(Elf64_Off)},
                             {offsetof(Elf64_Ehdr, e_shnum), sizeof(Elf64_Half)},
                             {offsetof(Elf64_Ehdr, e_shstrndx), sizeof(Elf64_Half)}};
+    CoveredSum sum;
     uLong crc = crc32(0L, Z_NULL, 0);
-    for (Piece& piece : image.covered) {
-        for (const Range range : zeroed) ZeroIn(piece, range);
-        crc = crc32_z(crc, piece.bytes.get(), piece.range.size);
+    const auto add = [&](Range range, std::uint8_t* bytes) {
+        const Range held = Overlap(range, field);
+        if (held.size > 0)
+            std::memcpy(sum.stored.data() + (held.offset - field.offset), bytes + (held.offset - range.offset),
+                        held.size);
+        for (const Range zero : zeroed) {
+            const Range cleared = Overlap(range, zero);
+            if (cleared.size > 0) std::memset(bytes + (cleared.offset - range.offset), 0, cleared.size);
+        }
+        crc = crc32_z(crc, bytes, range.size);
+    };
+    add(image.header.range, image.header.bytes.get());
+    add(image.programHeaders.range, image.programHeaders.bytes.get());
+    for (const Range segment : image.segments) {
+        sum.error = ForEachChunk(image.fd, segment, 0, image.buffer, add);
+        if (sum.error != 0) return sum;
     }
-    return static_cast<std::uint32_t>(crc);
+    sum.crc = static_cast<std::uint32_t>(crc);
+    return sum;
 }
 
 // The field for a CRC: the CRC, then its complement, both little-endian.
@@ -242,22 +278,20 @@ Field FieldFor(std::uint32_t crc) {
     return field;
 }
 
-// Whether the stamp's marker is anywhere in the file; read whole, so only
-// once the file has been found altered.
+// Whether the stamp's marker is anywhere in the file; searched only once the
+// file has been found altered.
 struct MarkerSearch {
     int error = 0;
     bool found = false;
 };
 
-MarkerSearch FindMarkerInFile(int fd) {
+MarkerSearch FindMarkerInFile(int fd, ChunkBuffer& buffer) {
     const FileSize file = SizeOf(fd);
     if (file.error != 0) return {file.error, false};
-    Piece whole;
-    if (const int error = ReadPiece(fd, {0, file.bytes}, whole); error != 0) return {error, false};
-    const Marker marker = StampMarker();
-    const std::uint8_t* begin = whole.bytes.get();
-    const std::uint8_t* end = begin + file.bytes;
-    return {0, std::search(begin, end, std::boyer_moore_horspool_searcher(marker.begin(), marker.end())) != end};
+    MarkerSearch search;
+    if (file.bytes == 0) return search;
+    search.error = SearchMarker(fd, {0, file.bytes}, buffer, [&search](std::uint64_t) { search.found = true; });
+    return search;
 }
 
 std::string Failure(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
@@ -266,7 +300,9 @@ std::string StampOpenFile(int fd) {
     Image image = ReadImage(fd);
     if (image.error != 0) return Failure("read failed", image.error);
     if (image.problem != nullptr) return image.problem;
-    const Field field = FieldFor(CoveredCrc(image));
+    const CoveredSum sum = SumCovered(image);
+    if (sum.error != 0) return Failure("read failed", sum.error);
+    const Field field = FieldFor(sum.crc);
     const auto offset = static_cast<off_t>(image.fieldOffset);
     if (lseek(fd, offset, SEEK_SET) != offset) return Failure("seek failed", errno);
     const int error = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(field.data()), field.size()));
@@ -279,10 +315,11 @@ StampCheck CheckStampOfFile(int fd) {
     Image image = ReadImage(fd);
     if (image.error != 0) return {image.error, false, false};
     if (image.problem == nullptr) {
-        const Field stored = StoredField(image);  // before CoveredCrc sets it to zero
-        if (stored == FieldFor(CoveredCrc(image))) return {0, true, true};
+        const CoveredSum sum = SumCovered(image);
+        if (sum.error != 0) return {sum.error, false, false};
+        if (sum.stored == FieldFor(sum.crc)) return {0, true, true};
     }
-    const MarkerSearch search = FindMarkerInFile(fd);
+    const MarkerSearch search = FindMarkerInFile(fd, image.buffer);
     return {search.error, false, search.error == 0 && search.found};
 }
 
