@@ -100,7 +100,8 @@ TEST_F(SelfCheckTest, ChangesToWhatIsLoadedAreFound) {
     };
     const Case cases[] = {
         {"code byte flipped", [&](std::string& b, std::size_t) { b[text.offset + text.size / 2] ^= 0x01; }},
-        {"read-only data byte flipped", [&](std::string& b, std::size_t) { b[rodata.offset + rodata.size / 3] ^= 0x20; }},
+        {"read-only data byte flipped",
+         [&](std::string& b, std::size_t) { b[rodata.offset + rodata.size / 3] ^= 0x20; }},
         {"entry point changed", [](std::string& b, std::size_t) { b[offsetof(Elf64_Ehdr, e_entry)] ^= 0x10; }},
         {"marker changed", [](std::string& b, std::size_t at) { b[at - 3] ^= 0x01; }},
         {"CRC changed", [](std::string& b, std::size_t at) { b[at] ^= 0x01; }},
@@ -127,14 +128,15 @@ TEST_F(SelfCheckTest, WhatIsNotLoadedMayChange) {
 }
 
 // A small ELF file: its header, one program header whose loadable segment is
-// the first kLoaded bytes, and the marker at kMarkerAt; the rest is not loaded.
+// the first loaded bytes, and the marker at markerAt; the rest is not loaded.
 constexpr std::size_t kFileBytes = 4096;
 constexpr std::size_t kLoaded = 2048;
 constexpr std::size_t kMarkerAt = 1000;
 
-std::string SmallProgram() {
-    std::string bytes(kFileBytes, '\0');
-    for (std::size_t i = sizeof(Elf64_Ehdr) + sizeof(Elf64_Phdr); i < kFileBytes; ++i)
+std::string SmallProgram(std::size_t fileBytes = kFileBytes, std::size_t loaded = kLoaded,
+                         std::size_t markerAt = kMarkerAt) {
+    std::string bytes(fileBytes, '\0');
+    for (std::size_t i = sizeof(Elf64_Ehdr) + sizeof(Elf64_Phdr); i < fileBytes; ++i)
         bytes[i] = static_cast<char>((i * 131) >> 3);
     Elf64_Ehdr header{};
     std::memcpy(header.e_ident, ELFMAG, SELFMAG);
@@ -148,39 +150,75 @@ std::string SmallProgram() {
     Elf64_Phdr load{};
     load.p_type = PT_LOAD;
     load.p_offset = 0;
-    load.p_filesz = kLoaded;
+    load.p_filesz = loaded;
     std::memcpy(bytes.data(), &header, sizeof header);
     std::memcpy(bytes.data() + sizeof header, &load, sizeof load);
-    bytes.replace(kMarkerAt, kMarker.size(), kMarker);
-    bytes.replace(kMarkerAt + kMarker.size(), kFieldBytes, kFieldBytes, '\0');
+    bytes.replace(markerAt, kMarker.size(), kMarker);
+    bytes.replace(markerAt + kMarker.size(), kFieldBytes, kFieldBytes, '\0');
     return bytes;
+}
+
+// The stamp of a small program, stamped as a copy, is by the rule: the CRC-32
+// of the ELF header with its section-table fields at zero, the program header,
+// then the loaded segment with the field at zero; then its complement.
+void ExpectStampByTheRule(const std::string& program, const std::string& stamped, std::size_t loaded,
+                          std::size_t markerAt) {
+    std::string covered = program;
+    std::memset(covered.data() + offsetof(Elf64_Ehdr, e_shoff), 0, sizeof(Elf64_Off));
+    std::memset(covered.data() + offsetof(Elf64_Ehdr, e_shnum), 0, 2 * sizeof(Elf64_Half));
+    const std::string hashed = covered.substr(0, sizeof(Elf64_Ehdr)) +
+                               covered.substr(sizeof(Elf64_Ehdr), sizeof(Elf64_Phdr)) + covered.substr(0, loaded);
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(hashed.data()), static_cast<uInt>(hashed.size())));
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(static_cast<std::uint8_t>(stamped[markerAt + kMarker.size() + i]),
+                  static_cast<std::uint8_t>(crc >> (8 * i)));
+        EXPECT_EQ(static_cast<std::uint8_t>(stamped[markerAt + kMarker.size() + 4 + i]),
+                  static_cast<std::uint8_t>(~crc >> (8 * i)));
+    }
+    EXPECT_EQ(stamped.substr(0, markerAt + kMarker.size()), program.substr(0, markerAt + kMarker.size()));
+    EXPECT_EQ(stamped.substr(markerAt + kMarker.size() + kFieldBytes),
+              program.substr(markerAt + kMarker.size() + kFieldBytes));
 }
 
 TEST_F(SelfCheckTest, StampIsTheCrcOfTheLoadedBytes) {
     const fs::path copy = Copy([](std::string& b) { b = SmallProgram(); });
     ASSERT_EQ(StampExecutable(copy.string()), "");
     const std::string stamped = ReadBytes(copy);
-    // By the rule: the ELF header with its section-table fields at zero, the
-    // program header, then the loaded segment with the field at zero.
-    std::string covered = SmallProgram();
-    std::memset(covered.data() + offsetof(Elf64_Ehdr, e_shoff), 0, sizeof(Elf64_Off));
-    std::memset(covered.data() + offsetof(Elf64_Ehdr, e_shnum), 0, 2 * sizeof(Elf64_Half));
-    const std::string hashed = covered.substr(0, sizeof(Elf64_Ehdr)) +
-                               covered.substr(sizeof(Elf64_Ehdr), sizeof(Elf64_Phdr)) + covered.substr(0, kLoaded);
-    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0),
-                                                      reinterpret_cast<const Bytef*>(hashed.data()),
-                                                      static_cast<uInt>(hashed.size())));
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(static_cast<std::uint8_t>(stamped[kMarkerAt + kMarker.size() + i]),
-                  static_cast<std::uint8_t>(crc >> (8 * i)));
-        EXPECT_EQ(static_cast<std::uint8_t>(stamped[kMarkerAt + kMarker.size() + 4 + i]),
-                  static_cast<std::uint8_t>(~crc >> (8 * i)));
-    }
-    EXPECT_EQ(stamped.substr(0, kMarkerAt + kMarker.size()), SmallProgram().substr(0, kMarkerAt + kMarker.size()));
+    ExpectStampByTheRule(SmallProgram(), stamped, kLoaded, kMarkerAt);
     EXPECT_TRUE(ExecutableIsIntact(copy));
     EXPECT_FALSE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[kLoaded - 1] ^= 0x01; })));
     EXPECT_TRUE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[kLoaded] ^= 0x01; })));
-    EXPECT_TRUE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[offsetof(Elf64_Ehdr, e_shoff)] ^= 0x01; })));
+    EXPECT_TRUE(
+        ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[offsetof(Elf64_Ehdr, e_shoff)] ^= 0x01; })));
+}
+
+// The loaded bytes are read 64 KiB at a time: a marker or a field across two
+// of those reads is found, zeroed and checked as anywhere else.
+TEST_F(SelfCheckTest, StampAcrossTheReadsOfALargeSegment) {
+    constexpr std::size_t kRead = 64 * 1024;
+    constexpr std::size_t kLarge = 3 * kRead + 100;
+    for (const std::size_t markerAt :
+         {kRead - 24, kRead - 16, kRead - 15, kRead - 20, kRead - 1, kRead, 2 * kRead - 8, kLarge - 24}) {
+        const std::string program = SmallProgram(kLarge + 4096, kLarge, markerAt);
+        const fs::path copy = Copy([&](std::string& b) { b = program; });
+        ASSERT_EQ(StampExecutable(copy.string()), "") << markerAt;
+        const std::string stamped = ReadBytes(copy);
+        ExpectStampByTheRule(program, stamped, kLarge, markerAt);
+        EXPECT_TRUE(ExecutableIsIntact(copy)) << markerAt;
+        for (const std::size_t flipped : {kRead - 1, kRead, kLarge - 1}) {
+            if (flipped >= markerAt && flipped < markerAt + kMarker.size() + kFieldBytes) continue;
+            EXPECT_FALSE(ExecutableIsIntact(Copy([&](std::string& b) { b = stamped, b[flipped] ^= 0x01; })))
+                << markerAt << " " << flipped;
+        }
+    }
+    const auto stampOf = [this](std::size_t markerAt, std::size_t secondAt) {
+        std::string program = SmallProgram(kLarge + 4096, kLarge, markerAt);
+        if (secondAt > 0) program.replace(secondAt, kMarker.size(), kMarker);
+        return StampExecutable(Copy([&](std::string& b) { b = program; }).string());
+    };
+    EXPECT_EQ(stampOf(1000, kRead - 15), "stamp marker found more than once");
+    EXPECT_EQ(stampOf(kLarge - 20, 0), "stamp field cut off at the end of its segment");
 }
 
 TEST_F(SelfCheckTest, StampNeedsOneMarkerInTheLoadedBytes) {
