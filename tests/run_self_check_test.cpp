@@ -244,3 +244,20 @@ TEST_F(SelfCheckTest, FileThatCannotBeReadIsNotIntact) {
 }
 
 }  // namespace
+
+// The stamp's CRC-32 is zlib's, whatever the length, the alignment and the
+// CRC of the bytes before (the carry-less path takes the bulk of each long
+// buffer, zlib the rest).
+TEST(StampCrc, IsZlibsCrc32) {
+    std::string bytes(70000, '\0');
+    std::uint32_t seed = 12345;
+    for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (const std::size_t size :
+         {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 256, 1000, 4096, 65536, 69000})
+        for (const std::size_t offset : {0, 1, 7, 15})
+            for (const std::uint32_t before : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+                const auto expected = static_cast<std::uint32_t>(crc32_z(before, data + offset, size));
+                EXPECT_EQ(Crc32(before, data + offset, size), expected) << size << " " << offset << " " << before;
+            }
+}

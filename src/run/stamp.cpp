@@ -21,6 +21,9 @@
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
+#if defined(__x86_64__) && !defined(PLACARDSMITH_PORTABLE)
+#include <immintrin.h>
+#endif
 
 #include "text/text.h"
 
@@ -246,7 +249,7 @@ CoveredSum SumCovered(Image& image) {
                             {offsetof(Elf64_Ehdr, e_shnum), sizeof(Elf64_Half)},
                             {offsetof(Elf64_Ehdr, e_shstrndx), sizeof(Elf64_Half)}};
     CoveredSum sum;
-    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint32_t crc = 0;
     const auto add = [&](Range range, std::uint8_t* bytes) {
         const Range held = Overlap(range, field);
         if (held.size > 0)
@@ -256,7 +259,7 @@ CoveredSum SumCovered(Image& image) {
             const Range cleared = Overlap(range, zero);
             if (cleared.size > 0) std::memset(bytes + (cleared.offset - range.offset), 0, cleared.size);
         }
-        crc = crc32_z(crc, bytes, range.size);
+        crc = Crc32(static_cast<std::uint32_t>(crc), bytes, range.size);
     };
     add(image.header.range, image.header.bytes.get());
     add(image.programHeaders.range, image.programHeaders.bytes.get());
@@ -264,7 +267,7 @@ CoveredSum SumCovered(Image& image) {
         sum.error = ForEachChunk(image.fd, segment, 0, image.buffer, add);
         if (sum.error != 0) return sum;
     }
-    sum.crc = static_cast<std::uint32_t>(crc);
+    sum.crc = crc;
     return sum;
 }
 
@@ -310,6 +313,62 @@ std::string StampOpenFile(int fd) {
 }
 
 }  // namespace
+
+#if defined(__x86_64__) && !defined(PLACARDSMITH_PORTABLE)
+namespace {
+
+__m128i Load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// A lane of 128 bits moved forward by the distance whose powers of x are in
+// by, added to the lane there.
+[[gnu::target("pclmul")]] __m128i Fold(__m128i lane, __m128i by, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(lane, by, 0x00), _mm_clmulepi64_si128(lane, by, 0x11)),
+                         next);
+}
+
+// The CRC register (not inverted) after the bytes, by carry-less
+// multiplication: four 16-byte lanes folded forward 64 bytes at a time, then
+// into one, then reduced to 32 bits (Barrett). size is a multiple of 16 and
+// at least 64. The constants are powers of x modulo the gzip polynomial, bit
+// reflected as the CRC is.
+[[gnu::target("pclmul,sse4.1")]] std::uint32_t FoldedCrc(std::uint32_t crc, const std::uint8_t* bytes,
+                                                         std::size_t size) {
+    const __m128i byFour = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    const __m128i byOne = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    const __m128i toThirtyTwo = _mm_set_epi64x(0, 0x163cd6124);
+    const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);  // mu, then the polynomial
+    const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
+    __m128i lanes[4] = {_mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc))), Load(bytes + 16),
+                        Load(bytes + 32), Load(bytes + 48)};
+    std::size_t at = 64;
+    for (; at + 64 <= size; at += 64)
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            lanes[lane] = Fold(lanes[lane], byFour, Load(bytes + at + 16 * lane));
+    __m128i folded = Fold(Fold(Fold(lanes[0], byOne, lanes[1]), byOne, lanes[2]), byOne, lanes[3]);
+    for (; at < size; at += 16) folded = Fold(folded, byOne, Load(bytes + at));
+    folded = _mm_xor_si128(_mm_srli_si128(folded, 8), _mm_clmulepi64_si128(folded, byOne, 0x10));
+    folded =
+        _mm_xor_si128(_mm_srli_si128(folded, 4), _mm_clmulepi64_si128(_mm_and_si128(folded, low32), toThirtyTwo, 0x00));
+    __m128i quotient = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(folded, low32), barrett, 0x10), low32);
+    folded = _mm_xor_si128(folded, _mm_clmulepi64_si128(quotient, barrett, 0x00));
+    return static_cast<std::uint32_t>(_mm_extract_epi32(folded, 1));
+}
+
+}  // namespace
+#endif
+
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+#if defined(__x86_64__) && !defined(PLACARDSMITH_PORTABLE)
+    static const bool folds = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (folds && size >= 64) {
+        const std::size_t bulk = size & ~std::size_t{15};
+        crc = ~FoldedCrc(~crc, bytes, bulk);
+        bytes += bulk;
+        size -= bulk;
+    }
+#endif
+    return static_cast<std::uint32_t>(crc32_z(crc, bytes, size));
+}
 
 StampCheck CheckStampOfFile(int fd) {
     Image image = ReadImage(fd);

@@ -4,6 +4,8 @@
 // file at start. It covers what the system loads, so stripping keeps it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The outcome of checking an open file; error is set when it could not be
@@ -22,3 +24,7 @@ bool ExecutableIsIntact(const std::string& path);
 // stamped file again gives the same stamp); empty when it succeeded,
 // otherwise what failed.
 std::string StampExecutable(const std::string& path);
+// The CRC-32 that the stamp holds, as zlib's crc32_z computes it (the same
+// value, crc being the CRC of the bytes before), by carry-less
+// multiplication where the processor has it.
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size);
