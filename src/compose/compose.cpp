@@ -103,14 +103,7 @@ BorderStyle BuiltInStyle(int number) {
 }
 
 Str255 AttributeOf(const BulletinConfig& config, int color) {
-    // Every body row asks for its attributes again; each sequence is made once.
-    static const std::array<Str255, 256> kSequences = [] {
-        std::array<Str255, 256> sequences;
-        for (std::size_t attribute = 0; attribute < sequences.size(); ++attribute)
-            sequences[attribute] = AnsiAttr(static_cast<ScreenAttribute>(attribute));
-        return sequences;
-    }();
-    return kSequences[static_cast<ScreenAttribute>(config.backgroundColor * 16 + color)];
+    return AnsiAttr(static_cast<ScreenAttribute>(config.backgroundColor * 16 + color));
 }
 
 RowForms TopBorder(const BorderStyle& style, const BulletinConfig& config) {
