@@ -33,18 +33,6 @@ FileCheck CheckFile(const Str255& path, FileUse use) {
 
 bool FileExists(const Str255& path) { return CheckFile(path, FileUse::ReadWrite).state == FileState::Usable; }
 
-int ReadAll(int fd, std::string& bytes) {
-    constexpr std::size_t kChunk = 64 * 1024;
-    for (;;) {
-        const std::size_t had = bytes.size();
-        bytes.resize(had + kChunk);
-        const ssize_t got = read(fd, bytes.data() + had, kChunk);
-        bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        if (got == 0) return 0;
-        if (got < 0 && errno != EINTR) return errno;
-    }
-}
-
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t put = write(fd, bytes.data(), bytes.size());

@@ -136,9 +136,6 @@ std::string PrintableName(std::string_view name);
 // descriptor that is not ready (a non-blocking terminal); 0 when it was all
 // written, otherwise the error number.
 int WriteAll(int fd, std::string_view bytes);
-// Appends everything fd has left to read to bytes, retrying interruptions;
-// 0 at the end of the file, otherwise the error number.
-int ReadAll(int fd, std::string& bytes);
 
 // How a file's characters are taken. Detect: UTF-8 when the file starts with
 // the byte-order mark, or when its first kUtf8Window bytes (up to a Ctrl-Z) are
