@@ -15,7 +15,8 @@
 # Prints wall and processor time, the ratios against the floor (the wall
 # ratio's median and its range over the rounds), the peak memory (and whether
 # it stays flat from 1,000 lines to 10,000,000), the preview's processor time
-# against the pipeline's, and the instructions per body line (callgrind).
+# against the pipeline's (and the pipeline's against itself, the rounds'
+# scatter), and the instructions per body line (callgrind).
 # The texts and the files are made in a new folder under TMPDIR (default
 # /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
 # Usage: [ROUNDS=7] [TMPDIR=DIR] bench/compare.sh [BUILD_DIR]   (default: build)
@@ -74,7 +75,10 @@ floor_args() {
 
 # table TITLE NAME COMMAND [NAME COMMAND ...]: the first command is the floor.
 # Prints the table and the preview's processor time against the pipeline's
-# (the commands named placardsmith-bench --preview and placardsmith-bench).
+# (the commands named placardsmith-bench --preview and placardsmith-bench),
+# and beside it the pipeline's against itself (placardsmith-bench again, run
+# after the preview in each round): how far two runs of the same work differ
+# on this machine from round to round.
 table() {
     local title=$1
     shift
@@ -90,11 +94,13 @@ table() {
         # shellcheck disable=SC2046
         row "${names[$i]}" $(awk -v c="$i" -f "$root/bench/medians.awk" runs)
     done
-    local run pre
+    local run pre again
     run=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench' | cut -d: -f1 || true)
     pre=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench --preview' | cut -d: -f1 || true)
-    [ -n "$run" ] && [ -n "$pre" ] || return 0
+    again=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench again' | cut -d: -f1 || true)
+    [ -n "$run" ] && [ -n "$pre" ] && [ -n "$again" ] || return 0
     echo "preview / pipeline, processor time: $(awk -v c="$((pre - 1))" -v f="$((run - 1))" -v field=cpu -f "$root/bench/medians.awk" runs)"
+    echo "pipeline / pipeline (the same run again), processor time: $(awk -v c="$((again - 1))" -v f="$((run - 1))" -v field=cpu -f "$root/bench/medians.awk" runs)"
 }
 
 # Instructions per body line of a run of a text (placardsmith-bench, or the
@@ -118,6 +124,7 @@ commands_for() {
     echo "floor-writer (baseline)"; echo "'$floor' $args"
     echo "placardsmith-bench"; echo "'$tool' $1"
     echo "placardsmith-bench --preview"; echo "'$tool' $1 --preview"
+    echo "placardsmith-bench again"; echo "'$tool' $1"
     echo "tee to three files"; echo "tee $1.1 $1.2 < $1 > $1.3"
     echo "placardsmith --batch (fsyncs)"; echo "'$program' --batch $1"
 }
