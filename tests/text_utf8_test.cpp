@@ -156,6 +156,48 @@ TEST(TextReaderRules, LinesOfFilesOfEveryKind) {
     for (const ReaderCase& c : cases) EXPECT_EQ(ReadBoth(c.text, c.rules), c.lines) << c.what;
 }
 
+// A code page 437 line with its tabs expanded to the stops every eight
+// characters, cut at 255: what the reader makes of a line, by the rule.
+std::string Expanded(const std::string& line) {
+    std::string out;
+    for (const char c : line) {
+        if (c == '\t') out.append(8 - out.size() % 8, ' ');
+        else out.push_back(c);
+    }
+    return out.substr(0, 255);
+}
+
+// Long lines with every kind of byte that ends a run of plain ones: the
+// reader looks at 64 bytes at a time, and a character may cross from one
+// look into the next at any byte.
+TEST(TextReaderRules, LongUtf8LinesOfEveryKindOfCharacter) {
+    const std::string boxDouble = "\xE2\x95\x90";  // U+2550, CDh
+    const std::string pieces = kEAcute + "\t" + kEllipsis + "x\x1b" + boxDouble + "\xC3(" + "\xE2\x80\x94" + "y\f";
+    const std::string cp437 = "\x82\t...x\x1b\xCD\xC3(-y\f";
+    const std::string after = std::string(200, 'z');
+    for (int repeats : {1, 5, 9, 20}) {
+        const std::string line = Repeated(pieces, repeats);
+        const std::string expected = Expanded(Repeated(cp437, repeats));
+        // The mark: bytes of no sequence would make it code page 437.
+        EXPECT_EQ(ReadBoth(kBom + "first\n" + line + "\n" + after + "\n", kTextFile),
+                  (std::vector<std::string>{"first", expected, after}))
+            << "Unix, " << repeats;
+        EXPECT_EQ(ReadBoth(kBom + "first\r\n" + line + "\na\r\n" + after + "\r\n", kTextFile),
+                  (std::vector<std::string>{"first", Expanded(Repeated(cp437, repeats) + "\na"), after}))
+            << "DOS, " << repeats;
+    }
+    for (std::size_t before = 56; before <= 72; ++before) {
+        for (const std::string& character : {kEAcute, kEllipsis, boxDouble}) {
+            const std::string form = character == kEAcute ? "\x82" : character == kEllipsis ? "..." : "\xCD";
+            const std::string line = std::string(before, 'a') + character + std::string(before, 'b') + character + "c";
+            EXPECT_EQ(ReadBoth("first\n" + line + "\n" + after + "\n", kTextFile),
+                      (std::vector<std::string>{
+                          "first", std::string(before, 'a') + form + std::string(before, 'b') + form + "c", after}))
+                << before << " " << form;
+        }
+    }
+}
+
 // A text of exactly size bytes: a first line, LF-ended filler lines of ASCII,
 // the bytes at placed at the end, so that they fall on the 64 KiB mark.
 std::string TextAround(const std::string& first, const std::string& atEnd, std::size_t size) {

@@ -304,25 +304,91 @@ struct DirectCharacter {
     return form.size;
 }
 
+// The byte or character at at that ended a run of plain bytes of a UTF-8
+// line, taken onto out at length: a stop of the line (true, nothing taken),
+// a tab (its blanks when tabs are expanded), another control byte (as it
+// is), a character with a form, or bytes of no sequence. At most eight bytes
+// are written past length, the four of the text from at on are read.
+[[gnu::always_inline]] inline bool TakeUtf8Stop(TextReader& reader, std::string_view text, char* out, std::size_t& at,
+                                                std::size_t& length, int& unknown, bool tabs, std::uint32_t lineStops) {
+    std::uint32_t word;  // the byte and those after it, inside the text
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & 0x80) == 0) {  // a control byte
+        const std::uint32_t byte = word & 0xFF;
+        if ((lineStops >> byte & 1) != 0) return true;
+        if (byte == kTab && tabs) {
+            std::memcpy(out + length, "        ", 8);
+            length += kTabWidth - length % kTabWidth;
+        } else {
+            out[length++] = static_cast<char>(byte);  // the byte as it is
+        }
+        ++at;
+        return false;
+    }
+    if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
+        length += PutDirectForm(out + length, kDirectForms[direct.index], unknown);
+        at += direct.length;
+        return false;
+    }
+    // A rarer character, or bytes of no sequence: a line's stop is no byte of
+    // a sequence, so the text past it changes nothing.
+    const Utf8Char next = NextUtf8Inline(text.substr(at));
+    const std::string_view form = next.codePoint < 0 ? text.substr(at, 1) : FormOf(reader, next.codePoint);
+    std::memcpy(out + length, form.data(), form.size());
+    length += form.size();
+    at += next.length;
+    return false;
+}
+
+// The bytes that end a run of plain bytes among the sixteen at block, one bit
+// each: those above 7Fh and the control bytes below 20h, by one signed
+// comparison with 20h.
+unsigned Utf8StopBits(const char* block) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))));
+}
+
+// Utf8StopBits of the 64 bytes at window.
+std::uint64_t Utf8StopMarks(const char* window) {
+    return Utf8StopBits(window) | static_cast<std::uint64_t>(Utf8StopBits(window + 16)) << 16 |
+           static_cast<std::uint64_t>(Utf8StopBits(window + 32)) << 32 |
+           static_cast<std::uint64_t>(Utf8StopBits(window + 48)) << 48;
+}
+
+// The 16 bytes at from moved to to.
+void Move16(char* to, const char* from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+// The 64 bytes at from moved to to.
+void Move64(char* to, const char* from) {
+    Move16(to, from);
+    Move16(to + 16, from + 16);
+    Move16(to + 32, from + 32);
+    Move16(to + 48, from + 48);
+}
+
 #endif
 
 // Where the line in text stops, as LineStop finds it, and the line's bytes
 // before it converted onto line as ConvertUtf8 converts them (final); npos
 // when text holds no stop, line then as it may be. One pass looks for the
-// stop and converts, keeping the line's length in a register: sixteen bytes
-// looked at and moved at once, one signed comparison finding the bytes that
-// end them (those above 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z,
-// a tab), then the byte or character that ended them. It must give what
-// LineStop and ConvertUtf8 give; TextReaderRules reads every text both ways
-// (a line between others is taken here: the first is read before any view),
-// and the dos_line fuzz target holds the views to the rules. Near 255
+// stop and converts, keeping the line's length in a register. Sixty-four
+// bytes are looked at together: the bytes that end runs of plain bytes
+// (those above 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z, a tab)
+// found in all of them at once, then each run moved whole and the byte or
+// character that ended it taken, so that finding the next stop does not wait
+// for taking the last. Within 128 bytes of what may be read, or 72 of 255
+// characters, sixteen bytes are looked at and moved at once; near 255
 // characters, and within nineteen bytes of what may be read, LineStop and
-// ConvertUtf8 take the rest.
+// ConvertUtf8 take the rest. It must give what LineStop and ConvertUtf8
+// give; TextReaderRules reads every text both ways (a line between others is
+// taken here: the first is read before any view), and the dos_line fuzz
+// target holds the views to the rules.
 std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view text) {
     std::size_t at = 0;
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
-    constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
     const bool tabs = TabsToExpand(reader);
     // The control bytes that stop the line, as bits: a DOS text's lone LF is a character.
     const std::uint32_t lineStops = 1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed;
@@ -330,8 +396,38 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
     char* const out = line.out;
     std::size_t length = line.length;
     int unknown = 0;  // characters without a form
+    const auto stopped = [&reader, &line, &length, &unknown] {
+        reader.unknownInLine += unknown;
+        line.length = length;
+    };
+    // A window may start before windowsEnd: its 64 bytes, a run of 64 moved
+    // from any byte of it, and the word of four from its last byte are all in
+    // the text; a run moved and a stop taken fit in kRoomForARun.
+    constexpr std::size_t kWindow = 64;
+    constexpr std::size_t kRoomForARun = kWindow + 8;
+    static_assert(Str255::kMaxLength - kRoomForARun + kWindow + 8 <= Str255::kMaxLength + kConvertedSlack);
+    const std::size_t windowsEnd = text.size() < 2 * kWindow ? 0 : text.size() - 2 * kWindow + 1;
+    while (at < windowsEnd && length <= Str255::kMaxLength - kRoomForARun) {
+        const std::size_t base = at;
+        for (std::uint64_t marks = Utf8StopMarks(in + base);;) {
+            Move64(out + length, in + at);
+            const std::size_t next = base + (marks == 0 ? kWindow : static_cast<std::size_t>(std::countr_zero(marks)));
+            length += next - at;
+            at = next;
+            if (marks == 0) break;
+            if (TakeUtf8Stop(reader, text, out, at, length, unknown, tabs, lineStops)) {
+                stopped();
+                return at;
+            }
+            // A character across the window's end, or no room for a run: the next window, or the blocks.
+            const std::size_t taken = at - base;
+            if (taken >= kWindow || length > Str255::kMaxLength - kRoomForARun) break;
+            marks &= ~std::uint64_t{0} << taken;
+        }
+    }
     // A block may start before blocksEnd: its sixteen bytes, and the word of
     // four from the byte that ends it, are all in the text.
+    constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
     constexpr std::size_t kReadAhead = 16 + 3;
     const std::size_t blocksEnd = text.size() < kReadAhead ? 0 : text.size() - kReadAhead + 1;
     const __m128i firstPlain = _mm_set1_epi8(0x20);
@@ -343,40 +439,12 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
         at += plain;
         length += plain;
         if (plain == 16) continue;
-        std::uint32_t word;  // the byte that ended the block and those after it, inside the text
-        std::memcpy(&word, in + at, sizeof word);
-        if ((word & 0x80) == 0) {  // a control byte
-            const std::uint32_t byte = word & 0xFF;
-            if ((lineStops >> byte & 1) != 0) {
-                reader.unknownInLine += unknown;
-                line.length = length;
-                return at;
-            }
-            if (byte == kTab && tabs) {
-                std::memcpy(out + length, "        ", 8);
-                length += kTabWidth - length % kTabWidth;
-            } else {
-                ++length;  // the byte as it is, moved with its block
-            }
-            ++at;
-            continue;
+        if (TakeUtf8Stop(reader, text, out, at, length, unknown, tabs, lineStops)) {
+            stopped();
+            return at;
         }
-        if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
-            length += PutDirectForm(out + length, kDirectForms[direct.index], unknown);
-            at += direct.length;
-            continue;
-        }
-        // A rarer character, or bytes of no sequence: a line's stop is no
-        // byte of a sequence, so the text past it changes nothing.
-        const Utf8Char next = NextUtf8Inline(std::string_view(in + at, text.size() - at));
-        const std::string_view form =
-            next.codePoint < 0 ? std::string_view(in + at, 1) : FormOf(reader, next.codePoint);
-        std::memcpy(out + length, form.data(), form.size());
-        length += form.size();
-        at += next.length;
     }
-    reader.unknownInLine += unknown;
-    line.length = length;
+    stopped();
 #endif
     const std::size_t stop = LineStop(text.substr(at), reader.lineEnds, reader.ctrlZInBuffer);
     if (stop == std::string_view::npos) return stop;
