@@ -118,28 +118,41 @@ std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
     return length;
 }
 
-// The length of a known colour sequence that bytes start with, setting its
-// colour; 0 when there is none (or too few bytes to compare at once). A known
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// Whether the sixteen bytes of leading start with the known colour's sequence
+// (an empty entry matches nothing: a sequence starts with ESC).
+[[gnu::always_inline]] inline bool StartsWithColor(__m128i leading, const KnownColor& known) {
+    const __m128i sequence = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known.bytes.data()));
+    return (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(leading, sequence))) | known.ignored) == 0xFFFF;
+}
+#endif
+
+// The known colour whose sequence bytes start with; nullptr when none (or
+// too few bytes to compare at once). Any that matches will do: a known
 // sequence begins with a reset, so its colour is the one StepAnsi gives it
-// wherever it stands. Small and inline: it is the most common step after the
-// text.
-[[gnu::always_inline]] inline std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
-    if (bytes.size() < kKnownColorBytes) return 0;
+// wherever it stands.
+const KnownColor* FindKnownColor(const AnsiState& ansi, std::string_view bytes) {
+    if (bytes.size() < kKnownColorBytes) return nullptr;
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 #endif
     for (const KnownColor& known : ansi.knownColors) {
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-        const __m128i sequence = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known.bytes.data()));
-        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(leading, sequence)));
-        if ((same | known.ignored) != 0xFFFF) continue;
+        if (StartsWithColor(leading, known)) return &known;
 #else
-        if (known.length == 0 || std::memcmp(bytes.data(), known.bytes.data(), known.length) != 0) continue;
+        if (known.length > 0 && std::memcmp(bytes.data(), known.bytes.data(), known.length) == 0) return &known;
 #endif
-        ansi.attribute = known.attribute;
-        return known.length;
     }
-    return 0;
+    return nullptr;
+}
+
+// The length of a known colour sequence that bytes start with, setting its
+// colour; 0 when there is none.
+std::size_t TakeKnownColor(AnsiState& ansi, std::string_view bytes) {
+    const KnownColor* known = FindKnownColor(ansi, bytes);
+    if (known == nullptr) return 0;
+    ansi.attribute = known->attribute;
+    return known->length;
 }
 
 // A colour sequence that starts with a reset and its colour, kept for
@@ -186,59 +199,82 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
 }
 
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// The known colour that the sixteen bytes at sequence start with, guess
+// compared first; nullptr when none.
+[[gnu::always_inline]] inline const KnownColor* GuessedColor(const AnsiState& ansi, const KnownColor* guess,
+                                                             const char* sequence) {
+    const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sequence));
+    if (StartsWithColor(leading, *guess)) return guess;
+    return FindKnownColor(ansi, std::string_view(sequence, kKnownColorBytes));
+}
+
 // The steps of TakeText<false> (no cells) by another way, for the rows that
 // are passed: it must leave what TakeText<false> leaves for the bytes it
-// takes. The control bytes of each 64 bytes are found first, all at once, and
-// then taken one after the other, so that finding the next one never waits
-// for taking the last; the text between them is passed by arithmetic, with
-// the cursor's column kept apart from the page (the page's fields cannot stay
-// in registers while bytes are read). Stops before the last 64 bytes, or at a
-// byte TakeText does not take; TakeText goes on from there. It halves the
-// driver's time on a bulletin's blocks (bench/README.md).
+// takes. Passing needs only what the bytes add up to: the line feeds (and
+// the wraps, which are line feeds too, and commute with them), the column
+// since the last CR and the last colour, as nothing passed is drawn in a
+// colour. So the control bytes of each 64 bytes are found at once and taken
+// one after the other with those three kept in registers, and the page and
+// the driver's colour are set once, at the end. A bulletin's rows repeat the
+// same colours in the same order, so the k-th colour of a row is first
+// compared with the k-th of the row before. Stops where fewer than 80 bytes
+// are left, or at a byte TakeText does not take; TakeText goes on from there.
+// What it saves is in bench/README.md.
 std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     constexpr std::size_t kWindow = 64;
+    constexpr std::size_t kRowColors = 4;  // the colours of a row guessed, in turn
+    std::array<const KnownColor*, kRowColors> rowColors{};
+    rowColors.fill(ansi.knownColors.data());
+    std::size_t colorInRow = 0;
+    const KnownColor* lastColor = nullptr;
     std::size_t pos = 0;  // the bytes before it are taken
+    // The cells drawn since column 1 of the cursor's row, past its end when
+    // the text wrapped, and the line feeds not yet made.
     std::size_t column = static_cast<std::size_t>(page.column - 1);
-    const auto pass = [&page, &column](std::size_t count) {
-        column += count;
-        if (column < kPageColumns) return;
-        PassLineFeeds(page, column / kPageColumns);
-        column %= kPageColumns;
+    std::uint64_t lineFeeds = 0;
+    const auto finish = [&](std::size_t end) {
+        column += end - pos;
+        PassLineFeeds(page, lineFeeds + column / kPageColumns);
+        page.column = static_cast<int>(column % kPageColumns) + 1;
+        if (lastColor != nullptr) ansi.attribute = lastColor->attribute;
+        return end;
     };
-    for (std::size_t base = 0; base + kWindow <= bytes.size(); base += kWindow) {
+    std::size_t base = 0;
+    for (; base + kWindow + kKnownColorBytes <= bytes.size(); base += kWindow) {
         std::uint64_t marks = WindowMarks<ControlBits>(bytes.data() + base);
         if (pos > base) marks &= ~std::uint64_t{0} << (pos - base);  // a colour reached into the window
         for (; marks != 0; marks &= marks - 1) {
             const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
-            pass(at - pos);
-            pos = at;
-            const char byte = bytes[pos];
-            if (byte == kReturn) {
+            const char byte = bytes[at];
+            if (byte == kEscape) {
+                const KnownColor* color = GuessedColor(ansi, rowColors[colorInRow % kRowColors], bytes.data() + at);
+                if (color == nullptr) return finish(at);
+                rowColors[colorInRow++ % kRowColors] = color;
+                lastColor = color;
+                column += at - pos;
+                pos = at + color->length;  // a colour holds no control byte after its ESC
+            } else if (byte == kReturn) {
+                column += at - pos;
+                if (column >= kPageColumns) lineFeeds += column / kPageColumns;
                 column = 0;
-                if (pos + 1 < base + kWindow && bytes[pos + 1] == kLineFeed) {  // the usual CR LF, taken at once
-                    PassLineFeed(page);
+                pos = at + 1;
+                if (bytes[pos] == kLineFeed) {  // the usual CR LF, taken at once (its mark, if in this window, next)
+                    ++lineFeeds;
+                    colorInRow = 0;
                     ++pos;
                     marks &= marks - 1;
                 }
             } else if (byte == kLineFeed) {
-                PassLineFeed(page);
-            } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, pos)) : 0) {
-                pos += known - 1;  // a colour holds no control byte after its ESC
+                column += at - pos;
+                ++lineFeeds;
+                colorInRow = 0;
+                pos = at + 1;
             } else if (IsConsoleControl(static_cast<std::uint8_t>(byte))) {
-                page.column = static_cast<int>(column) + 1;
-                return pos;
-            } else {
-                pass(1);
-            }
-            ++pos;
-        }
-        if (pos < base + kWindow) {
-            pass(base + kWindow - pos);
-            pos = base + kWindow;
+                return finish(at);
+            }  // else a control byte the console draws, counted with the text
         }
     }
-    page.column = static_cast<int>(column) + 1;
-    return pos;
+    return finish(std::max(pos, base));
 }
 
 // The console's controls among the sixteen bytes at bytes, one bit each:
