@@ -199,6 +199,105 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
 }
 
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// The bytes above 1Fh among the sixteen at bytes, one bit each: with 60h
+// added (held at FFh), exactly they have their high bit set.
+unsigned TextBits(const char* bytes) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(chunk, _mm_set1_epi8(0x60))));
+}
+
+// What the pass has taken and not yet set on the page: passing needs only
+// what the bytes add up to, the line feeds (the wraps are line feeds too, and
+// commute with them), the cells drawn since the last CR and the last colour,
+// as nothing passed is drawn in a colour.
+struct Pass {
+    std::size_t pos = 0;     // the bytes before it are taken
+    std::size_t column = 0;  // the cells drawn since column 1 of the cursor's row, past its end when the text wrapped
+    std::uint64_t lineFeeds = 0;
+    int attribute = -1;  // the last colour taken; -1: none
+};
+
+// A row of passed bytes from column 1 to its CR LF, its text apart: the bytes
+// before and after its longest run of text (a bulletin's frame and colours)
+// as the row before had them. A row that has the same bytes around a run of
+// text of any length adds a line feed and a wrap for each 80 cells, and
+// leaves the cursor in column 1 and the colour of its last colour.
+constexpr std::size_t kShapeBytes = 32;
+struct RowShape {
+    bool known = false;
+    std::array<char, kShapeBytes> before{};
+    std::array<char, kShapeBytes> after{};  // ends with the CR LF
+    std::uint32_t beforeIgnored = 0;        // one bit for each byte past the bytes, as KnownColor's
+    std::uint32_t afterIgnored = 0;
+    std::size_t beforeLength = 0;
+    std::size_t afterLength = 0;
+    std::size_t cells = 0;  // the cells drawn before and after the text
+    int attribute = -1;     // the row's last colour; -1: it has none
+};
+
+// Whether the 32 bytes at bytes start with the pattern's bytes.
+bool StartsWithPattern(const char* bytes, const std::array<char, kShapeBytes>& pattern, std::uint32_t ignored) {
+    const auto same = [&](std::size_t at) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern.data() + at));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, expected)));
+    };
+    return (same(0) | same(16) << 16 | ignored) == 0xFFFFFFFF;
+}
+
+void SetPattern(std::array<char, kShapeBytes>& pattern, std::uint32_t& ignored, std::string_view bytes) {
+    pattern.fill(0);
+    std::memcpy(pattern.data(), bytes.data(), bytes.size());
+    ignored = bytes.size() == kShapeBytes ? 0 : ~std::uint32_t{0} << bytes.size();
+}
+
+// The shape of a row taken from column 1 to its CR LF with text, known
+// colours and no other control (text from textStart to textEnd being its
+// longest run), drawing cells in all and ending in the colour attribute.
+void LearnShape(RowShape& shape, std::string_view row, std::size_t textStart, std::size_t textEnd, std::size_t cells,
+                int attribute) {
+    if (textStart > kShapeBytes || row.size() - textEnd > kShapeBytes) return;
+    SetPattern(shape.before, shape.beforeIgnored, row.substr(0, textStart));
+    SetPattern(shape.after, shape.afterIgnored, row.substr(textEnd));
+    shape.beforeLength = textStart;
+    shape.afterLength = row.size() - textEnd;
+    shape.cells = cells - (textEnd - textStart);
+    shape.attribute = attribute;
+    shape.known = true;
+}
+
+// The first byte up to 1Fh from text on, looked for 32 bytes at a time;
+// nullptr when there is none before limit.
+[[gnu::always_inline]] inline const char* TextEnd(const char* text, const char* limit) {
+    const __m128i textHigh = _mm_set1_epi8(0x60);  // as TextBits
+    for (; text < limit; text += 32) {
+        const __m128i low = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), textHigh);
+        const __m128i high = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)), textHigh);
+        if (_mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF) continue;
+        const std::uint32_t marks = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                                    static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+        return text + std::countr_zero(~marks);
+    }
+    return nullptr;
+}
+
+// The rows from pass.pos on (the cursor in column 1) taken whole while they
+// have the shape.
+void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
+    if (bytes.size() < 2 * kShapeBytes) return;
+    const char* limit = bytes.data() + bytes.size() - 2 * kShapeBytes;  // a text ends before the last 32 bytes
+    while (bytes.data() + pass.pos < limit &&
+           StartsWithPattern(bytes.data() + pass.pos, shape.before, shape.beforeIgnored)) {
+        const char* text = bytes.data() + pass.pos + shape.beforeLength;
+        const char* end = TextEnd(text, limit);
+        if (end == nullptr || !StartsWithPattern(end, shape.after, shape.afterIgnored)) return;
+        const std::size_t cells = shape.cells + static_cast<std::size_t>(end - text);
+        pass.lineFeeds += cells < kPageColumns ? 1 : 1 + cells / kPageColumns;
+        pass.pos = static_cast<std::size_t>(end - bytes.data()) + shape.afterLength;
+        if (shape.attribute >= 0) pass.attribute = shape.attribute;
+    }
+}
+
 // The known colour that the sixteen bytes at sequence start with, guess
 // compared first; nullptr when none.
 [[gnu::always_inline]] inline const KnownColor* GuessedColor(const AnsiState& ansi, const KnownColor* guess,
@@ -210,39 +309,48 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
 
 // The steps of TakeText<false> (no cells) by another way, for the rows that
 // are passed: it must leave what TakeText<false> leaves for the bytes it
-// takes. Passing needs only what the bytes add up to: the line feeds (and
-// the wraps, which are line feeds too, and commute with them), the column
-// since the last CR and the last colour, as nothing passed is drawn in a
-// colour. So the control bytes of each 64 bytes are found at once and taken
-// one after the other with those three kept in registers, and the page and
-// the driver's colour are set once, at the end. A bulletin's rows repeat the
-// same colours in the same order, so the k-th colour of a row is first
-// compared with the k-th of the row before. Stops where fewer than 80 bytes
-// are left, or at a byte TakeText does not take; TakeText goes on from there.
-// What it saves is in bench/README.md.
+// takes. It keeps a Pass in registers and sets the page and the driver's
+// colour once, at the end. The control bytes of each 64 bytes are found at
+// once and taken one after the other; a bulletin's rows repeat the same
+// colours in the same order, so the k-th colour of a row is first compared
+// with the k-th of the row before. After a row that ends in CR LF, the rows
+// that have its shape are taken a row at a time. Stops where fewer than 80
+// bytes are left, or at a byte TakeText does not take; TakeText goes on from
+// there. What it saves is in bench/README.md.
 std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     constexpr std::size_t kWindow = 64;
     constexpr std::size_t kRowColors = 4;  // the colours of a row guessed, in turn
+    constexpr std::size_t kNoRow = SIZE_MAX;
     std::array<const KnownColor*, kRowColors> rowColors{};
     rowColors.fill(ansi.knownColors.data());
     std::size_t colorInRow = 0;
-    const KnownColor* lastColor = nullptr;
-    std::size_t pos = 0;  // the bytes before it are taken
-    // The cells drawn since column 1 of the cursor's row, past its end when
-    // the text wrapped, and the line feeds not yet made.
-    std::size_t column = static_cast<std::size_t>(page.column - 1);
-    std::uint64_t lineFeeds = 0;
+    Pass pass;
+    pass.column = static_cast<std::size_t>(page.column - 1);
+    RowShape shape;
+    // Where the cursor's row began in column 1 after a CR LF (kNoRow: not in
+    // these bytes), and its longest run of text so far.
+    std::size_t rowStart = pass.column == 0 ? 0 : kNoRow;
+    std::size_t textStart = 0;
+    std::size_t textEnd = 0;
     const auto finish = [&](std::size_t end) {
-        column += end - pos;
-        PassLineFeeds(page, lineFeeds + column / kPageColumns);
-        page.column = static_cast<int>(column % kPageColumns) + 1;
-        if (lastColor != nullptr) ansi.attribute = lastColor->attribute;
+        pass.column += end - pass.pos;
+        PassLineFeeds(page, pass.lineFeeds + pass.column / kPageColumns);
+        page.column = static_cast<int>(pass.column % kPageColumns) + 1;
+        if (pass.attribute >= 0) ansi.attribute = static_cast<ScreenAttribute>(pass.attribute);
         return end;
     };
-    std::size_t base = 0;
-    for (; base + kWindow + kKnownColorBytes <= bytes.size(); base += kWindow) {
-        std::uint64_t marks = WindowMarks<ControlBits>(bytes.data() + base);
-        if (pos > base) marks &= ~std::uint64_t{0} << (pos - base);  // a colour reached into the window
+    const auto text = [&](std::size_t at) {  // the text from pass.pos to at
+        if (at - pass.pos > textEnd - textStart) {
+            textStart = pass.pos;
+            textEnd = at;
+        }
+        pass.column += at - pass.pos;
+    };
+    std::size_t next = 0;  // the next window's first byte
+    for (std::size_t base = 0; base + kWindow + kKnownColorBytes <= bytes.size(); base = next) {
+        next = base + kWindow;
+        std::uint64_t marks = ~WindowMarks<TextBits>(bytes.data() + base);
+        if (pass.pos > base) marks &= ~std::uint64_t{0} << (pass.pos - base);  // a colour reached into the window
         for (; marks != 0; marks &= marks - 1) {
             const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
             const char byte = bytes[at];
@@ -250,31 +358,42 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
                 const KnownColor* color = GuessedColor(ansi, rowColors[colorInRow % kRowColors], bytes.data() + at);
                 if (color == nullptr) return finish(at);
                 rowColors[colorInRow++ % kRowColors] = color;
-                lastColor = color;
-                column += at - pos;
-                pos = at + color->length;  // a colour holds no control byte after its ESC
+                pass.attribute = color->attribute;
+                text(at);
+                pass.pos = at + color->length;  // a colour holds no control byte after its ESC
             } else if (byte == kReturn) {
-                column += at - pos;
-                if (column >= kPageColumns) lineFeeds += column / kPageColumns;
-                column = 0;
-                pos = at + 1;
-                if (bytes[pos] == kLineFeed) {  // the usual CR LF, taken at once (its mark, if in this window, next)
-                    ++lineFeeds;
-                    colorInRow = 0;
-                    ++pos;
-                    marks &= marks - 1;
+                text(at);
+                const std::size_t cells = pass.column;
+                if (cells >= kPageColumns) pass.lineFeeds += cells / kPageColumns;
+                pass.column = 0;
+                pass.pos = at + 1;
+                if (bytes[pass.pos] != kLineFeed) {
+                    rowStart = kNoRow;
+                    continue;
                 }
-            } else if (byte == kLineFeed) {
-                column += at - pos;
-                ++lineFeeds;
+                ++pass.lineFeeds;  // the usual CR LF, taken at once
+                ++pass.pos;
+                if (rowStart != kNoRow) {
+                    LearnShape(shape, bytes.substr(rowStart, pass.pos - rowStart), textStart - rowStart,
+                               textEnd - rowStart, cells, colorInRow > 0 ? pass.attribute : -1);
+                }
                 colorInRow = 0;
-                pos = at + 1;
+                if (shape.known) PassShapedRows(shape, pass, bytes);
+                rowStart = textStart = textEnd = pass.pos;
+                next = pass.pos;  // the windows go on from there
+                break;
+            } else if (byte == kLineFeed) {
+                pass.column += at - pass.pos;
+                ++pass.lineFeeds;
+                colorInRow = 0;
+                rowStart = kNoRow;
+                pass.pos = at + 1;
             } else if (IsConsoleControl(static_cast<std::uint8_t>(byte))) {
                 return finish(at);
             }  // else a control byte the console draws, counted with the text
         }
     }
-    return finish(std::max(pos, base));
+    return finish(std::max(pass.pos, next));
 }
 
 // The console's controls among the sixteen bytes at bytes, one bit each:
