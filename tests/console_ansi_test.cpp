@@ -334,10 +334,15 @@ TEST(ConsoleAnsi, WholeAndByteByByteFeedsDrawTheSamePage) {
 // with tabs and drawn control glyphs, a clear among them) or not (the cursor going back up, too few rows), and
 // whatever the cursor, colours, bells and saved cursor did before the split.
 TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
-    std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows;
+    std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows, rowsOfTwoColours;
     for (int i = 0; i < 300; ++i) {
         const std::string line = "line " + std::to_string(i) + Blanks(i % 70);
         bulletinRows += " " + kFrame + kVertical + kText + line + kFrame + kVertical + kLineEnd;
+        // Rows of 79 cells, five in one colour and five in another that only
+        // the 21st byte tells apart: taken for a row of the other kind, a row
+        // of the longer colour would wrap.
+        const std::string text = ("line " + std::to_string(i) + Blanks(77)).substr(0, 77);
+        rowsOfTwoColours += " " + kFrame + kVertical + (i / 5 % 2 == 0 ? kText : kHighlight) + text + kLineEnd;
         wrappingRows +=
             line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\x01\t" + kLineEnd;  // a drawn C0 glyph
         cursorGoesUp += line + (i >= 260 ? "\x1b[3A\n" : kLineEnd);
@@ -354,7 +359,7 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
     const std::string oneScrollTooFew = bulletinRows + "\x1b[9A" + std::string(33, '\n');
     const std::string justEnoughScrolls = bulletinRows + "\x1b[8A" + std::string(33, '\n');
     for (const std::string& stream : {bulletinRows, wrappingRows, cursorGoesUp, fewRows, stateBeforeSplit,
-                                      clearAmongRows, oneScrollTooFew, justEnoughScrolls}) {
+                                      clearAmongRows, oneScrollTooFew, justEnoughScrolls, rowsOfTwoColours}) {
         SCOPED_TRACE(stream.substr(0, 40));
         ExpectWholeDrawsAsBytewise(stream);
     }

@@ -13,11 +13,13 @@
 //     random mix of a bulletin's sequences and text against StepAnsi;
 //   - StoreText: the same test (its driver that keeps every row), and the
 //     ansi fuzz target's feeds whole;
-//   - PassText and the split of a large feed:
+//   - PassText (its guessed colours and the rows it takes by their shape,
+//     PassShapedRows) and the split of a large feed:
 //     ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves (rows that
 //     scroll just enough after the split and one too few, state open across
-//     it) and ConsoleAnsi.ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd
-//     (a large feed is split, so that the pass is taken at all).
+//     it, rows of two shapes that a few bytes tell apart) and
+//     ConsoleAnsi.ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd (a
+//     large feed is split, so that the pass is taken at all).
 //
 // With PLACARDSMITH_PORTABLE defined (the CMake option), or on a processor
 // without SSE2, the scans are the portable ones: eight bytes a word where the
@@ -219,9 +221,10 @@ struct Pass {
 
 // A row of passed bytes from column 1 to its CR LF, its text apart: the bytes
 // before and after its longest run of text (a bulletin's frame and colours)
-// as the row before had them. A row that has the same bytes around a run of
-// text of any length adds a line feed and a wrap for each 80 cells, and
-// leaves the cursor in column 1 and the colour of its last colour.
+// as the row just taken had them. A row that has the same bytes around a run
+// of text of any length adds a line feed and a wrap for each 80 cells, and
+// leaves the cursor in column 1 and the colour as that row left it (its last
+// colour, or the one before it when it has none).
 constexpr std::size_t kShapeBytes = 32;
 struct RowShape {
     bool known = false;
@@ -232,7 +235,6 @@ struct RowShape {
     std::size_t beforeLength = 0;
     std::size_t afterLength = 0;
     std::size_t cells = 0;  // the cells drawn before and after the text
-    int attribute = -1;     // the row's last colour; -1: it has none
 };
 
 // Whether the 32 bytes at bytes start with the pattern's bytes.
@@ -253,17 +255,16 @@ void SetPattern(std::array<char, kShapeBytes>& pattern, std::uint32_t& ignored, 
 
 // The shape of a row taken from column 1 to its CR LF with text, known
 // colours and no other control (text from textStart to textEnd being its
-// longest run), drawing cells in all and ending in the colour attribute.
-void LearnShape(RowShape& shape, std::string_view row, std::size_t textStart, std::size_t textEnd, std::size_t cells,
-                int attribute) {
-    if (textStart > kShapeBytes || row.size() - textEnd > kShapeBytes) return;
+// longest run), drawing cells in all; none when more bytes than a shape keeps
+// stand around its text.
+void LearnShape(RowShape& shape, std::string_view row, std::size_t textStart, std::size_t textEnd, std::size_t cells) {
+    shape.known = textStart <= kShapeBytes && row.size() - textEnd <= kShapeBytes;
+    if (!shape.known) return;
     SetPattern(shape.before, shape.beforeIgnored, row.substr(0, textStart));
     SetPattern(shape.after, shape.afterIgnored, row.substr(textEnd));
     shape.beforeLength = textStart;
     shape.afterLength = row.size() - textEnd;
     shape.cells = cells - (textEnd - textStart);
-    shape.attribute = attribute;
-    shape.known = true;
 }
 
 // The first byte up to 1Fh from text on, looked for 32 bytes at a time;
@@ -282,7 +283,7 @@ void LearnShape(RowShape& shape, std::string_view row, std::size_t textStart, st
 }
 
 // The rows from pass.pos on (the cursor in column 1) taken whole while they
-// have the shape.
+// have the shape of the row just taken.
 void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
     if (bytes.size() < 2 * kShapeBytes) return;
     const char* limit = bytes.data() + bytes.size() - 2 * kShapeBytes;  // a text ends before the last 32 bytes
@@ -294,7 +295,6 @@ void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
         const std::size_t cells = shape.cells + static_cast<std::size_t>(end - text);
         pass.lineFeeds += cells < kPageColumns ? 1 : 1 + cells / kPageColumns;
         pass.pos = static_cast<std::size_t>(end - bytes.data()) + shape.afterLength;
-        if (shape.attribute >= 0) pass.attribute = shape.attribute;
     }
 }
 
@@ -373,12 +373,12 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
                 }
                 ++pass.lineFeeds;  // the usual CR LF, taken at once
                 ++pass.pos;
-                if (rowStart != kNoRow) {
-                    LearnShape(shape, bytes.substr(rowStart, pass.pos - rowStart), textStart - rowStart,
-                               textEnd - rowStart, cells, colorInRow > 0 ? pass.attribute : -1);
-                }
                 colorInRow = 0;
-                if (shape.known) PassShapedRows(shape, pass, bytes);
+                if (rowStart != kNoRow) {  // the rows after it that have its shape
+                    LearnShape(shape, bytes.substr(rowStart, pass.pos - rowStart), textStart - rowStart,
+                               textEnd - rowStart, cells);
+                    if (shape.known) PassShapedRows(shape, pass, bytes);
+                }
                 rowStart = textStart = textEnd = pass.pos;
                 next = pass.pos;  // the windows go on from there
                 break;
