@@ -11,10 +11,10 @@
 //   - TextRunLength, TakeText, the known colours, TakeColorSequence and
 //     TakeParameters: ConsoleAnsi.WholeAndByteByByteFeedsDrawTheSamePage, a
 //     random mix of a bulletin's sequences and text against StepAnsi;
-//   - StoreText: the same test (its driver that keeps every row), and the
-//     ansi fuzz target's feeds whole;
-//   - PassText (its guessed colours and the rows it takes by their shape,
-//     PassShapedRows) and the split of a large feed:
+//   - StoreText and the colours it guesses (RowColors): the same test (its
+//     driver that keeps every row), and the ansi fuzz target's feeds whole;
+//   - PassText (its guessed colours too, and the rows it takes by their
+//     shape, PassShapedRows) and the split of a large feed:
 //     ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves (rows that
 //     scroll just enough after the split and one too few, state open across
 //     it, rows of two shapes that a few bytes tell apart) and
@@ -298,32 +298,49 @@ void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
     }
 }
 
-// The known colour that the sixteen bytes at sequence start with, guess
-// compared first; nullptr when none.
-[[gnu::always_inline]] inline const KnownColor* GuessedColor(const AnsiState& ansi, const KnownColor* guess,
+// The colours of a row guessed from the row before: a bulletin's rows repeat
+// the same colours in the same order, so the k-th colour of a row is first
+// compared with the k-th of the row before.
+struct RowColors {
+    static constexpr std::size_t kGuesses = 4;
+    std::array<const KnownColor*, kGuesses> guesses{};
+    std::size_t next = 0;  // the colours taken in the row
+};
+
+RowColors StartRowColors(const AnsiState& ansi) {
+    RowColors colors;
+    colors.guesses.fill(ansi.knownColors.data());
+    return colors;
+}
+
+// The known colour that the sixteen bytes at sequence start with, the row's
+// next guess compared first; nullptr when none.
+[[gnu::always_inline]] inline const KnownColor* TakeRowColor(RowColors& colors, const AnsiState& ansi,
                                                              const char* sequence) {
     const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sequence));
-    if (StartsWithColor(leading, *guess)) return guess;
-    return FindKnownColor(ansi, std::string_view(sequence, kKnownColorBytes));
+    const KnownColor*& guess = colors.guesses[colors.next % RowColors::kGuesses];
+    if (!StartsWithColor(leading, *guess)) {
+        const KnownColor* known = FindKnownColor(ansi, std::string_view(sequence, kKnownColorBytes));
+        if (known == nullptr) return nullptr;
+        guess = known;
+    }
+    ++colors.next;
+    return guess;
 }
 
 // The steps of TakeText<false> (no cells) by another way, for the rows that
 // are passed: it must leave what TakeText<false> leaves for the bytes it
 // takes. It keeps a Pass in registers and sets the page and the driver's
 // colour once, at the end. The control bytes of each 64 bytes are found at
-// once and taken one after the other; a bulletin's rows repeat the same
-// colours in the same order, so the k-th colour of a row is first compared
-// with the k-th of the row before. After a row that ends in CR LF, the rows
+// once and taken one after the other, the colours as RowColors guesses
+// them. After a row that ends in CR LF, the rows
 // that have its shape are taken a row at a time. Stops where fewer than 80
 // bytes are left, or at a byte TakeText does not take; TakeText goes on from
 // there. What it saves is in bench/README.md.
 std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     constexpr std::size_t kWindow = 64;
-    constexpr std::size_t kRowColors = 4;  // the colours of a row guessed, in turn
     constexpr std::size_t kNoRow = SIZE_MAX;
-    std::array<const KnownColor*, kRowColors> rowColors{};
-    rowColors.fill(ansi.knownColors.data());
-    std::size_t colorInRow = 0;
+    RowColors colors = StartRowColors(ansi);
     Pass pass;
     pass.column = static_cast<std::size_t>(page.column - 1);
     RowShape shape;
@@ -355,9 +372,8 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
             const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
             const char byte = bytes[at];
             if (byte == kEscape) {
-                const KnownColor* color = GuessedColor(ansi, rowColors[colorInRow % kRowColors], bytes.data() + at);
+                const KnownColor* color = TakeRowColor(colors, ansi, bytes.data() + at);
                 if (color == nullptr) return finish(at);
-                rowColors[colorInRow++ % kRowColors] = color;
                 pass.attribute = color->attribute;
                 text(at);
                 pass.pos = at + color->length;  // a colour holds no control byte after its ESC
@@ -373,7 +389,7 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
                 }
                 ++pass.lineFeeds;  // the usual CR LF, taken at once
                 ++pass.pos;
-                colorInRow = 0;
+                colors.next = 0;
                 if (rowStart != kNoRow) {  // the rows after it that have its shape
                     LearnShape(shape, bytes.substr(rowStart, pass.pos - rowStart), textStart - rowStart,
                                textEnd - rowStart, cells);
@@ -385,7 +401,7 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
             } else if (byte == kLineFeed) {
                 pass.column += at - pass.pos;
                 ++pass.lineFeeds;
-                colorInRow = 0;
+                colors.next = 0;
                 rowStart = kNoRow;
                 pass.pos = at + 1;
             } else if (IsConsoleControl(static_cast<std::uint8_t>(byte))) {
@@ -396,49 +412,41 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     return finish(std::max(pass.pos, next));
 }
 
-// The console's controls among the sixteen bytes at bytes, one bit each:
-// BEL to LF (a range), CR and ESC. Exactly IsConsoleControl's bytes, so that
-// a text run's drawn controls (01h, 1Ah, ...) need no look of their own.
-static_assert(kBell + 1 == kBackspace && kBackspace + 1 == kTab && kTab + 1 == kLineFeed);
-static_assert(std::count(kConsoleControls.begin(), kConsoleControls.end(), true) == 6 && kConsoleControls[kBell] &&
-              kConsoleControls[kBackspace] && kConsoleControls[kTab] && kConsoleControls[kLineFeed] &&
-              kConsoleControls[kReturn] && kConsoleControls[kEscape]);
-unsigned ConsoleControlBits(const char* bytes) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i fromBell = _mm_sub_epi8(chunk, _mm_set1_epi8(kBell));
-    const __m128i bellToLineFeed = _mm_cmpeq_epi8(_mm_min_epu8(fromBell, _mm_set1_epi8(kLineFeed - kBell)), fromBell);
-    const __m128i returnOrEscape =
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(kReturn)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kEscape)));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(bellToLineFeed, returnOrEscape)));
-}
-
 // The steps of TakeText<true> by PassText's way, for rows that are kept: the
-// console's controls of each 64 bytes found at once, the text between two of
-// them stored as one run (AnsiDraw). It must leave what TakeText<true> leaves for
-// the bytes it takes. Stops before the last 64 bytes, or at a byte TakeText
-// does not take; TakeText goes on from there.
+// control bytes of each 64 bytes found at once, the text between two of the
+// console's controls stored as one run (AnsiDraw), the colours as RowColors
+// guesses them. It must leave what TakeText<true> leaves for the bytes it
+// takes. Stops before the last 64 bytes, or at a byte TakeText does not take;
+// TakeText goes on from there.
 std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     constexpr std::size_t kWindow = 64;
+    RowColors colors = StartRowColors(ansi);
     std::size_t pos = 0;  // the bytes before it are taken; the text from it on is drawn at the next control
     std::size_t base = 0;
     for (; base + kWindow <= bytes.size(); base += kWindow) {
-        std::uint64_t marks = WindowMarks<ConsoleControlBits>(bytes.data() + base);
+        std::uint64_t marks = ~WindowMarks<TextBits>(bytes.data() + base);
         for (; marks != 0; marks &= marks - 1) {
             const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(marks));
             const char byte = bytes[at];
+            if (!IsConsoleControl(static_cast<std::uint8_t>(byte))) continue;  // drawn with the text
             if (at > pos) AnsiDraw<true>(page, bytes.substr(pos, at - pos), ansi.attribute);
             pos = at;
             if (byte == kReturn) {
                 page.column = 1;
                 if (at + 1 < base + kWindow && bytes[at + 1] == kLineFeed) {  // the usual CR LF, taken at once
                     LineFeed(page, ansi.attribute);
+                    colors.next = 0;
                     ++pos;
                     marks &= marks - 1;
                 }
             } else if (byte == kLineFeed) {
                 LineFeed(page, ansi.attribute);
-            } else if (const std::size_t known = byte == kEscape ? TakeKnownColor(ansi, From(bytes, at)) : 0) {
-                pos += known - 1;  // no control byte after its ESC, in this window or the next
+                colors.next = 0;
+            } else if (byte == kEscape && at + kKnownColorBytes <= bytes.size()) {
+                const KnownColor* color = TakeRowColor(colors, ansi, bytes.data() + at);
+                if (color == nullptr) return pos;
+                ansi.attribute = color->attribute;
+                pos += color->length - 1;  // no control byte after its ESC, in this window or the next
             } else {
                 return pos;
             }
