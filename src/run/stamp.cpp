@@ -249,7 +249,6 @@ CoveredSum SumCovered(Image& image) {
                             {offsetof(Elf64_Ehdr, e_shnum), sizeof(Elf64_Half)},
                             {offsetof(Elf64_Ehdr, e_shstrndx), sizeof(Elf64_Half)}};
     CoveredSum sum;
-    std::uint32_t crc = 0;
     const auto add = [&](Range range, std::uint8_t* bytes) {
         const Range held = Overlap(range, field);
         if (held.size > 0)
@@ -259,7 +258,7 @@ CoveredSum SumCovered(Image& image) {
             const Range cleared = Overlap(range, zero);
             if (cleared.size > 0) std::memset(bytes + (cleared.offset - range.offset), 0, cleared.size);
         }
-        crc = Crc32(static_cast<std::uint32_t>(crc), bytes, range.size);
+        sum.crc = Crc32(sum.crc, bytes, range.size);
     };
     add(image.header.range, image.header.bytes.get());
     add(image.programHeaders.range, image.programHeaders.bytes.get());
@@ -267,7 +266,6 @@ CoveredSum SumCovered(Image& image) {
         sum.error = ForEachChunk(image.fd, segment, 0, image.buffer, add);
         if (sum.error != 0) return sum;
     }
-    sum.crc = crc;
     return sum;
 }
 
@@ -292,7 +290,6 @@ MarkerSearch FindMarkerInFile(int fd, ChunkBuffer& buffer) {
     const FileSize file = SizeOf(fd);
     if (file.error != 0) return {file.error, false};
     MarkerSearch search;
-    if (file.bytes == 0) return search;
     search.error = SearchMarker(fd, {0, file.bytes}, buffer, [&search](std::uint64_t) { search.found = true; });
     return search;
 }

@@ -411,6 +411,7 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
         const std::size_t base = at;
         for (std::uint64_t marks = Utf8StopMarks(in + base);;) {
             Move64(out + length, in + at);
+            // countr_zero gives 64 for no mark too; asked first, it needs no test of its own.
             const std::size_t next = base + (marks == 0 ? kWindow : static_cast<std::size_t>(std::countr_zero(marks)));
             length += next - at;
             at = next;
@@ -430,11 +431,9 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
     constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
     constexpr std::size_t kReadAhead = 16 + 3;
     const std::size_t blocksEnd = text.size() < kReadAhead ? 0 : text.size() - kReadAhead + 1;
-    const __m128i firstPlain = _mm_set1_epi8(0x20);
     while (at < blocksEnd && length <= Str255::kMaxLength - kRoomForAStep) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + length), block);
-        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, firstPlain)));
+        const unsigned stops = Utf8StopBits(in + at);
+        Move16(out + length, in + at);
         const std::size_t plain = static_cast<unsigned>(std::countr_zero(stops | 0x10000));
         at += plain;
         length += plain;
