@@ -16,7 +16,8 @@
 # ratio's median and its range over the rounds), the peak memory (and whether
 # it stays flat from 1,000 lines to 10,000,000), the preview's processor time
 # against the pipeline's (and the pipeline's against itself, the rounds'
-# scatter), and the instructions per body line (callgrind).
+# scatter; three runs of each a round, the least counted), and the
+# instructions per body line (callgrind).
 # The texts and the files are made in a new folder under TMPDIR (default
 # /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
 # Usage: [ROUNDS=7] [TMPDIR=DIR] bench/compare.sh [BUILD_DIR]   (default: build)
@@ -47,12 +48,13 @@ awk 'BEGIN { srand(7); for (i = 0; i < 210; i++) s = s sprintf("%c", 33 + int(ra
              for (i = 0; i < 1000000; i++) printf "%s\r\n", substr(s, 1, int(rand() * 201)) }' > MIXED
 head -n 100000 REPEATED > SHORT
 
-# Each command of a table is run once a round, all of them in turn, for
-# ROUNDS rounds (default 7), so that a change in the machine's speed falls on
-# all alike; each run starts after a sync, so that none pays for writing back
-# the files of the run before it. A command's figures are its medians over the
-# rounds, and its ratios the medians of its ratios to the floor's run of the
-# same round ("rounds": the smallest and largest of its wall ratios).
+# Each command of a table is run once a round (the preview's three times),
+# all of them in turn, for ROUNDS rounds (default 7), so that a change in the
+# machine's speed falls on all alike; each run starts after a sync, so that
+# none pays for writing back the files of the run before it. A command's
+# figures are its medians over the rounds, and its ratios the medians of its
+# ratios to the floor's run of the same round ("rounds": the smallest and
+# largest of its wall ratios).
 # Processor time is user + system as the kernel accounts it (timed-run); the
 # peak is the largest resident memory of any of its runs.
 rounds=${ROUNDS:-7}
@@ -74,19 +76,24 @@ floor_args() {
 }
 
 # table TITLE NAME COMMAND [NAME COMMAND ...]: the first command is the floor.
-# Prints the table and the preview's processor time against the pipeline's
-# (the commands named placardsmith-bench --preview and placardsmith-bench),
-# and beside it the pipeline's against itself (placardsmith-bench again, run
-# after the preview in each round): how far two runs of the same work differ
-# on this machine from round to round.
+# With repeats=K (default 1) each round runs the commands K times in turn and
+# counts each command's least time of the round (medians.awk); the first of
+# the K turns alone are kept in runs.first.
 table() {
     local title=$1
     shift
     local names=() commands=()
     while [ $# -gt 0 ]; do names+=("$1"); commands+=("$2"); shift 2; done
     : > runs
+    : > runs.first
     for round in $(seq "$rounds"); do
-        for i in "${!commands[@]}"; do echo "$round $i $(once "${commands[$i]}")" >> runs; done
+        for turn in $(seq "${repeats:-1}"); do
+            for i in "${!commands[@]}"; do
+                local figures; figures="$round $i $(once "${commands[$i]}")"
+                echo "$figures" >> runs
+                [ "$turn" -gt 1 ] || echo "$figures" >> runs.first
+            done
+        done
     done
     echo
     row "$title" "wall s" "x floor" "rounds" "cpu s" "x floor" "peak KiB"
@@ -94,13 +101,23 @@ table() {
         # shellcheck disable=SC2046
         row "${names[$i]}" $(awk -v c="$i" -f "$root/bench/medians.awk" runs)
     done
-    local run pre again
-    run=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench' | cut -d: -f1 || true)
-    pre=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench --preview' | cut -d: -f1 || true)
-    again=$(printf '%s\n' "${names[@]}" | grep -n -x 'placardsmith-bench again' | cut -d: -f1 || true)
-    [ -n "$run" ] && [ -n "$pre" ] && [ -n "$again" ] || return 0
-    echo "preview / pipeline, processor time: $(awk -v c="$((pre - 1))" -v f="$((run - 1))" -v field=cpu -f "$root/bench/medians.awk" runs)"
-    echo "pipeline / pipeline (the same run again), processor time: $(awk -v c="$((again - 1))" -v f="$((run - 1))" -v field=cpu -f "$root/bench/medians.awk" runs)"
+}
+
+# The preview's processor time against the pipeline's for a text, and beside
+# it the pipeline's against itself (run again after the preview): how far two
+# runs of the same work differ on this machine. Most of a run's processor
+# time is the kernel's writing of some 300 MB of files, which scatters from
+# run to run by more than the preview adds, so each round runs the three 3
+# times in turn and compares their least times; the ratios of the first turn
+# alone (single runs) are printed too.
+preview_table() {
+    repeats=3 table "$1, the preview (3 runs a round)" \
+        "placardsmith-bench (baseline)" "'$tool' $2" \
+        "placardsmith-bench --preview" "'$tool' $2 --preview" \
+        "placardsmith-bench again" "'$tool' $2"
+    echo "preview / pipeline, processor time: $(awk -v c=1 -v field=cpu -f "$root/bench/medians.awk" runs)"
+    echo "pipeline / pipeline (the same run again), processor time: $(awk -v c=2 -v field=cpu -f "$root/bench/medians.awk" runs)"
+    echo "single runs: preview / pipeline $(awk -v c=1 -v field=cpu -f "$root/bench/medians.awk" runs.first), pipeline / pipeline $(awk -v c=2 -v field=cpu -f "$root/bench/medians.awk" runs.first)"
 }
 
 # Instructions per body line of a run of a text (placardsmith-bench, or the
@@ -124,7 +141,6 @@ commands_for() {
     echo "floor-writer (baseline)"; echo "'$floor' $args"
     echo "placardsmith-bench"; echo "'$tool' $1"
     echo "placardsmith-bench --preview"; echo "'$tool' $1 --preview"
-    echo "placardsmith-bench again"; echo "'$tool' $1"
     echo "tee to three files"; echo "tee $1.1 $1.2 < $1 > $1.3"
     echo "placardsmith --batch (fsyncs)"; echo "'$program' --batch $1"
 }
@@ -137,6 +153,9 @@ table "1,000,000 lines of 0-200 characters" "${mixed[@]}"
 table "100,000 lines of 60 characters" "${short[@]}" \
     "boxes -d stone" "boxes -d stone SHORT > SHORT.box" \
     "toilet -f term -F border" "toilet -f term -F border < SHORT > SHORT.toilet"
+preview_table "1,000,000 lines of 60 characters" REPEATED
+preview_table "1,000,000 lines of 0-200 characters" MIXED
+preview_table "100,000 lines of 60 characters" SHORT
 # --view's text form of the 60-character text's colour bulletin (made by
 # floor_args above) against cat of it, both into /dev/null.
 table "--view of its colour bulletin" "cat (baseline)" "cat REPEATED.ANS" \

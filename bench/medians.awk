@@ -1,4 +1,6 @@
-# Reads compare.sh's runs (round, command, wall s, cpu s, peak KiB a line).
+# Reads compare.sh's runs (round, command, wall s, cpu s, peak KiB a line); a
+# command run more than once in a round counts with its least wall and
+# processor time of the round.
 # With c: prints command c's median wall, its median wall ratio to command f
 # (default 0, the floor) in the same round and the smallest and largest of
 # those ratios, its median processor time and ratio, and its largest peak.
@@ -15,7 +17,8 @@ function spread(list, n, between,    i, low, high) {
     return sprintf("%.2f%s%.2f", low, between, high)
 }
 BEGIN { if (f == "") f = 0 }
-{ wall[$1, $2] = $3; cpu[$1, $2] = $4; peak[$1, $2] = $5; if ($1 > rounds) rounds = $1 }
+function least(list, key, value) { if (!(key in list) || value < list[key]) list[key] = value }
+{ least(wall, $1 SUBSEP $2, $3); least(cpu, $1 SUBSEP $2, $4); if ($5 > peak[$1, $2]) peak[$1, $2] = $5; if ($1 > rounds) rounds = $1 }
 END {
     n = 0; top = 0
     for (r = 1; r <= rounds; r++) {
