@@ -277,9 +277,11 @@ struct DirectCharacter {
     // First the two blocks a Linux editor's text draws on most, each known
     // by its leading bytes alone: the accented letters (U+00C0-U+00FF, C3h
     // and a continuation) and the quotes, dashes and ellipsis (U+2000-U+203F,
-    // E2h 80h and a continuation).
-    if ((word & 0xC0FF) == 0x80C3) return {0xC0 - 0x80 + (word >> 8 & 0x3F), 2};
-    if ((word & 0xC0FFFF) == 0x8080E2) return {0x2000 - 0x80 + (word >> 16 & 0x3F), 3};
+    // E2h 80h and a continuation). A continuation byte c is 80h more than
+    // its six bits, so the index of U+00C0 + (c & 3Fh) is c - 40h, that of
+    // U+2000 + (c & 3Fh) c + 1F00h: a byte's offset from the table.
+    if ((word & 0xC0FF) == 0x80C3) return {(word >> 8 & 0xFF) - (0x80 - (0xC0 - 0x80)), 2};
+    if ((word & 0xC0FFFF) == 0x8080E2) return {(word >> 16 & 0xFF) + (0x2000 - 0x80 - 0x80), 3};
     const std::uint32_t lead = word & 0xFF;
     if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2) return {((word & 0x1F) << 6 | (word >> 8 & 0x3F)) - 0x80, 2};
     if ((word & 0xC0C0F0) == 0x8080E0 && lead >= 0xE1 && lead <= 0xEC) {
@@ -298,7 +300,8 @@ struct DirectCharacter {
     constexpr std::uint32_t kNoFormEntry = 1 | static_cast<std::uint32_t>(kNoFormMark) << 8;  // the rest zeros
     std::uint32_t entry;
     std::memcpy(&entry, &form, sizeof entry);
-    unknown += entry == kNoFormEntry;
+    if (entry == kNoFormEntry) [[unlikely]]
+        ++unknown;
     const std::uint32_t text = entry >> 8;
     std::memcpy(out, &text, sizeof text);
     return form.size;
@@ -341,11 +344,12 @@ struct DirectCharacter {
 }
 
 // The bytes that end a run of plain bytes among the sixteen at block, one bit
-// each: those above 7Fh and the control bytes below 20h, by one signed
-// comparison with 20h.
+// each: those above 7Fh and the control bytes below 20h. As signed bytes they
+// are those below 20h, and exactly they stay negative with 20h taken away
+// (held at -128).
 unsigned Utf8StopBits(const char* block) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epi8(bytes, _mm_set1_epi8(0x20))));
 }
 
 // Utf8StopBits of the 64 bytes at window.
