@@ -66,8 +66,7 @@ enum class Text { Dos, Linux, LinuxAsCp437 };
 constexpr std::string_view kDosLine = "The quick brown fox jumps over the lazy dog, 0123456789 ABCD\r\n";
 constexpr std::string_view kLinuxLine =
     "Caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x94\tthe quick brown fox, 0123456789 \xE2\x95\x90\xE2\x95\x90 end\n";
-constexpr std::string_view kLinuxLineAsCp437 =
-    "Caf\x82 na\x8Bve -\tthe quick brown fox, 0123456789 \xCD\xCD end\r\n";
+constexpr std::string_view kLinuxLineAsCp437 = "Caf\x82 na\x8Bve -\tthe quick brown fox, 0123456789 \xCD\xCD end\r\n";
 
 std::string_view LineOf(Text text) {
     switch (text) {
@@ -94,7 +93,9 @@ const std::string& Input(Text text, std::int64_t lines) {
     return made.emplace(name, name).first->second;
 }
 
-std::int64_t InputBytes(Text text, std::int64_t lines) { return lines * static_cast<std::int64_t>(LineOf(text).size()); }
+std::int64_t InputBytes(Text text, std::int64_t lines) {
+    return lines * static_cast<std::int64_t>(LineOf(text).size());
+}
 
 Console QuietConsole() {
     Console console;
@@ -106,10 +107,9 @@ Console QuietConsole() {
 void RunOnce(Console& console, Text text, std::int64_t lines, bool preview) {
     const BulletinConfig config = BenchConfig();
     const BulletinJob job = JobFromArguments(Input(text, lines), Str255(), config);
-    const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
-                                               WriteConsoleDevice(console, bytes);
-                                           })
-                                         : ConsoleDevice([](std::string_view) {});
+    const ConsoleDevice device =
+        preview ? ConsoleDevice([&console](std::string_view bytes) { WriteConsoleDevice(console, bytes); })
+                : ConsoleDevice([](std::string_view) {});
     RunBulletin(console, config, BuiltInStyle(1), job, device);
     if (preview) Present(console);
 }
@@ -229,9 +229,9 @@ int main(int argc, char** argv) {
             const auto found = reporter.times.find(name + "/" + size + "/min_time:0.200/repeats:5");
             return found == reporter.times.end() ? 0.0 : found->second;
         };
-        const double base = time("BM_Baseline"), plain = time("BM_Pipeline"),
-                     preview = time("BM_PipelineWithPreview"), synced = time("BM_PipelineWithSyncs"),
-                     fromLinux = time("BM_LinuxText"), linuxAsCp437 = time("BM_LinuxTextAsCp437");
+        const double base = time("BM_Baseline"), plain = time("BM_Pipeline"), preview = time("BM_PipelineWithPreview"),
+                     synced = time("BM_PipelineWithSyncs"), fromLinux = time("BM_LinuxText"),
+                     linuxAsCp437 = time("BM_LinuxTextAsCp437");
         if (base > 0 && plain > 0 && preview > 0 && synced > 0 && linuxAsCp437 > 0)
             std::printf("%-10s %20.2f %20.2f %20.2f %24.2f %28.2f\n", size, plain / base, preview / base,
                         preview / plain, synced / plain, fromLinux / linuxAsCp437);

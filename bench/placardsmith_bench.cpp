@@ -34,10 +34,9 @@ int main(int argc, char** argv) {
     }
     const BulletinConfig& config = read.config;
     const BulletinJob job = JobFromArguments(argv[1], Str255(), config);
-    const ConsoleDevice device = preview ? ConsoleDevice([&console](std::string_view bytes) {
-                                               WriteConsoleDevice(console, bytes);
-                                           })
-                                         : ConsoleDevice([](std::string_view) {});
+    const ConsoleDevice device =
+        preview ? ConsoleDevice([&console](std::string_view bytes) { WriteConsoleDevice(console, bytes); })
+                : ConsoleDevice([](std::string_view) {});
     RunBulletin(console, config, BuiltInStyle(config.borderStyle), job, device);
     if (preview) Present(console);
     return close(console.outFd) == 0 ? 0 : 1;

@@ -24,9 +24,9 @@ void CheckState(const TextPage& page, const AnsiState& ansi) {
     Require(page.firstRow >= 0 && page.firstRow < kPageRows, "the page's first row is in the ring");
     Require(ansi.parameterCount >= 0 && ansi.parameterCount <= AnsiState::kMaxParameters,
             "the parameters fit their array");
-    Require(ansi.savedColumn >= 1 && ansi.savedColumn <= kPageColumns && ansi.savedRow >= 1 &&
-                ansi.savedRow <= kPageRows,
-            "the saved cursor is on the page");
+    Require(
+        ansi.savedColumn >= 1 && ansi.savedColumn <= kPageColumns && ansi.savedRow >= 1 && ansi.savedRow <= kPageRows,
+        "the saved cursor is on the page");
 }
 
 bool SamePage(const TextPage& a, const TextPage& b) {
@@ -35,15 +35,15 @@ bool SamePage(const TextPage& a, const TextPage& b) {
             if (!(CellAt(a, column, row) == CellAt(b, column, row))) return false;
         }
     }
-    return a.column == b.column && a.row == b.row && a.attribute == b.attribute &&
-           a.cursorVisible == b.cursorVisible && a.pendingBells == b.pendingBells && a.scrolls == b.scrolls;
+    return a.column == b.column && a.row == b.row && a.attribute == b.attribute && a.cursorVisible == b.cursorVisible &&
+           a.pendingBells == b.pendingBells && a.scrolls == b.scrolls;
 }
 
 // The parameters count only inside a control sequence: the next one starts
 // them afresh.
 bool SameDriverState(const AnsiState& a, const AnsiState& b) {
-    const bool sameParameters = a.parameters == b.parameters &&
-                                a.parameterCount == b.parameterCount && a.foreign == b.foreign;
+    const bool sameParameters =
+        a.parameters == b.parameters && a.parameterCount == b.parameterCount && a.foreign == b.foreign;
     return a.attribute == b.attribute && a.phase == b.phase && a.savedColumn == b.savedColumn &&
            a.savedRow == b.savedRow && (a.phase != AnsiPhase::Control || sameParameters);
 }
@@ -55,12 +55,12 @@ void CheckShown(const HostFrame& shown, const TextPage& page) {
     const bool notice = (shown.columns < kPageColumns || shown.rows < kPageRows - 1) && shown.rows > 1;
     const int rows = std::min(kPageRows, notice ? shown.rows - 1 : shown.rows);
     const int columns = std::min(kPageColumns, shown.columns);
-    Require(page.column > shown.viewLeft && page.column <= shown.viewLeft + columns, "the view holds the cursor's column");
+    Require(page.column > shown.viewLeft && page.column <= shown.viewLeft + columns,
+            "the view holds the cursor's column");
     Require(page.row > shown.viewTop && page.row <= shown.viewTop + rows, "the view holds the cursor's row");
     for (int row = 1; row <= rows; ++row) {
         for (int column = 1; column <= columns; ++column) {
-            const Cell drawn =
-                shown.cells[static_cast<std::size_t>((row - 1) * kPageColumns + column - 1)];
+            const Cell drawn = shown.cells[static_cast<std::size_t>((row - 1) * kPageColumns + column - 1)];
             Require(drawn == CellAt(page, column + shown.viewLeft, row + shown.viewTop),
                     "the host shows the page's cell");
         }
@@ -104,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckShown(host, pieces);
     Require(SamePage(whole, pieces), "the page does not depend on how the bytes were split");
-    Require(SameDriverState(wholeAnsi, piecesAnsi),
-            "the driver's state does not depend on the split");
+    Require(SameDriverState(wholeAnsi, piecesAnsi), "the driver's state does not depend on the split");
 
     TextPage stepped;
     AnsiState steppedAnsi;

@@ -52,8 +52,7 @@ std::string Padded(std::string s, std::size_t width) {
 
 std::string Centred(std::string_view s) {
     const int blanks = 40 - static_cast<int>(s.size()) / 2;
-    return blanks >= 1 ? std::string(static_cast<std::size_t>(blanks), ' ') + std::string(s)
-                       : std::string(s);
+    return blanks >= 1 ? std::string(static_cast<std::size_t>(blanks), ' ') + std::string(s) : std::string(s);
 }
 
 std::string Attribute(int background, int foreground) {
@@ -67,8 +66,7 @@ std::string Attribute(int background, int foreground) {
 }
 
 // Every Vertical of the row becomes before + Vertical + after.
-std::string WithVerticals(std::string_view row, char vertical, const std::string& before,
-                          const std::string& after) {
+std::string WithVerticals(std::string_view row, char vertical, const std::string& before, const std::string& after) {
     std::string out;
     for (const char c : row) out += c == vertical ? before + c + after : std::string(1, c);
     return Cut(out);
@@ -87,9 +85,7 @@ char Of(const Inputs& in, Role role) { return in.roles[role]; }
 char Horizontal(const Inputs& in) { return Of(in, kHorizontal); }
 char Vertical(const Inputs& in) { return Of(in, kVertical); }
 
-std::string ColorAttribute(const Inputs& in, int color) {
-    return Attribute(in.config.backgroundColor, color);
-}
+std::string ColorAttribute(const Inputs& in, int color) { return Attribute(in.config.backgroundColor, color); }
 
 std::string ZeroPadded(int n, std::size_t width) {
     std::string digits = std::to_string(n);
@@ -121,17 +117,15 @@ Inputs TakeInputs(FuzzedDataProvider& provider) {
 
 void CheckStyle(const Inputs& in) {
     const BorderStyle& s = in.style;
-    const std::array<char, 10> got = {s.horizontal, s.vertical, s.topLeft,   s.topTee,    s.topRight,
+    const std::array<char, 10> got = {s.horizontal, s.vertical, s.topLeft,    s.topTee,    s.topRight,
                                       s.leftTee,    s.rightTee, s.bottomLeft, s.bottomTee, s.bottomRight};
-    Require(std::string_view(got.data(), got.size()) == in.roles,
-            "the built-in style's characters");
+    Require(std::string_view(got.data(), got.size()) == in.roles, "the built-in style's characters");
 }
 
 // A blank, the left corner, 76 Horizontal and the right corner, with the
 // inner dividers at 13 and 70.
 std::string EdgeRow(const Inputs& in, Role left, Role tee, Role right) {
-    std::string row =
-        std::string(" ") + Of(in, left) + std::string(76, Horizontal(in)) + Of(in, right);
+    std::string row = std::string(" ") + Of(in, left) + std::string(76, Horizontal(in)) + Of(in, right);
     row[12] = Of(in, tee);
     row[69] = Of(in, tee);
     return row;
@@ -142,24 +136,22 @@ void CheckTopBorder(const Inputs& in) {
     const std::string plain = EdgeRow(in, kTopLeft, kTopTee, kTopRight);
     Require(top.plain.Length() == kStandardRow, "the top border is 79 characters");
     Require(top.plain.View() == plain, "the top border's plain form");
-    Require(top.mono.View() == Attribute(0, 15) + std::string(kClearScreen) + plain,
-            "the top border's mono form");
-    Require(top.color.View() ==
-                ColorAttribute(in, in.config.frameColor) + std::string(kClearScreen) + plain,
+    Require(top.mono.View() == Attribute(0, 15) + std::string(kClearScreen) + plain, "the top border's mono form");
+    Require(top.color.View() == ColorAttribute(in, in.config.frameColor) + std::string(kClearScreen) + plain,
             "the top border's colour form");
 }
 
 void CheckTitleRow(const Inputs& in) {
     const RowForms title = TitleRow(in.style, in.config, in.dateText, in.timeText);
     const char v = Vertical(in);
-    std::string row = std::string(" ") + v + in.dateText.ToString() + v + std::string(56, ' ') + v +
-                      in.timeText.ToString() + v;
+    std::string row =
+        std::string(" ") + v + in.dateText.ToString() + v + std::string(56, ' ') + v + in.timeText.ToString() + v;
     const std::string name = Centred(in.config.boardName.View());
     for (std::size_t i = 0; i < name.size() && i < row.size(); ++i) {
         if (name[i] != ' ') row[i] = name[i];
     }
-    std::string color = WithVerticals(row, v, ColorAttribute(in, in.config.frameColor),
-                                      ColorAttribute(in, in.config.highlightColor));
+    std::string color =
+        WithVerticals(row, v, ColorAttribute(in, in.config.frameColor), ColorAttribute(in, in.config.highlightColor));
     const std::size_t last = color.rfind(v);
     color = last == std::string::npos ? std::string() : color.substr(0, last + 1);
     Require(title.plain.Length() == kStandardRow, "the title row is 79 characters");
@@ -179,23 +171,19 @@ void CheckBodyRow(const Inputs& in) {
     const char v = Vertical(in);
     const std::string text = Padded(in.line.ToString(), 75);
     const std::string frame = ColorAttribute(in, in.config.frameColor);
-    Require(body.plain.View() == Cut(std::string(" ") + v + " " + text + v),
-            "the body row's plain form");
-    Require(body.color.View() == Cut(" " + frame + v + ColorAttribute(in, in.config.textColor) +
-                                     " " + text + frame + v),
-            "the body row's colour form");
+    Require(body.plain.View() == Cut(std::string(" ") + v + " " + text + v), "the body row's plain form");
+    Require(
+        body.color.View() == Cut(" " + frame + v + ColorAttribute(in, in.config.textColor) + " " + text + frame + v),
+        "the body row's colour form");
     Require(body.mono.Empty(), "only the top border has a mono form");
-    if (in.line.Length() <= 75)
-        Require(body.plain.Length() == kStandardRow, "a body row of a short line is 79");
-    else
-        Require(body.plain.Length() == std::min(kMaxText, 4 + in.line.Length()),
-                "a long line pushes the frame right");
+    if (in.line.Length() <= 75) Require(body.plain.Length() == kStandardRow, "a body row of a short line is 79");
+    else Require(body.plain.Length() == std::min(kMaxText, 4 + in.line.Length()), "a long line pushes the frame right");
 }
 
 // A footer row holding text; name is its name, which keeps the row at 79
 // characters up to fits characters.
-void CheckFooterRow(const Inputs& in, const RowForms& row, const std::string& text,
-                    const Str255& name, std::size_t fits, const char* what) {
+void CheckFooterRow(const Inputs& in, const RowForms& row, const std::string& text, const Str255& name,
+                    std::size_t fits, const char* what) {
     const char v = Vertical(in);
     const std::string plain = Cut(Padded(Cut(Padded(std::string(" ") + v, 40) + text), 78) + v);
     Require(row.plain.View() == plain, what);
@@ -219,20 +207,17 @@ void CheckTab(const Inputs& in) {
     const char v = Vertical(in);
     const char tee = Of(in, kTopTee);
     const RowForms bottom = BottomBorder(in.style, in.config);
-    const std::string edge = std::string(" ") + Of(in, kBottomLeft) + std::string(29, h) + tee +
-                             std::string(17, h) + tee + std::string(28, h) + Of(in, kBottomRight);
+    const std::string edge = std::string(" ") + Of(in, kBottomLeft) + std::string(29, h) + tee + std::string(17, h) +
+                             tee + std::string(28, h) + Of(in, kBottomRight);
     Require(bottom.plain.Length() == kStandardRow, "the bottom border is 79 characters");
     Require(bottom.plain.View() == edge, "the bottom border's plain form");
-    Require(bottom.color.View() == ColorAttribute(in, in.config.frameColor) + edge,
-            "the bottom border's colour form");
+    Require(bottom.color.View() == ColorAttribute(in, in.config.frameColor) + edge, "the bottom border's colour form");
 
     const std::string lead(31, ' ');
     const RowForms banner = BannerRow(in.style, in.config);
     Require(banner.plain.Length() == kTabRow, "the banner row is 50 characters");
-    Require(banner.plain.View() == lead + v + std::string(kBanner) + v,
-            "the banner row's plain form");
-    Require(banner.color.View() == lead + v + ColorAttribute(in, in.config.highlightColor) +
-                                       std::string(kBanner) +
+    Require(banner.plain.View() == lead + v + std::string(kBanner) + v, "the banner row's plain form");
+    Require(banner.color.View() == lead + v + ColorAttribute(in, in.config.highlightColor) + std::string(kBanner) +
                                        ColorAttribute(in, in.config.frameColor) + v,
             "the banner row's colour form");
 
@@ -244,11 +229,10 @@ void CheckTab(const Inputs& in) {
 
 void CheckScrollStop(const Inputs& in) {
     const RowForms stop = ScrollStopLine(in.config);
-    Require(stop.plain == in.config.scrollStopText,
-            "the scroll-stop line's plain form is the text");
-    Require(stop.color.View() == Cut(ColorAttribute(in, in.config.highlightColor) +
-                                     in.config.scrollStopText.ToString()),
-            "the scroll-stop line's colour form");
+    Require(stop.plain == in.config.scrollStopText, "the scroll-stop line's plain form is the text");
+    Require(
+        stop.color.View() == Cut(ColorAttribute(in, in.config.highlightColor) + in.config.scrollStopText.ToString()),
+        "the scroll-stop line's colour form");
 }
 
 }  // namespace

@@ -61,8 +61,7 @@ void CheckNumberSyntax(const Str255& line) {
         const ConfigNumber number = ParseConfigNumber(line, maximum);
         const std::optional<int> value =
             number.fault == NumberFault::None ? std::optional<int>(number.value) : std::nullopt;
-        Require(value == ModelNumber(line.View(), maximum),
-                "ParseConfigNumber follows the number syntax");
+        Require(value == ModelNumber(line.View(), maximum), "ParseConfigNumber follows the number syntax");
         Require(!value || (*value >= 0 && *value <= maximum), "a number lies in 0..maximum");
     }
 }

@@ -29,9 +29,7 @@ const std::string kBanner = "Placardsmith\xFFv1.1";
 
 const BorderStyle kDouble = BuiltInStyle(1);
 
-RowForms Title(const BulletinConfig& config) {
-    return TitleRow(kDouble, config, S(kDate), S(kTime));
-}
+RowForms Title(const BulletinConfig& config) { return TitleRow(kDouble, config, S(kDate), S(kTime)); }
 
 BulletinConfig WithBoard(const std::string& name) {
     BulletinConfig config = ExampleConfig();
@@ -91,35 +89,32 @@ class ComposeStyles : public testing::TestWithParam<StyleCase> {};
 
 TEST_P(ComposeStyles, FrameRowsUseTheStyleBytes) {
     const std::string& b = GetParam().bytes;
-    const char h = b[0], v = b[1], topLeft = b[2], topTee = b[3], topRight = b[4], leftTee = b[5],
-               rightTee = b[7], bottomLeft = b[8], bottomTee = b[9], bottomRight = b[10];
+    const char h = b[0], v = b[1], topLeft = b[2], topTee = b[3], topRight = b[4], leftTee = b[5], rightTee = b[7],
+               bottomLeft = b[8], bottomTee = b[9], bottomRight = b[10];
     const BorderStyle style = BuiltInStyle(GetParam().number);
     // The cross (the seventh character) belongs to the style, but no row draws it.
-    const std::string got = {style.horizontal, style.vertical, style.topLeft,    style.topTee,
-                             style.topRight,   style.leftTee,  b[6],             style.rightTee,
-                             style.bottomLeft, style.bottomTee, style.bottomRight};
+    const std::string got = {style.horizontal, style.vertical, style.topLeft,  style.topTee,     style.topRight,
+                             style.leftTee,    b[6],           style.rightTee, style.bottomLeft, style.bottomTee,
+                             style.bottomRight};
     EXPECT_EQ(got, b);
 
     const BulletinConfig config = ExampleConfig();
-    EXPECT_EQ(
-        TopBorder(style, config).plain.ToString(),
-        std::string(" ") + topLeft + N(10, h) + topTee + N(56, h) + topTee + N(8, h) + topRight);
-    EXPECT_EQ(SeparatorRow(style).ToString(), std::string(" ") + leftTee + N(10, h) + bottomTee +
-                                                  N(56, h) + bottomTee + N(8, h) + rightTee);
-    EXPECT_EQ(BottomBorder(style, config).plain.ToString(), std::string(" ") + bottomLeft +
-                                                                N(29, h) + topTee + N(17, h) +
-                                                                topTee + N(28, h) + bottomRight);
+    EXPECT_EQ(TopBorder(style, config).plain.ToString(),
+              std::string(" ") + topLeft + N(10, h) + topTee + N(56, h) + topTee + N(8, h) + topRight);
+    EXPECT_EQ(SeparatorRow(style).ToString(),
+              std::string(" ") + leftTee + N(10, h) + bottomTee + N(56, h) + bottomTee + N(8, h) + rightTee);
+    EXPECT_EQ(BottomBorder(style, config).plain.ToString(),
+              std::string(" ") + bottomLeft + N(29, h) + topTee + N(17, h) + topTee + N(28, h) + bottomRight);
     EXPECT_EQ(BodyRow(style, config, "").plain.ToString(), std::string(" ") + v + Blanks(76) + v);
     EXPECT_EQ(BannerRow(style, config).plain.ToString(), Blanks(31) + v + kBanner + v);
     EXPECT_EQ(UnderBannerRow(style).ToString(), Blanks(31) + bottomLeft + N(17, h) + bottomRight);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BuiltIn, ComposeStyles,
-    testing::Values(StyleCase{1, "\xCD\xBA\xC9\xCB\xBB\xCC\xCE\xB9\xC8\xCA\xBC"},
-                    StyleCase{2, "\xC4\xB3\xDA\xC2\xBF\xC3\xC5\xB4\xC0\xC1\xD9"},
-                    StyleCase{3, "\xCD\xB3\xD5\xD1\xB8\xC6\xD8\xB5\xD4\xCF\xBE"},
-                    StyleCase{4, "\xC4\xBA\xD6\xD2\xB7\xC7\xD7\xB6\xD3\xD0\xBD"}));
+INSTANTIATE_TEST_SUITE_P(BuiltIn, ComposeStyles,
+                         testing::Values(StyleCase{1, "\xCD\xBA\xC9\xCB\xBB\xCC\xCE\xB9\xC8\xCA\xBC"},
+                                         StyleCase{2, "\xC4\xB3\xDA\xC2\xBF\xC3\xC5\xB4\xC0\xC1\xD9"},
+                                         StyleCase{3, "\xCD\xB3\xD5\xD1\xB8\xC6\xD8\xB5\xD4\xCF\xBE"},
+                                         StyleCase{4, "\xC4\xBA\xD6\xD2\xB7\xC7\xD7\xB6\xD3\xD0\xBD"}));
 
 // Title row: board names of every length that matters.
 
@@ -168,10 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"A" + Blanks(76) + "B", " A" + kDate + V + Blanks(56) + V + kTime + "B",
                   " A" + kDate + FVH + Blanks(56) + FV},
         // A Vertical inside the name is coloured like the frame.
-        TitleCase{"A" + V + "B",
-                  " " + V + kDate + V + Blanks(26) + "A" + V + "B" + Blanks(27) + V + kTime + V,
-                  " " + FVH + kDate + FVH + Blanks(26) + "A" + FVH + "B" + Blanks(27) + FVH +
-                      kTime + FV}));
+        TitleCase{"A" + V + "B", " " + V + kDate + V + Blanks(26) + "A" + V + "B" + Blanks(27) + V + kTime + V,
+                  " " + FVH + kDate + FVH + Blanks(26) + "A" + FVH + "B" + Blanks(27) + FVH + kTime + FV}));
 
 // Body rows: padding, overlong lines and the 255-character limit.
 
@@ -193,21 +186,20 @@ const std::string kBodyStart = " " + kFrame + V + kText + " ";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ComposeBody,
-    testing::Values(
-        BodyCase{"", " " + V + Blanks(76) + V, kBodyStart + Blanks(75) + FV},
-        // Control and high characters pass through.
-        BodyCase{"\t\x1b[5m\xFF", " " + V + " \t\x1b[5m\xFF" + Blanks(69) + V,
-                 kBodyStart + "\t\x1b[5m\xFF" + Blanks(69) + FV},
-        // 75 characters put the closing Vertical at column 79, 76 push it to 80.
-        BodyCase{N(75, 'a'), " " + V + " " + N(75, 'a') + V, kBodyStart + N(75, 'a') + FV},
-        BodyCase{N(76, 'a'), " " + V + " " + N(76, 'a') + V, kBodyStart + N(76, 'a') + FV},
-        // The colour form keeps its closing Vertical up to 217 characters.
-        BodyCase{N(217, 'a'), " " + V + " " + N(217, 'a') + V, kBodyStart + N(217, 'a') + FV},
-        BodyCase{N(218, 'a'), " " + V + " " + N(218, 'a') + V, kBodyStart + N(218, 'a') + kFrame},
-        // The plain form keeps it up to 251 characters.
-        BodyCase{N(251, 'a'), " " + V + " " + N(251, 'a') + V, kBodyStart + N(230, 'a')},
-        BodyCase{N(252, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')},
-        BodyCase{N(255, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')}));
+    testing::Values(BodyCase{"", " " + V + Blanks(76) + V, kBodyStart + Blanks(75) + FV},
+                    // Control and high characters pass through.
+                    BodyCase{"\t\x1b[5m\xFF", " " + V + " \t\x1b[5m\xFF" + Blanks(69) + V,
+                             kBodyStart + "\t\x1b[5m\xFF" + Blanks(69) + FV},
+                    // 75 characters put the closing Vertical at column 79, 76 push it to 80.
+                    BodyCase{N(75, 'a'), " " + V + " " + N(75, 'a') + V, kBodyStart + N(75, 'a') + FV},
+                    BodyCase{N(76, 'a'), " " + V + " " + N(76, 'a') + V, kBodyStart + N(76, 'a') + FV},
+                    // The colour form keeps its closing Vertical up to 217 characters.
+                    BodyCase{N(217, 'a'), " " + V + " " + N(217, 'a') + V, kBodyStart + N(217, 'a') + FV},
+                    BodyCase{N(218, 'a'), " " + V + " " + N(218, 'a') + V, kBodyStart + N(218, 'a') + kFrame},
+                    // The plain form keeps it up to 251 characters.
+                    BodyCase{N(251, 'a'), " " + V + " " + N(251, 'a') + V, kBodyStart + N(230, 'a')},
+                    BodyCase{N(252, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')},
+                    BodyCase{N(255, 'a'), " " + V + " " + N(252, 'a'), kBodyStart + N(230, 'a')}));
 
 // Body rows composed into a file's bytes from the spans are BodyRow's forms,
 // cut where BodyRow's are, for every style, every length of colour sequence
@@ -229,19 +221,18 @@ TEST_P(ComposeBodyInPlace, EqualsBodyRow) {
     for (int styleNumber = 1; styleNumber <= kBorderStyleCount; ++styleNumber) {
         const BorderStyle style = BuiltInStyle(styleNumber);
         const BodyRowLayout layout = BodyRowLayoutOf(style, config);
-        for (const std::size_t length : {0, 1, 74, 75, 76, 200, 217, 218, 219, 220, 229, 230, 231, 232, 233,
-                                         251, 252, 253, 254, 255}) {
+        for (const std::size_t length :
+             {0, 1, 74, 75, 76, 200, 217, 218, 219, 220, 229, 230, 231, 232, 233, 251, 252, 253, 254, 255}) {
             const std::string line = N(length, 'x');
             const RowForms expected = BodyRow(style, config, S(line));
             std::string plain(Str255::kMaxLength + 8, kGuard);
             std::string mono = plain;
             std::string color = plain;
-            const BodyRowLengths lengths =
-                ComposeBodyRows(layout, line, {plain.data(), mono.data(), color.data()});
+            const BodyRowLengths lengths = ComposeBodyRows(layout, line, {plain.data(), mono.data(), color.data()});
             SCOPED_TRACE("style " + std::to_string(styleNumber) + ", line of " + std::to_string(length));
-            for (const auto& [out, written, form] : {std::tuple{plain, lengths.plain, expected.plain},
-                                                     std::tuple{mono, lengths.plain, expected.plain},
-                                                     std::tuple{color, lengths.color, expected.color}}) {
+            for (const auto& [out, written, form] :
+                 {std::tuple{plain, lengths.plain, expected.plain}, std::tuple{mono, lengths.plain, expected.plain},
+                  std::tuple{color, lengths.color, expected.color}}) {
                 EXPECT_EQ(out.substr(0, written), form.ToString());
                 EXPECT_EQ(out.substr(written), N(out.size() - written, kGuard));
             }
@@ -267,8 +258,7 @@ class ComposeFooter : public testing::TestWithParam<FooterCase> {};
 
 TEST_P(ComposeFooter, NameFromColumn41) {
     const FooterCase& c = GetParam();
-    const RowForms row =
-        c.sysop ? SysopRow(kDouble, WithSysop(c.name)) : BoardRow(kDouble, WithBoard(c.name));
+    const RowForms row = c.sysop ? SysopRow(kDouble, WithSysop(c.name)) : BoardRow(kDouble, WithBoard(c.name));
     EXPECT_EQ(row.plain.ToString(), c.plain);
     EXPECT_EQ(row.color.ToString(), c.color);
 }
@@ -279,32 +269,29 @@ const std::string FVT = kFrame + V + kText;
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ComposeFooter,
-    testing::Values(
-        FooterCase{true, "", kFooterStart + ", SysOp" + Blanks(31) + V,
-                   kFooterColorStart + ", SysOp" + Blanks(31) + FVT},
-        // Up to 31 characters the closing Vertical stays at column 79.
-        FooterCase{true, N(31, 'n'), kFooterStart + N(31, 'n') + ", SysOp" + V,
-                   kFooterColorStart + N(31, 'n') + ", SysOp" + FVT},
-        FooterCase{true, N(32, 'n'), kFooterStart + N(32, 'n') + ", SysOp" + V,
-                   kFooterColorStart + N(32, 'n') + ", SysOp" + FVT},
-        // Past 255 characters the suffix and the closing Vertical are cut.
-        FooterCase{true, N(210, 'n'), kFooterStart + N(210, 'n') + ", Sys",
-                   kFooterColorStart + N(193, 'n')},
-        // The colour form loses part of its trailing attribute, then its closing Vertical.
-        FooterCase{true, N(170, 'n'), kFooterStart + N(170, 'n') + ", SysOp" + V,
-                   kFooterColorStart + N(170, 'n') + ", SysOp" + kFrame + V + kText.substr(0, 3)},
-        FooterCase{true, N(180, 'n'), kFooterStart + N(180, 'n') + ", SysOp" + V,
-                   kFooterColorStart + N(180, 'n') + ", SysOp" + kFrame.substr(0, 6)},
-        FooterCase{true, "A" + V + "B", kFooterStart + "A" + V + "B, SysOp" + Blanks(28) + V,
-                   kFooterColorStart + "A" + FVT + "B, SysOp" + Blanks(28) + FVT},
-        FooterCase{false, "", " " + V + Blanks(76) + V, " " + FVT + Blanks(76) + FVT},
-        // For the board row the limit is 38 characters.
-        FooterCase{false, N(38, 'b'), kFooterStart + N(38, 'b') + V,
-                   kFooterColorStart + N(38, 'b') + FVT},
-        FooterCase{false, N(39, 'b'), kFooterStart + N(39, 'b') + V,
-                   kFooterColorStart + N(39, 'b') + FVT},
-        FooterCase{false, "A" + V + "B", kFooterStart + "A" + V + "B" + Blanks(35) + V,
-                   kFooterColorStart + "A" + FVT + "B" + Blanks(35) + FVT}));
+    testing::Values(FooterCase{true, "", kFooterStart + ", SysOp" + Blanks(31) + V,
+                               kFooterColorStart + ", SysOp" + Blanks(31) + FVT},
+                    // Up to 31 characters the closing Vertical stays at column 79.
+                    FooterCase{true, N(31, 'n'), kFooterStart + N(31, 'n') + ", SysOp" + V,
+                               kFooterColorStart + N(31, 'n') + ", SysOp" + FVT},
+                    FooterCase{true, N(32, 'n'), kFooterStart + N(32, 'n') + ", SysOp" + V,
+                               kFooterColorStart + N(32, 'n') + ", SysOp" + FVT},
+                    // Past 255 characters the suffix and the closing Vertical are cut.
+                    FooterCase{true, N(210, 'n'), kFooterStart + N(210, 'n') + ", Sys",
+                               kFooterColorStart + N(193, 'n')},
+                    // The colour form loses part of its trailing attribute, then its closing Vertical.
+                    FooterCase{true, N(170, 'n'), kFooterStart + N(170, 'n') + ", SysOp" + V,
+                               kFooterColorStart + N(170, 'n') + ", SysOp" + kFrame + V + kText.substr(0, 3)},
+                    FooterCase{true, N(180, 'n'), kFooterStart + N(180, 'n') + ", SysOp" + V,
+                               kFooterColorStart + N(180, 'n') + ", SysOp" + kFrame.substr(0, 6)},
+                    FooterCase{true, "A" + V + "B", kFooterStart + "A" + V + "B, SysOp" + Blanks(28) + V,
+                               kFooterColorStart + "A" + FVT + "B, SysOp" + Blanks(28) + FVT},
+                    FooterCase{false, "", " " + V + Blanks(76) + V, " " + FVT + Blanks(76) + FVT},
+                    // For the board row the limit is 38 characters.
+                    FooterCase{false, N(38, 'b'), kFooterStart + N(38, 'b') + V, kFooterColorStart + N(38, 'b') + FVT},
+                    FooterCase{false, N(39, 'b'), kFooterStart + N(39, 'b') + V, kFooterColorStart + N(39, 'b') + FVT},
+                    FooterCase{false, "A" + V + "B", kFooterStart + "A" + V + "B" + Blanks(35) + V,
+                               kFooterColorStart + "A" + FVT + "B" + Blanks(35) + FVT}));
 
 // Scroll-stop line.
 

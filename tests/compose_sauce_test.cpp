@@ -35,12 +35,12 @@ TEST(ComposeSauce, TheTrailerIsCtrlZAndTheRecordAtTheFormatsOffsets) {
     EXPECT_EQ(record.substr(62, 20), Padded("The Lighthouse BBS", 20));
     EXPECT_EQ(record.substr(82, 8), "20261202");
     EXPECT_EQ(record.substr(90, 4), std::string("\x04\x03\x02\x01", 4));  // file size, little-endian
-    EXPECT_EQ(record[94], '\x01');                                      // data type: character
-    EXPECT_EQ(record[95], '\x01');                                      // file type: ANSI
-    EXPECT_EQ(record.substr(96, 2), std::string("\x50\x00", 2));        // 80 columns
-    EXPECT_EQ(record.substr(98, 2), std::string("\x2c\x01", 2));        // 300 rows
+    EXPECT_EQ(record[94], '\x01');                                        // data type: character
+    EXPECT_EQ(record[95], '\x01');                                        // file type: ANSI
+    EXPECT_EQ(record.substr(96, 2), std::string("\x50\x00", 2));          // 80 columns
+    EXPECT_EQ(record.substr(98, 2), std::string("\x2c\x01", 2));          // 300 rows
     EXPECT_EQ(record.substr(100, 4), std::string(4, '\0'));
-    EXPECT_EQ(record[104], '\0');  // no comments
+    EXPECT_EQ(record[104], '\0');    // no comments
     EXPECT_EQ(record[105], '\x02');  // 8-pixel letters, no iCE colours
     EXPECT_EQ(record.substr(106, 22), std::string("IBM VGA") + std::string(15, '\0'));
 }

@@ -30,29 +30,60 @@ struct NumberCase {
 TEST(ConfigNumber, FollowsTheNumberSyntaxAndRange) {
     const std::vector<NumberCase> cases = {
         // Blanks: leading ones allowed, none after the number, a tab never leading.
-        {" 7", 7, kFine, 7}, {"   12", 15, kFine, 12}, {"7 ", 7, kBlankAfter}, {"7\t", 7, kBlankAfter},
-        {"16 \t ", 15, kBlankAfter}, {"\t7", 7, kNotANumber},
+        {" 7", 7, kFine, 7},
+        {"   12", 15, kFine, 12},
+        {"7 ", 7, kBlankAfter},
+        {"7\t", 7, kBlankAfter},
+        {"16 \t ", 15, kBlankAfter},
+        {"\t7", 7, kNotANumber},
         // Hexadecimal after "$", in either case, with leading zeros and a sign before it.
-        {"$F", 15, kFine, 15}, {"$f", 15, kFine, 15}, {"$a", 15, kFine, 10}, {"$10", 15, kOutOfRange},
-        {"$00000000F", 15, kFine, 15}, {"+$F", 15, kFine, 15},
+        {"$F", 15, kFine, 15},
+        {"$f", 15, kFine, 15},
+        {"$a", 15, kFine, 10},
+        {"$10", 15, kOutOfRange},
+        {"$00000000F", 15, kFine, 15},
+        {"+$F", 15, kFine, 15},
         // What is not the syntax.
-        {"$+F", 15, kNotANumber}, {"$G", 15, kNotANumber}, {"F", 15, kNotANumber},
+        {"$+F", 15, kNotANumber},
+        {"$G", 15, kNotANumber},
+        {"F", 15, kNotANumber},
         // Signs: a minus makes a number out of range, unless it is zero.
-        {"-1", 15, kOutOfRange}, {"-1", 4, kOutOfRange}, {"-$1", 15, kOutOfRange}, {"-0", 15, kFine, 0},
+        {"-1", 15, kOutOfRange},
+        {"-1", 4, kOutOfRange},
+        {"-$1", 15, kOutOfRange},
+        {"-0", 15, kFine, 0},
         // The range is 0 to the line's maximum.
-        {"0", 7, kFine, 0}, {"07", 7, kFine, 7}, {"7", 7, kFine, 7}, {"8", 7, kOutOfRange}, {"15", 15, kFine, 15},
-        {"16", 15, kOutOfRange}, {"4", 4, kFine, 4}, {"5", 4, kOutOfRange},
+        {"0", 7, kFine, 0},
+        {"07", 7, kFine, 7},
+        {"7", 7, kFine, 7},
+        {"8", 7, kOutOfRange},
+        {"15", 15, kFine, 15},
+        {"16", 15, kOutOfRange},
+        {"4", 4, kFine, 4},
+        {"5", 4, kOutOfRange},
         // One sign, right before the digits.
-        {"+3", 15, kFine, 3}, {"+ 3", 15, kNotANumber}, {"--1", 15, kNotANumber},
+        {"+3", 15, kFine, 3},
+        {"+ 3", 15, kNotANumber},
+        {"--1", 15, kNotANumber},
         // Nothing, or nothing but blanks, is empty; a sign or "$" alone is no number.
-        {"", 15, kEmpty}, {"   ", 15, kEmpty}, {"$", 15, kNotANumber}, {"+", 15, kNotANumber}, {"-", 15, kNotANumber},
+        {"", 15, kEmpty},
+        {"   ", 15, kEmpty},
+        {"$", 15, kNotANumber},
+        {"+", 15, kNotANumber},
+        {"-", 15, kNotANumber},
         {"+$", 15, kNotANumber},
         // Other ways of writing a number.
-        {"0x1", 15, kNotANumber}, {"1$", 15, kNotANumber}, {"1 2", 15, kNotANumber}, {"blue", 15, kNotANumber},
+        {"0x1", 15, kNotANumber},
+        {"1$", 15, kNotANumber},
+        {"1 2", 15, kNotANumber},
+        {"blue", 15, kNotANumber},
         // Numbers too large for any integer type (4294967303 is 2^32 + 7), and a long run of leading zeros.
-        {"4294967303", 15, kOutOfRange}, {"$100000007", 15, kOutOfRange},
-        {std::string(255, '9'), 15, kOutOfRange}, {"$" + std::string(254, 'F'), 15, kOutOfRange},
-        {"-" + std::string(254, '9'), 15, kOutOfRange}, {std::string(254, '0').append("7"), 7, kFine, 7},
+        {"4294967303", 15, kOutOfRange},
+        {"$100000007", 15, kOutOfRange},
+        {std::string(255, '9'), 15, kOutOfRange},
+        {"$" + std::string(254, 'F'), 15, kOutOfRange},
+        {"-" + std::string(254, '9'), 15, kOutOfRange},
+        {std::string(254, '0').append("7"), 7, kFine, 7},
     };
     for (const NumberCase& c : cases) {
         const ConfigNumber got = ParseConfigNumber(Str255(c.line), c.maximum);
@@ -65,10 +96,11 @@ TEST(ConfigNumber, FollowsTheNumberSyntaxAndRange) {
 
 TEST(ConfigNumber, TheSixteenColourNamesGiveTheirNumbers) {
     const std::vector<std::pair<std::string, int>> names = {
-        {"black", 0}, {"Blue", 1}, {" green", 2}, {"CYAN", 3}, {"red\t", 4}, {"magenta", 5},
-        {"brown", 6}, {"light grey", 7}, {"light gray", 7}, {"dark grey", 8}, {"Light Blue", 9},
-        {"light green", 10}, {"light cyan", 11}, {"light red", 12}, {"light magenta", 13},
-        {"yellow", 14}, {"white", 15}, {"lightblue", -1}, {"blue 1", -1}, {"", -1}, {"orange", -1}};
+        {"black", 0},      {"Blue", 1},         {" green", 2},      {"CYAN", 3},       {"red\t", 4},
+        {"magenta", 5},    {"brown", 6},        {"light grey", 7},  {"light gray", 7}, {"dark grey", 8},
+        {"Light Blue", 9}, {"light green", 10}, {"light cyan", 11}, {"light red", 12}, {"light magenta", 13},
+        {"yellow", 14},    {"white", 15},       {"lightblue", -1},  {"blue 1", -1},    {"", -1},
+        {"orange", -1}};
     for (const auto& [name, number] : names) EXPECT_EQ(ColorNumberNamed(Str255(name)), number) << name;
 }
 
@@ -78,8 +110,8 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end 
     return text;
 }
 
-const std::vector<std::string> kValidLines = {
-    "1", "15", "7", "$E", "G", "M", "A", "2", "The Board", "Jane Doe", "Press a key"};
+const std::vector<std::string> kValidLines = {"1", "15", "7",         "$E",       "G",          "M",
+                                              "A", "2",  "The Board", "Jane Doe", "Press a key"};
 
 // Every one of the eleven values alike.
 bool SameValues(const BulletinConfig& a, const BulletinConfig& b) {
@@ -114,7 +146,7 @@ TEST(ConfigFile, ElevenValidLinesFillEveryField) {
 
 TEST(ConfigFile, EachNumericLineIsCheckedAgainstItsRange) {
     const std::vector<std::pair<std::size_t, std::string>> bad = {
-        {0, "8"}, {1, "16"}, {2, "16"}, {3, "16"}, {7, std::to_string(kBorderStyleCount + 1)},
+        {0, "8"},  {1, "16"}, {2, "16"}, {3, "16"}, {7, std::to_string(kBorderStyleCount + 1)},
         {0, "-1"}, {7, "-1"}, {7, "1 "}};
     for (const auto& [index, value] : bad) {
         std::vector<std::string> lines = kValidLines;
@@ -231,8 +263,7 @@ TEST(ConfigFile, LinesAfterTheEleventhAreIgnored) {
 TEST(ConfigFile, CrAloneEndsALineAsCrLfDoes) {
     const ConfigOutcome crlf = ParseText(Lines(kValidLines));
     std::string alternating;
-    for (std::size_t i = 0; i < kValidLines.size(); ++i)
-        alternating += kValidLines[i] + (i % 2 == 0 ? "\r" : "\r\n");
+    for (std::size_t i = 0; i < kValidLines.size(); ++i) alternating += kValidLines[i] + (i % 2 == 0 ? "\r" : "\r\n");
     std::string unended = Lines(kValidLines, "\r");
     unended.pop_back();  // no line end after the last line
     for (const std::string& text : {Lines(kValidLines, "\r"), alternating, unended}) {

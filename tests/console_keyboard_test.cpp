@@ -76,8 +76,8 @@ protected:
 
     // A child with the console on the terminal; it reports "R" once started,
     // then runs body.
-    Child Start(const std::function<void(Console&, int report)>& body,
-                const std::function<void()>& before = [] {}) {
+    Child Start(
+        const std::function<void(Console&, int report)>& body, const std::function<void()>& before = [] {}) {
         const int keyboard = slave;
         return StartChild(
             [&, keyboard](int report) {
@@ -150,14 +150,13 @@ TEST_F(ConsoleKeyboardTerminal, EscapeSequencesBecomeExtendedKeys) {
         int scanCode;
     };
     const Case cases[] = {
-        {"\x1b[A", 72},   {"\x1b[B", 80},   {"\x1b[C", 77},   {"\x1b[D", 75},   {"\x1bOA", 72},   {"\x1bOB", 80},
-        {"\x1bOC", 77},   {"\x1bOD", 75},   {"\x1b[H", 71},   {"\x1b[F", 79},   {"\x1bOH", 71},   {"\x1bOF", 79},
-        {"\x1b[1~", 71},  {"\x1b[7~", 71},  {"\x1b[4~", 79},  {"\x1b[8~", 79},  {"\x1b[2~", 82},  {"\x1b[3~", 83},
-        {"\x1b[5~", 73},  {"\x1b[6~", 81},  {"\x1bOP", 59},   {"\x1bOQ", 60},   {"\x1bOR", 61},   {"\x1bOS", 62},
-        {"\x1b[11~", 59}, {"\x1b[12~", 60}, {"\x1b[13~", 61}, {"\x1b[14~", 62}, {"\x1b[15~", 63}, {"\x1b[17~", 64},
-        {"\x1b[18~", 65}, {"\x1b[19~", 66}, {"\x1b[20~", 67}, {"\x1b[21~", 68}, {"\x1b[23~", 133},
-        {"\x1b[24~", 134},
-        {"\x1b[1;5A", 72}, {"\x1b[3;2~", 83}, {"\x1b[1;2P", 59}, {"\x1b[[A", 59}, {"\x1b[[E", 63},
+        {"\x1b[A", 72},    {"\x1b[B", 80},    {"\x1b[C", 77},    {"\x1b[D", 75},   {"\x1bOA", 72},    {"\x1bOB", 80},
+        {"\x1bOC", 77},    {"\x1bOD", 75},    {"\x1b[H", 71},    {"\x1b[F", 79},   {"\x1bOH", 71},    {"\x1bOF", 79},
+        {"\x1b[1~", 71},   {"\x1b[7~", 71},   {"\x1b[4~", 79},   {"\x1b[8~", 79},  {"\x1b[2~", 82},   {"\x1b[3~", 83},
+        {"\x1b[5~", 73},   {"\x1b[6~", 81},   {"\x1bOP", 59},    {"\x1bOQ", 60},   {"\x1bOR", 61},    {"\x1bOS", 62},
+        {"\x1b[11~", 59},  {"\x1b[12~", 60},  {"\x1b[13~", 61},  {"\x1b[14~", 62}, {"\x1b[15~", 63},  {"\x1b[17~", 64},
+        {"\x1b[18~", 65},  {"\x1b[19~", 66},  {"\x1b[20~", 67},  {"\x1b[21~", 68}, {"\x1b[23~", 133}, {"\x1b[24~", 134},
+        {"\x1b[1;5A", 72}, {"\x1b[3;2~", 83}, {"\x1b[1;2P", 59}, {"\x1b[[A", 59},  {"\x1b[[E", 63},
     };
     std::string typed;
     std::string expected;

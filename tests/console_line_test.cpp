@@ -105,7 +105,11 @@ TEST_F(ConsoleLine, BackspaceFollowsTheLineBackAcrossTheWrapAndAScroll) {
 
 TEST_F(ConsoleLine, ExtendedAndControlKeysInsertNothing) {
     MoveTo(console.page, 1, 1);
-    Type(std::string("\0\x48" "a\x01\t\0\x4b" "b\x03\xff\x80\r", 13));
+    Type(
+        std::string("\0\x48"
+                    "a\x01\t\0\x4b"
+                    "b\x03\xff\x80\r",
+                    13));
     EXPECT_EQ(ReadLine(console), Str255("ab\xff\x80"));
     EXPECT_EQ(Row(1, 1, 5), "ab\xff\x80 ");
 }

@@ -115,9 +115,9 @@ TEST(ConsoleOutput, ClosedStandardDescriptorsAreOccupied) {
                 StartConsole(console);
                 const int later = open("/dev/null", O_RDWR);
                 if (later <= 2) _exit(100 + later);
-                struct stat info{};
+                struct stat info {};
                 if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) _exit(110);
-                if (fd == 0) ReadKey(console);  // the keyboard has ended at once
+                if (fd == 0) ReadKey(console);      // the keyboard has ended at once
                 if (fd == 1) EndChild(console, 0);  // no terminal there: nothing is drawn, nothing fails
                 if (fd == 2 && write(2, "x", 1) != 1) _exit(111);
             },

@@ -22,8 +22,11 @@ struct HostModel {
     bool cursorVisible = true;
     std::string problem;  // the first thing the renderer should not have sent
 
-    HostModel(int c, int r) : columns(c), rows(r), glyphs(static_cast<std::size_t>(c * r), "?"),
-                              attributes(static_cast<std::size_t>(c * r), 0) {}
+    HostModel(int c, int r)
+        : columns(c),
+          rows(r),
+          glyphs(static_cast<std::size_t>(c * r), "?"),
+          attributes(static_cast<std::size_t>(c * r), 0) {}
 
     void Fail(const std::string& what) {
         if (problem.empty()) problem = what;
@@ -44,8 +47,7 @@ struct HostModel {
             if (n == 0) attribute = 0x07;
             else if (n == 1) attribute |= 0x08;
             else if (n == 5) attribute |= 0x80;
-            else if (n >= 30 && n <= 37)
-                attribute = static_cast<ScreenAttribute>((attribute & 0xF8) | kPc[n - 30]);
+            else if (n >= 30 && n <= 37) attribute = static_cast<ScreenAttribute>((attribute & 0xF8) | kPc[n - 30]);
             else if (n >= 40 && n <= 47)
                 attribute = static_cast<ScreenAttribute>((attribute & 0x8F) | kPc[n - 40] << 4);
             else Fail("SGR " + parameters);
@@ -84,7 +86,7 @@ struct HostModel {
     // One UTF-8 character at bytes[i]; its length, or 0 when it is not valid.
     static std::size_t Utf8Length(const std::string& bytes, std::size_t i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = b < 0x80 ? 1
+        const std::size_t n = b < 0x80             ? 1
                               : (b & 0xE0) == 0xC0 ? 2
                               : (b & 0xF0) == 0xE0 ? 3
                               : (b & 0xF8) == 0xF0 ? 4
@@ -106,8 +108,8 @@ struct HostModel {
             if (bytes[i] == '\x1b') {
                 if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return Fail("ESC not followed by [");
                 std::size_t j = i + 2;
-                while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) ||
-                                            bytes[j] == ';' || bytes[j] == '?'))
+                while (j < bytes.size() &&
+                       (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' || bytes[j] == '?'))
                     ++j;
                 if (j >= bytes.size()) return Fail("unfinished sequence");
                 Control(bytes.substr(i + 2, j - i - 2), bytes[j]);
@@ -217,8 +219,8 @@ TEST(ConsoleRender, AttributesBecomeResetAndSetColours) {
         const char* sgr;
     };
     const Case cases[] = {
-        {0x07, "\x1b[0;40;37m"},   {0x0F, "\x1b[0;1;40;37m"}, {0x1F, "\x1b[0;1;44;37m"}, {0x17, "\x1b[0;44;37m"},
-        {0x04, "\x1b[0;40;31m"},   {0x4E, "\x1b[0;1;41;33m"}, {0x30, "\x1b[0;46;30m"},   {0x65, "\x1b[0;43;35m"},
+        {0x07, "\x1b[0;40;37m"},   {0x0F, "\x1b[0;1;40;37m"},   {0x1F, "\x1b[0;1;44;37m"}, {0x17, "\x1b[0;44;37m"},
+        {0x04, "\x1b[0;40;31m"},   {0x4E, "\x1b[0;1;41;33m"},   {0x30, "\x1b[0;46;30m"},   {0x65, "\x1b[0;43;35m"},
         {0x2A, "\x1b[0;1;42;32m"}, {0x8E, "\x1b[0;5;1;40;33m"}, {0xF1, "\x1b[0;5;47;34m"},
     };
     for (const Case& c : cases) {
@@ -274,8 +276,8 @@ TEST(ConsoleRender, All256CharactersAreValidUtf8Glyphs) {
     HostModel host(80, 25);
     host.Take(RenderFrame(shown, page));
     ExpectShows(host, page);
-    EXPECT_EQ(host.glyphs[0], " ");      // character 0
-    EXPECT_EQ(host.glyphs[255], " ");    // character 255
+    EXPECT_EQ(host.glyphs[0], " ");          // character 0
+    EXPECT_EQ(host.glyphs[255], " ");        // character 255
     EXPECT_EQ(host.glyphs[0xBA], "\u2551");  // ║
     EXPECT_EQ(host.glyphs[0xDB], "\u2588");  // █
     EXPECT_EQ(host.glyphs[0xDF], "\u2580");  // ▀
@@ -293,11 +295,10 @@ TEST(ConsoleRender, ASmallerHostShowsTheViewThatHoldsTheCursor) {
         bool notice;
     };
     const Case cases[] = {
-        {80, 24, 34, 25, 0, 1, false},   // the "$" prompt on row 25 of an 80x24 terminal
-        {80, 24, 12, 7, 0, 0, false},    // the cursor in sight: the view stays at the top
-        {60, 20, 70, 25, 10, 6, true},   // right and bottom: 19 page rows over the notice
-        {40, 10, 50, 5, 10, 0, true},
-        {40, 10, 1, 1, 0, 0, true},
+        {80, 24, 34, 25, 0, 1, false},  // the "$" prompt on row 25 of an 80x24 terminal
+        {80, 24, 12, 7, 0, 0, false},   // the cursor in sight: the view stays at the top
+        {60, 20, 70, 25, 10, 6, true},  // right and bottom: 19 page rows over the notice
+        {40, 10, 50, 5, 10, 0, true},   {40, 10, 1, 1, 0, 0, true},
         {100, 30, 80, 25, 0, 0, false},  // a bigger host shows the whole page
     };
     for (const Case& test : cases) {
@@ -354,15 +355,20 @@ TEST(ConsoleRender, AnInvalidatedFrameIsRedrawnInFull) {
 TEST(ConsoleRender, NothingOfAHostileBulletinReachesTheHost) {
     const std::string bulletin =
         "\x1b[0;44;1;37m\x1b[2J Title\x1b]0;owned\x07\r\n"
-        "\x1b]52;c;cm0gLXJmIH4=\x1b\\\x1bP1$qm\x1b\\\x1b[6n\x1b[c\x1b[?1049h\x1b[?25l\x1b" "c\x1b[21t"
-        "\x9b" "6n\x9d" "0;title\x9c\x90q\x9c\x07text\r\n";
+        "\x1b]52;c;cm0gLXJmIH4=\x1b\\\x1bP1$qm\x1b\\\x1b[6n\x1b[c\x1b[?1049h\x1b[?25l\x1b"
+        "c\x1b[21t"
+        "\x9b"
+        "6n\x9d"
+        "0;title\x9c\x90q\x9c\x07text\r\n";
     TextPage page;
     AnsiState ansi;
     FeedAnsi(page, ansi, bulletin);
     HostFrame shown;
     const std::string bytes = RenderFrame(shown, page);
-    for (const std::string forbidden :
-         {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX", "\x1b" "c", "\x1b[6n", "\x1b[?1049h", "\x1b[c", "\x1b[21t"})
+    for (const std::string forbidden : {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX",
+                                        "\x1b"
+                                        "c",
+                                        "\x1b[6n", "\x1b[?1049h", "\x1b[c", "\x1b[21t"})
         EXPECT_EQ(bytes.find(forbidden), std::string::npos) << forbidden.substr(1);
     HostModel host(80, 25);
     host.Take(bytes);

@@ -124,8 +124,8 @@ void ExpectSameEveryRow(const std::string& bulletin) {
                 const SeenCell mine = OursAt(ours.page, column, line);
                 const SeenCell theirs = terminal.At(column, line);
                 if (mine == theirs || ++differences > 3) continue;
-                ADD_FAILURE() << "after bulletin row " << rowNumber << ", cell " << column << "," << line
-                              << ": ours " << Describe(mine) << ", libvterm " << Describe(theirs);
+                ADD_FAILURE() << "after bulletin row " << rowNumber << ", cell " << column << "," << line << ": ours "
+                              << Describe(mine) << ", libvterm " << Describe(theirs);
             }
         if (differences > 0) return;
     }
@@ -142,7 +142,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 // out and wrap, a hard space, and more rows than the page holds.
 std::string TestText() {
     std::vector<std::string> lines = {
-        "Caf\x82 au lait, \x9C" "3, 25\xF8 in the shade, \xE1 and \xE6 and \xEA",
+        "Caf\x82 au lait, \x9C"
+        "3, 25\xF8 in the shade, \xE1 and \xE6 and \xEA",
         "",
         "\xC9\xCD\xCD\xBB \xDA\xC4\xC4\xBF \xB0\xB1\xB2\xDB a frame of its own",
         std::string(75, '='),
@@ -178,10 +179,8 @@ TEST_P(VtermBulletin, EveryBorderStyleReadsTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, VtermBulletin,
-                         ::testing::Values(StyleCase{1, {"1", "11", "15", "14"}},
-                                           StyleCase{2, {"0", "10", "7", "12"}},
-                                           StyleCase{3, {"4", "14", "15", "11"}},
-                                           StyleCase{4, {"7", "0", "8", "9"}}));
+                         ::testing::Values(StyleCase{1, {"1", "11", "15", "14"}}, StyleCase{2, {"0", "10", "7", "12"}},
+                                           StyleCase{3, {"4", "14", "15", "11"}}, StyleCase{4, {"7", "0", "8", "9"}}));
 
 // By design: the DOS console moves to the next row as soon as column 80 is
 // written, a VT terminal only when the next character comes. A row exactly

@@ -74,7 +74,6 @@ inline std::string MaskedClock(std::string bulletin) {
 // A bulletin of a real run with its date and time replaced by the masks.
 inline std::string Masked(std::string bulletin, const std::string& date, const std::string& time) {
     for (const auto& [text, mask] : {std::pair{date, kMaskedDate}, std::pair{time, kMaskedTime}})
-        for (std::size_t at; (at = bulletin.find(text)) != std::string::npos;)
-            bulletin.replace(at, text.size(), mask);
+        for (std::size_t at; (at = bulletin.find(text)) != std::string::npos;) bulletin.replace(at, text.size(), mask);
     return bulletin;
 }

@@ -36,9 +36,7 @@ std::string DosSuffixesConfig() {
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = FreshFolder("placard-cli-");
-    }
+    void SetUp() override { dir = FreshFolder("placard-cli-"); }
     void TearDown() override { fs::remove_all(dir); }
 
     // A batch run of the program in the folder (default dir).
@@ -103,7 +101,8 @@ TEST_F(CliTest, LinuxTextGivesTheBulletinOfItsDosForm) {
     const std::string linuxText =
         "Caf\xC3\xA9 \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x80\x94 \xC5\x91 \xC3\x9E\n"
         "\tIndented\ttext\n"
-        "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x82\xAC" "5 \xC2\xA9 2026\xE2\x80\xA6\n"
+        "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x82\xAC"
+        "5 \xC2\xA9 2026\xE2\x80\xA6\n"
         "\xE2\x86\x90 back\n" +
         std::string(80, 'x') + "\n";
     const std::string dosText =
@@ -115,11 +114,16 @@ TEST_F(CliTest, LinuxTextGivesTheBulletinOfItsDosForm) {
     const auto names = [](const std::string& board, const std::string& sysop) {
         return ExampleConfigWithLine(ExampleConfigWithLine(9, board), 10, sysop);
     };
-    std::string linuxConfig = names("Caf\xC3\xA9 Lumi\xC3\xA8re", "Ren\xC3\xA9" "e");
+    std::string linuxConfig = names("Caf\xC3\xA9 Lumi\xC3\xA8re",
+                                    "Ren\xC3\xA9"
+                                    "e");
     std::erase(linuxConfig, '\r');
-    const std::string dosConfig = names("Caf\x82 Lumi\x8Are", "Ren\x82" "e");
+    const std::string dosConfig = names("Caf\x82 Lumi\x8Are",
+                                        "Ren\x82"
+                                        "e");
     const fs::path fromLinux = dir / "linux", dos = dir / "dos";
-    for (const auto& [folder, text, config] : {std::tuple{fromLinux, linuxText, linuxConfig}, std::tuple{dos, dosText, dosConfig}}) {
+    for (const auto& [folder, text, config] :
+         {std::tuple{fromLinux, linuxText, linuxConfig}, std::tuple{dos, dosText, dosConfig}}) {
         fs::create_directory(folder);
         WriteFile(folder / "BULLET.CFG", config);
         WriteFile(folder / "BLT", text);
@@ -134,8 +138,9 @@ TEST_F(CliTest, LinuxTextGivesTheBulletinOfItsDosForm) {
 
     const std::string longLine =
         "placardsmith: BLT: 1 line is longer than 75 characters and pushes the frame out (line 5)\n";
-    EXPECT_EQ(linuxRun.err,
-              "placardsmith: BLT: 1 character has no code page 437 form and was written as \"?\" (line 4)\n" + longLine);
+    EXPECT_EQ(
+        linuxRun.err,
+        "placardsmith: BLT: 1 character has no code page 437 form and was written as \"?\" (line 4)\n" + longLine);
     EXPECT_EQ(dosRun.err, longLine) << "a question mark of the text itself is no note";
 }
 
@@ -186,7 +191,8 @@ TEST_F(CliTest, UnknownOptionsEndWith2AndReadNothing) {
         {{"--batch=yes", "BLT"}, "unknown option '--batch=yes'"},
         {{"-bh"}, "unknown option '-bh' (a file named -bh: placardsmith -- -bh or placardsmith ./-bh)"},
         {{"-"}, "unknown option '-' (a file named -: placardsmith -- - or placardsmith ./-)"},
-        {{"-\x1b]0;x\x07"}, "unknown option '-?]0;x?' (a file named -?]0;x?: placardsmith -- -?]0;x? or placardsmith ./-?]0;x?)"},
+        {{"-\x1b]0;x\x07"},
+         "unknown option '-?]0;x?' (a file named -?]0;x?: placardsmith -- -?]0;x? or placardsmith ./-?]0;x?)"},
         {{"--batch"}, "--batch needs the name of a text file"},
         {{"-b", "--"}, "--batch needs the name of a text file"},
     };
@@ -224,7 +230,8 @@ TEST_F(CliTest, BatchMakesTheFilesOfTheExample) {
     EXPECT_EQ(batch.exitCode, 0) << batch.err;
     EXPECT_EQ(batch.out, "");
     EXPECT_EQ(batch.err, "");
-    for (const char* name : {"BLTG", "BLTM", "BLTA"}) EXPECT_EQ(MaskedClock(ReadFile(dir / name)), ExampleFile(name)) << name;
+    for (const char* name : {"BLTG", "BLTM", "BLTA"})
+        EXPECT_EQ(MaskedClock(ReadFile(dir / name)), ExampleFile(name)) << name;
     EXPECT_EQ(Listing(), (std::vector<std::string>{"BLT", "BLTA", "BLTG", "BLTM", "BULLET.CFG"}));
 }
 

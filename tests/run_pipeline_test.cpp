@@ -45,8 +45,7 @@ protected:
         fs::remove_all(dir);
     }
     TextNotes Run(const BulletinJob& job) {
-        return RunBulletin(console, config, BuiltInStyle(1), job,
-                           [this](std::string_view bytes) { preview += bytes; });
+        return RunBulletin(console, config, BuiltInStyle(1), job, [this](std::string_view bytes) { preview += bytes; });
     }
 
     fs::path dir;
@@ -124,8 +123,8 @@ TEST_F(PipelineTest, TheJobsEncodingChoiceDecidesHowTheTextIsTaken) {
 // frame, after conversion and tab expansion, and name the lines.
 TEST_F(PipelineTest, NotesCountWhatTheTextLost) {
     const std::string arrow = "\xE2\x86\x90";  // ←, no form
-    WriteFile("BLT", "fine\n" + arrow + " x " + arrow + "\n" + std::string(75, 'x') + "\n" +
-                         std::string(10, '\t') + "\n\xCE\xB2 " + std::string(76, 'y') + "\n");
+    WriteFile("BLT", "fine\n" + arrow + " x " + arrow + "\n" + std::string(75, 'x') + "\n" + std::string(10, '\t') +
+                         "\n\xCE\xB2 " + std::string(76, 'y') + "\n");
     const TextNotes notes = Run(JobFromArguments("BLT", "", config));
     EXPECT_EQ(notes.unknownCharacters, 3);
     EXPECT_EQ(notes.unknownLines.count, 2);
@@ -139,8 +138,8 @@ std::string FirstDifference(const std::string& got, const std::string& expected)
     const auto [at, _] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
     const std::size_t offset = static_cast<std::size_t>(at - got.begin());
     if (offset == got.size() && got.size() == expected.size()) return "";
-    return "first difference at byte " + std::to_string(offset) + " of " + std::to_string(got.size()) +
-           " (expected " + std::to_string(expected.size()) + ")";
+    return "first difference at byte " + std::to_string(offset) + " of " + std::to_string(got.size()) + " (expected " +
+           std::to_string(expected.size()) + ")";
 }
 
 // Lines of every length from 0 to 255, some 14 blocks of each file: every
@@ -208,10 +207,11 @@ TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
     notes.unknownCharacters = 1;
     notes.unknownLines = {1, {7}};
     notes.longLines = {1, {8}};
-    EXPECT_EQ(NoteTexts("a\x1b" "b", notes),
-              (std::vector<std::string>{
-                  "a?b: 1 character has no code page 437 form and was written as \"?\" (line 7)",
-                  "a?b: 1 line is longer than 75 characters and pushes the frame out (line 8)"}));
+    EXPECT_EQ(NoteTexts("a\x1b"
+                        "b",
+                        notes),
+              (std::vector<std::string>{"a?b: 1 character has no code page 437 form and was written as \"?\" (line 7)",
+                                        "a?b: 1 line is longer than 75 characters and pushes the frame out (line 8)"}));
     notes.unknownCharacters = 0;
     notes.longLines = {12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
     EXPECT_EQ(NoteTexts("NEWS", notes),

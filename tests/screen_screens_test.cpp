@@ -227,8 +227,13 @@ struct YesNoCase {
 };
 
 TEST(AskYesNo, TakesTheFirstYOrNInEitherCaseAndEchoesNothing) {
-    const YesNoCase cases[] = {
-        {"x\ry.", 'Y', '.'}, {"n.", 'N', '.'}, {"Y.", 'Y', '.'}, {"\x1b" "abN y", 'N', ' '}, {"1yn", 'Y', 'n'}};
+    const YesNoCase cases[] = {{"x\ry.", 'Y', '.'},
+                               {"n.", 'N', '.'},
+                               {"Y.", 'Y', '.'},
+                               {"\x1b"
+                                "abN y",
+                                'N', ' '},
+                               {"1yn", 'Y', 'n'}};
     for (const YesNoCase& c : cases) {
         TestConsole test(c.keys);
         EXPECT_EQ(AskYesNo(test.console), c.answer) << c.keys;
@@ -258,7 +263,8 @@ TEST(Beep, RingsTheHostTerminalsBell) {
     close(fds[1]);
     test.console.outFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     std::string after;
-    for (ssize_t got; (got = read(fds[0], drained, sizeof drained)) > 0;) after.append(drained, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(fds[0], drained, sizeof drained)) > 0;)
+        after.append(drained, static_cast<std::size_t>(got));
     close(fds[0]);
     EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1);
 }

@@ -37,7 +37,8 @@ TEST(TitleArt, EveryRowHas80GlyphsOfCodePage437And80KnownColors) {
         const std::vector<int> characters = Cp437Row(art.glyphs[static_cast<std::size_t>(row)]);
         ASSERT_EQ(characters.size(), static_cast<std::size_t>(kPageColumns)) << "row " << row + 1;
         for (int column = 0; column < kPageColumns; ++column)
-            EXPECT_GE(characters[static_cast<std::size_t>(column)], 0) << "column " << column + 1 << ", row " << row + 1;
+            EXPECT_GE(characters[static_cast<std::size_t>(column)], 0)
+                << "column " << column + 1 << ", row " << row + 1;
         const std::string_view colors = art.colors[static_cast<std::size_t>(row)];
         ASSERT_EQ(colors.size(), static_cast<std::size_t>(kPageColumns)) << "row " << row + 1;
         for (int column = 0; column < kPageColumns; ++column)
@@ -49,7 +50,7 @@ TEST(TitleArt, EveryRowHas80GlyphsOfCodePage437And80KnownColors) {
 TEST(TitleArt, Cp437RowMapsGlyphsAndMarksWhatItCannot) {
     EXPECT_EQ(Cp437Row("A ▀▄█═╕"), (std::vector<int>{'A', ' ', 0xDF, 0xDC, 0xDB, 0xCD, 0xB8}));
     EXPECT_EQ(Cp437Row("é"), std::vector<int>{0x82});
-    EXPECT_EQ(Cp437Row("€x"), (std::vector<int>{-1, 'x'}));          // no such glyph
+    EXPECT_EQ(Cp437Row("€x"), (std::vector<int>{-1, 'x'}));             // no such glyph
     EXPECT_EQ(Cp437Row("\xE2\x96x"), (std::vector<int>{-1, -1, 'x'}));  // cut short
     EXPECT_EQ(Cp437Row("\xFF"), std::vector<int>{-1});
 }
@@ -63,7 +64,8 @@ TEST(TitleImage, TheScreenAroundTheBulletIsBlueWithWhiteStreaksOnTheLeft) {
         for (int column = 1; column <= 79; ++column) {
             if (InPanel(column, row) || InNose(column, row)) continue;
             const Cell cell = TitleCell(column, row);
-            const bool streak = column >= 2 && column <= 15 && (row == 8 || row == 10 || row == 13 || row == 17 || row == 20);
+            const bool streak =
+                column >= 2 && column <= 15 && (row == 8 || row == 10 || row == 13 || row == 17 || row == 20);
             if (cell.character == ' ') EXPECT_EQ(cell.attribute, 0x10) << "column " << column << ", row " << row;
             else {
                 EXPECT_TRUE(streak && (cell.character == kUpperHalf || cell.character == kLowerHalf))
@@ -116,8 +118,8 @@ TEST(TitleImage, TheNameIsInRedBoxLettersFollowedByTheVersionInWhite) {
     const std::string drawn = "v" + std::string(kProgramVersion);
     const std::size_t version = TitleText(15, 67, 79).find(drawn);
     ASSERT_NE(version, std::string::npos) << drawn;
-    for (int column = 67 + static_cast<int>(version), end = column + static_cast<int>(drawn.size());
-         column < end; ++column)
+    for (int column = 67 + static_cast<int>(version), end = column + static_cast<int>(drawn.size()); column < end;
+         ++column)
         EXPECT_EQ(Foreground(TitleCell(column, 15).attribute), 15) << column;
 }
 
