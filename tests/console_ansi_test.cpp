@@ -3,6 +3,7 @@
 // cursor memory, and hostile sequences consumed without a trace.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -328,13 +329,34 @@ TEST(ConsoleAnsi, WholeAndByteByByteFeedsDrawTheSamePage) {
     ExpectWholeDrawsAsBytewise(stream);
 }
 
+// A bulletin's rows, each its text in the frame: 38 bytes around the text,
+// four of them controls (three colours and the CR); and the offsets of
+// their line feeds.
+struct Rows {
+    std::string bytes;
+    std::vector<std::size_t> lineFeeds;
+};
+Rows BulletinRows(int count, const std::function<std::string(int)>& text) {
+    Rows rows;
+    for (int i = 0; i < count; ++i) {
+        rows.bytes += " " + kFrame + kVertical + kText + text(i) + kFrame + kVertical + kLineEnd;
+        rows.lineFeeds.push_back(rows.bytes.size() - 1);
+    }
+    return rows;
+}
+
+// Texts of 0-200 characters, many of them wrapping in the frame.
+std::string MixedText(int i) { return std::string(static_cast<std::size_t>(i * 37 % 201), 'm'); }
+
 // A large feed passes the rows that scroll off before its end without storing
 // their cells; what it leaves must be what drawing every row leaves, whether
-// enough rows scroll after the split (the bulletin's rows, rows that wrap
-// with tabs and drawn control glyphs, a clear among them) or not (the cursor going back up, too few rows), and
-// whatever the cursor, colours, bells and saved cursor did before the split.
+// enough rows scroll after the split (the bulletin's rows, narrow or wide,
+// rows that wrap with tabs and drawn control glyphs, a clear among them) or
+// not (the cursor going back up, too few rows, rows counted wider than they
+// are), and whatever the cursor, colours, bells and saved cursor did before
+// the split.
 TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
-    std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows, rowsOfTwoColours;
+    std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows, rowsOfTwoColours, rowsCountedWider;
     for (int i = 0; i < 300; ++i) {
         const std::string line = "line " + std::to_string(i) + Blanks(i % 70);
         bulletinRows += " " + kFrame + kVertical + kText + line + kFrame + kVertical + kLineEnd;
@@ -346,6 +368,9 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
         wrappingRows +=
             line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\x01\t" + kLineEnd;  // a drawn C0 glyph
         cursorGoesUp += line + (i >= 260 ? "\x1b[3A\n" : kLineEnd);
+        // Rows that write over themselves: counted as wrapping once, they draw
+        // one row each, too few after the split.
+        rowsCountedWider += std::string(70, 'x') + "\r" + std::string(70, 'y') + kLineEnd;
         clearAmongRows += line + (i == 150 ? "\x1b[2J" : "") + kLineEnd;
     }
     const std::string fewRows = "\x1b[2J" + Blanks(600) + std::string(40, '\n');
@@ -358,39 +383,91 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
     // page 24 times, one too few; after eight rows, 25 times, just enough.
     const std::string oneScrollTooFew = bulletinRows + "\x1b[9A" + std::string(33, '\n');
     const std::string justEnoughScrolls = bulletinRows + "\x1b[8A" + std::string(33, '\n');
-    for (const std::string& stream : {bulletinRows, wrappingRows, cursorGoesUp, fewRows, stateBeforeSplit,
-                                      clearAmongRows, oneScrollTooFew, justEnoughScrolls, rowsOfTwoColours}) {
+    const std::string wideBulletinRows = BulletinRows(300, MixedText).bytes;
+    for (const std::string& stream :
+         {bulletinRows, wrappingRows, cursorGoesUp, fewRows, stateBeforeSplit, clearAmongRows, oneScrollTooFew,
+          justEnoughScrolls, rowsOfTwoColours, wideBulletinRows, rowsCountedWider}) {
         SCOPED_TRACE(stream.substr(0, 40));
         ExpectWholeDrawsAsBytewise(stream);
     }
 }
 
-// A large feed splits at its 27th line feed from the end, so that the rows
-// before it are passed (and ALargeFeedLeavesThePageThatDrawingEveryRowLeaves
-// holds the pass to drawing them); a feed with fewer line feeds, or too few
-// bytes before that one, is drawn whole.
-TEST(ConsoleAnsi, ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd) {
-    std::string bulletinRows;
-    std::vector<std::size_t> lineFeeds;
-    for (int i = 0; i < 300; ++i) {
-        bulletinRows += " " + kFrame + kVertical + kText + "line " + std::to_string(i) + kFrame + kVertical + kLineEnd;
-        lineFeeds.push_back(bulletinRows.size() - 1);
-    }
+// A large feed splits at the line feed from which on it draws 27 screen rows,
+// counted from its end: each line feed is one, and a line adds one for each
+// 80 cells it wraps over, its cells counted as its bytes less 16 for each
+// byte up to 1Fh. The rows before it are passed
+// (ALargeFeedLeavesThePageThatDrawingEveryRowLeaves holds the pass to drawing
+// them); a feed with fewer such rows, or too few bytes before that line feed,
+// is drawn whole. A bulletin's rows are counted no wider than they are, so
+// that a page's worth of them scrolls after the split and the feed is not
+// drawn twice.
+TEST(ConsoleAnsi, ALargeFeedSplitsWhereTwentySevenScreenRowsFollow) {
+    const Rows narrow = BulletinRows(300, [](int i) { return "line " + std::to_string(i); });
+    // 186 characters: 160 counted cells, two wraps, three rows a line (the
+    // frame's 189 cells wrap twice); 185: 159 counted, one wrap, two rows.
+    const Rows wide = BulletinRows(300, [](int) { return std::string(186, 'w'); });
+    const Rows wideByOne = BulletinRows(300, [](int) { return std::string(185, 'w'); });
+    const Rows mixed = BulletinRows(300, MixedText);
+    std::string plainWide;  // 200 characters and a CR: 185 counted cells, two wraps
+    for (int i = 0; i < 30; ++i) plainWide += std::string(200, 'p') + kLineEnd;
     const std::string fewLineFeeds = std::string(2000, 'x') + std::string(26, '\n');
     struct Case {
         std::string feed;
         std::size_t split;
     };
     const Case cases[] = {
-        {bulletinRows, lineFeeds[300 - 27]},
+        {narrow.bytes, narrow.lineFeeds[300 - 27]},
+        {wide.bytes, wide.lineFeeds[300 - 10]},
+        {wideByOne.bytes, wideByOne.lineFeeds[300 - 14]},
+        {plainWide, 21 * 202 - 1},  // the tenth line feed from the end
         {fewLineFeeds + "\n", 2000},
         {fewLineFeeds, 0},
+        // The last line, with no line feed after it, wraps too: 160 cells.
+        {std::string(2000, 'x') + std::string(25, '\n') + std::string(160, 'y'), 2000},
+        {std::string(2000, 'x') + std::string(25, '\n') + std::string(159, 'y'), 0},
+        // More controls than a lane of sixteen counts at once: no wrap.
+        {std::string(600, 'x') + std::string(27, '\n') + std::string(4100, '\x01'), 600},
         {Blanks(512) + std::string(27, '\n'), 512},
         {Blanks(511) + std::string(27, '\n'), 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.feed.substr(c.feed.size() - 40));
         EXPECT_EQ(AnsiSplitPoint(c.feed), c.split) << c.feed.size() << " bytes";
         ExpectWholeDrawsAsBytewise(c.feed);
+    }
+    for (const Rows* rows : {&narrow, &wide, &wideByOne, &mixed}) {
+        const std::size_t split = AnsiSplitPoint(rows->bytes);
+        ASSERT_GT(split, 0U);
+        Driver d;
+        for (std::size_t at = 0; at < rows->bytes.size(); ++at) {
+            if (at == split) d.page.scrolls = 0;
+            StepAnsi<true>(d.page, d.ansi, static_cast<std::uint8_t>(rows->bytes[at]));
+        }
+        EXPECT_GE(d.page.scrolls, static_cast<std::uint64_t>(kPageRows)) << "after the split at " << split;
+    }
+}
+
+// AnsiSplitPoint counts a line's controls sixteen bytes at a time; it must
+// find the split point that the rule taken a byte at a time finds, whatever
+// the lines' lengths and wherever their controls stand.
+TEST(ConsoleAnsi, TheSplitPointIsTheOneTheRuleFindsByteByByte) {
+    const char kinds[] = {'x', ' ', '\xBA', '\x1b', '\r', '\x01', '\x1f'};  // text, then controls
+    unsigned seed = 2027;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    for (int feed = 0; feed < 200; ++feed) {
+        std::string bytes;
+        const unsigned density = 1 + next(40);  // one control in so many bytes
+        while (bytes.size() < 3000) {
+            const std::size_t length = next(6) == 0 ? next(40) : next(330);
+            for (std::size_t i = 0; i < length; ++i) bytes += next(density) == 0 ? kinds[3 + next(4)] : kinds[next(3)];
+            bytes += '\n';
+        }
+        if (next(2) == 0) bytes.pop_back();  // ending in a line feed or not
+        SCOPED_TRACE(feed);
+        EXPECT_EQ(AnsiSplitPoint(bytes), AnsiSplitPointBytewise(bytes));
     }
 }
 

@@ -17,9 +17,14 @@
 //     shape, PassShapedRows) and the split of a large feed:
 //     ConsoleAnsi.ALargeFeedLeavesThePageThatDrawingEveryRowLeaves (rows that
 //     scroll just enough after the split and one too few, state open across
-//     it, rows of two shapes that a few bytes tell apart) and
-//     ConsoleAnsi.ALargeFeedSplitsAtItsTwentySeventhLineFeedFromTheEnd (a
-//     large feed is split, so that the pass is taken at all).
+//     it, rows of two shapes that a few bytes tell apart, wide rows and rows
+//     counted wider than they are) and
+//     ConsoleAnsi.ALargeFeedSplitsWhereTwentySevenScreenRowsFollow (a large
+//     feed is split, so that the pass is taken at all, and a page's worth of
+//     a bulletin's rows scrolls after the split);
+//   - AnsiSplitPoint's count of a line's controls:
+//     ConsoleAnsi.TheSplitPointIsTheOneTheRuleFindsByteByByte, random lines
+//     against AnsiSplitPointBytewise.
 //
 // With PLACARDSMITH_PORTABLE defined (the CMake option), or on a processor
 // without SSE2, the scans are the portable ones: eight bytes a word where the
@@ -48,12 +53,15 @@ std::uint64_t ControlMarks(std::uint64_t word) {
 }
 
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-// The bytes up to 1Fh among the sixteen at bytes, one bit each: those equal
-// to their minimum with 1Fh.
-unsigned ControlBits(const char* bytes) {
+// The bytes up to 1Fh among the sixteen at bytes, FFh in their lanes: those
+// equal to their minimum with 1Fh.
+__m128i ControlLanes(const char* bytes) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk);
 }
+
+// The same bytes, one bit each.
+unsigned ControlBits(const char* bytes) { return static_cast<unsigned>(_mm_movemask_epi8(ControlLanes(bytes))); }
 
 // The bits of Bits for each sixteen of the 64 bytes at window, one bit a byte.
 template <unsigned (*Bits)(const char*)>
@@ -277,7 +285,7 @@ void LearnShape(RowShape& shape, std::string_view row, std::size_t textStart, st
         if (_mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF) continue;
         const std::uint32_t marks = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
                                     static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
-        return text + std::countr_zero(~marks);
+        return text + __builtin_ctz(~marks);  // never 0: a byte of the 32 is no text
     }
     return nullptr;
 }
@@ -511,17 +519,87 @@ void Feed(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     }
 }
 
+// The screen rows a line adds by wrapping: one for each 80 of its cells,
+// counted as its bytes less kKnownColorBytes for each byte up to 1Fh among
+// them (the ESC of a colour sequence, which draws none of its bytes, or a
+// CR), so that a bulletin's rows are never counted wider than they are.
+std::size_t LineWraps(std::size_t bytes, std::size_t controls) {
+    const std::size_t undrawn = controls * kKnownColorBytes;
+    return bytes > undrawn ? (bytes - undrawn) / kPageColumns : 0;
+}
+
+// The bytes up to 1Fh among bytes. Sixteen at a time where the processor can
+// (SSE2), each lane counting those in its place for up to 255 sixteens, the
+// last sixteen ending with the bytes and the lanes before them masked off;
+// one by one otherwise, and for fewer than sixteen.
+std::size_t CountControls(std::string_view bytes) {
+    std::size_t count = 0;
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+    if (bytes.size() >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+        const auto sum = [&](__m128i lanes) {
+            const __m128i sums = _mm_sad_epu8(lanes, zero);
+            return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+        };
+        std::size_t at = 0;
+        while (bytes.size() - at >= 16) {
+            const std::size_t end = at + std::min<std::size_t>((bytes.size() - at) / 16, 255) * 16;
+            __m128i lanes = zero;
+            for (; at < end; at += 16) lanes = _mm_sub_epi8(lanes, ControlLanes(bytes.data() + at));
+            count += sum(lanes);
+        }
+        // FFh in the lanes from 16 less the bytes left on: those not yet counted.
+        static constexpr std::array<char, 32> kLast = [] {
+            std::array<char, 32> lanes{};
+            std::fill(lanes.begin() + 16, lanes.end(), static_cast<char>(0xFF));
+            return lanes;
+        }();
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast.data() + (bytes.size() - at)));
+        return count + sum(_mm_sub_epi8(zero, _mm_and_si128(left, ControlLanes(bytes.data() + bytes.size() - 16))));
+    }
+#endif
+    for (const char byte : bytes) count += static_cast<std::uint8_t>(byte) < 0x20 ? 1 : 0;
+    return count;
+}
+
+// A split point once the rows after the line feed at lineFeed have been
+// counted: lineFeed, or 0 when too few bytes stand before it.
+std::size_t SplitAt(std::size_t lineFeed) { return lineFeed < kAnsiLeastPassedBytes ? 0 : lineFeed; }
+
 }  // namespace
 
+// The line feeds found from the end (memrchr), each line's controls counted
+// at once.
 std::size_t AnsiSplitPoint(std::string_view bytes) {
-    std::size_t end = bytes.size();
-    for (std::size_t found = 0; found < kAnsiLineFeedsAfterSplit; ++found) {
-        if (end <= kAnsiLeastPassedBytes) return 0;
-        const void* lineFeed = memrchr(bytes.data(), kLineFeed, end);
-        if (lineFeed == nullptr) return 0;
-        end = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data());
+    std::size_t rows = 0;
+    for (std::size_t end = bytes.size(); end > kAnsiLeastPassedBytes;) {
+        const void* found = memrchr(bytes.data(), kLineFeed, end);
+        if (found == nullptr) return 0;
+        const std::size_t lineFeed = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        const std::string_view line = bytes.substr(lineFeed + 1, end - lineFeed - 1);
+        rows += 1 + LineWraps(line.size(), CountControls(line));
+        if (rows >= kAnsiRowsAfterSplit) return SplitAt(lineFeed);
+        end = lineFeed;
     }
-    return end < kAnsiLeastPassedBytes ? 0 : end;
+    return 0;
+}
+
+std::size_t AnsiSplitPointBytewise(std::string_view bytes) {
+    std::size_t rows = 0;
+    std::size_t lineBytes = 0;  // of the line after the byte at
+    std::size_t controls = 0;
+    for (std::size_t at = bytes.size(); at-- > 0;) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(bytes[at]);
+        if (byte != kLineFeed) {
+            ++lineBytes;
+            if (byte < 0x20) ++controls;
+            continue;
+        }
+        rows += 1 + LineWraps(lineBytes, controls);
+        if (rows >= kAnsiRowsAfterSplit) return SplitAt(at);
+        lineBytes = controls = 0;
+    }
+    return 0;
 }
 
 // Most of a large feed (a block of a bulletin) scrolls off the page before it

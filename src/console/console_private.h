@@ -198,11 +198,21 @@ void AddParameterByte(AnsiState& ansi, std::uint8_t byte);
 
 // Where FeedAnsi splits a feed into the bytes it passes without their cells
 // (the rows that scroll off before the feed ends) and those it draws: at the
-// kAnsiLineFeedsAfterSplit-th line feed from the end; 0, no split, when the
-// feed has fewer line feeds or fewer than kAnsiLeastPassedBytes before it.
-constexpr std::size_t kAnsiLineFeedsAfterSplit = kPageRows + 2;
+// line feed from which on the feed draws kAnsiRowsAfterSplit screen rows,
+// counted from the end: each line feed is one, and each line between them
+// (and the one after the last) adds one for each 80 cells it wraps over, its
+// cells counted as its bytes less kKnownColorBytes for each byte up to 1Fh
+// among them (a colour sequence or a CR draws none). A line counted wider
+// than it is only makes the feed drawn again in full. 0, no split, when the
+// feed has fewer such rows or fewer than kAnsiLeastPassedBytes before that
+// line feed.
+constexpr std::size_t kAnsiRowsAfterSplit = kPageRows + 2;
 constexpr std::size_t kAnsiLeastPassedBytes = 512;
 std::size_t AnsiSplitPoint(std::string_view bytes);
+// The same split point found a byte at a time from the end: the plain rule
+// that AnsiSplitPoint, which counts a line's controls sixteen bytes at once,
+// must equal.
+std::size_t AnsiSplitPointBytewise(std::string_view bytes);
 
 // What the host terminal shows, as far as the renderer has drawn it.
 struct HostFrame {
