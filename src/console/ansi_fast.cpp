@@ -275,35 +275,43 @@ void LearnShape(RowShape& shape, std::string_view row, std::size_t textStart, st
     shape.cells = cells - (textEnd - textStart);
 }
 
-// The first byte up to 1Fh from text on, looked for 32 bytes at a time;
-// nullptr when there is none before limit.
+// The first byte up to 1Fh from text on, text being before limit, looked
+// for 32 bytes at a time; nullptr when there is none in the 32s that start
+// before limit.
 [[gnu::always_inline]] inline const char* TextEnd(const char* text, const char* limit) {
     const __m128i textHigh = _mm_set1_epi8(0x60);  // as TextBits
-    for (; text < limit; text += 32) {
-        const __m128i low = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), textHigh);
-        const __m128i high = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)), textHigh);
-        if (_mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF) continue;
-        const std::uint32_t marks = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
-                                    static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
-        return text + __builtin_ctz(~marks);  // never 0: a byte of the 32 is no text
+    for (;; text += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+        if (_mm_movemask_epi8(_mm_adds_epu8(_mm_min_epu8(low, high), textHigh)) != 0xFFFF) {
+            const std::uint32_t marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(low, textHigh))) |
+                                        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(high, textHigh)))
+                                            << 16;
+            return text + __builtin_ctz(~marks);  // never 0: a byte of the 32 is no text
+        }
+        if (text + 32 >= limit) return nullptr;
     }
-    return nullptr;
 }
 
 // The rows from pass.pos on (the cursor in column 1) taken whole while they
-// have the shape of the row just taken.
+// have the shape of the row just taken. The rows are followed by a pointer
+// and their line feeds summed apart, pass set once at the end.
 void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
-    if (bytes.size() < 2 * kShapeBytes) return;
+    if (bytes.size() < 2 * kShapeBytes + shape.beforeLength) return;
     const char* limit = bytes.data() + bytes.size() - 2 * kShapeBytes;  // a text ends before the last 32 bytes
-    while (bytes.data() + pass.pos < limit &&
-           StartsWithPattern(bytes.data() + pass.pos, shape.before, shape.beforeIgnored)) {
-        const char* text = bytes.data() + pass.pos + shape.beforeLength;
+    const char* rowLimit = limit - shape.beforeLength;                  // and starts before it
+    const char* row = bytes.data() + pass.pos;
+    std::uint64_t lineFeeds = pass.lineFeeds;
+    while (row < rowLimit && StartsWithPattern(row, shape.before, shape.beforeIgnored)) {
+        const char* text = row + shape.beforeLength;
         const char* end = TextEnd(text, limit);
-        if (end == nullptr || !StartsWithPattern(end, shape.after, shape.afterIgnored)) return;
+        if (end == nullptr || !StartsWithPattern(end, shape.after, shape.afterIgnored)) break;
         const std::size_t cells = shape.cells + static_cast<std::size_t>(end - text);
-        pass.lineFeeds += cells < kPageColumns ? 1 : 1 + cells / kPageColumns;
-        pass.pos = static_cast<std::size_t>(end - bytes.data()) + shape.afterLength;
+        lineFeeds += cells < kPageColumns ? 1 : 1 + cells / kPageColumns;
+        row = end + shape.afterLength;
     }
+    pass.pos = static_cast<std::size_t>(row - bytes.data());
+    pass.lineFeeds = lineFeeds;
 }
 
 // The colours of a row guessed from the row before: a bulletin's rows repeat
