@@ -536,35 +536,39 @@ std::size_t LineWraps(std::size_t bytes, std::size_t controls) {
     return bytes > undrawn ? (bytes - undrawn) / kPageColumns : 0;
 }
 
-// The bytes up to 1Fh among bytes. Sixteen at a time where the processor can
-// (SSE2), each lane counting those in its place for up to 255 sixteens, the
-// last sixteen ending with the bytes and the lanes before them masked off;
-// one by one otherwise, and for fewer than sixteen.
+#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// A lane counts up to 255: bytes are counted in parts of at most 254
+// sixteens, each with its last sixteen.
+constexpr std::size_t kCountedPart = 254 * 16;
+
+// The bytes up to 1Fh among 16 to kCountedPart bytes, sixteen at a time, each
+// lane counting those in its place; the last sixteen end with the bytes, the
+// lanes already counted masked off.
+std::size_t CountPartControls(std::string_view part) {
+    // FFh from lane 16 less the bytes left on: those not yet counted.
+    static constexpr std::array<char, 32> kLeft = [] {
+        std::array<char, 32> lanes{};
+        std::fill(lanes.begin() + 16, lanes.end(), static_cast<char>(0xFF));
+        return lanes;
+    }();
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    std::size_t at = 0;
+    for (; at + 16 <= part.size(); at += 16) lanes = _mm_sub_epi8(lanes, ControlLanes(part.data() + at));
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeft.data() + (part.size() - at)));
+    lanes = _mm_sub_epi8(lanes, _mm_and_si128(left, ControlLanes(part.data() + part.size() - 16)));
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+}
+#endif
+
+// The bytes up to 1Fh among bytes: sixteen at a time where the processor can
+// (SSE2), one by one otherwise and for fewer than sixteen.
 std::size_t CountControls(std::string_view bytes) {
     std::size_t count = 0;
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-    if (bytes.size() >= 16) {
-        const __m128i zero = _mm_setzero_si128();
-        const auto sum = [&](__m128i lanes) {
-            const __m128i sums = _mm_sad_epu8(lanes, zero);
-            return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-        };
-        std::size_t at = 0;
-        while (bytes.size() - at >= 16) {
-            const std::size_t end = at + std::min<std::size_t>((bytes.size() - at) / 16, 255) * 16;
-            __m128i lanes = zero;
-            for (; at < end; at += 16) lanes = _mm_sub_epi8(lanes, ControlLanes(bytes.data() + at));
-            count += sum(lanes);
-        }
-        // FFh in the lanes from 16 less the bytes left on: those not yet counted.
-        static constexpr std::array<char, 32> kLast = [] {
-            std::array<char, 32> lanes{};
-            std::fill(lanes.begin() + 16, lanes.end(), static_cast<char>(0xFF));
-            return lanes;
-        }();
-        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast.data() + (bytes.size() - at)));
-        return count + sum(_mm_sub_epi8(zero, _mm_and_si128(left, ControlLanes(bytes.data() + bytes.size() - 16))));
-    }
+    for (; bytes.size() >= 16; bytes.remove_prefix(std::min(bytes.size(), kCountedPart)))
+        count += CountPartControls(bytes.substr(0, kCountedPart));
 #endif
     for (const char byte : bytes) count += static_cast<std::uint8_t>(byte) < 0x20 ? 1 : 0;
     return count;
