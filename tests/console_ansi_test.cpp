@@ -356,7 +356,8 @@ std::string MixedText(int i) { return std::string(static_cast<std::size_t>(i * 3
 // are), and whatever the cursor, colours, bells and saved cursor did before
 // the split.
 TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
-    std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows, rowsOfTwoColours, rowsCountedWider;
+    std::string bulletinRows, wrappingRows, cursorGoesUp, clearAmongRows, rowsOfTwoColours, rowsEndingInTwoColours,
+        rowsCountedWider;
     for (int i = 0; i < 300; ++i) {
         const std::string line = "line " + std::to_string(i) + Blanks(i % 70);
         bulletinRows += " " + kFrame + kVertical + kText + line + kFrame + kVertical + kLineEnd;
@@ -365,6 +366,10 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
         // of the longer colour would wrap.
         const std::string text = ("line " + std::to_string(i) + Blanks(77)).substr(0, 77);
         rowsOfTwoColours += " " + kFrame + kVertical + (i / 5 % 2 == 0 ? kText : kHighlight) + text + kLineEnd;
+        // The same after the text, where the two kinds differ in the 21st
+        // of the 27 or 29 bytes that follow it.
+        rowsEndingInTwoColours +=
+            " " + text + kFrame + kVertical + (i / 5 % 2 == 0 ? kText : kHighlight) + "ab" + kLineEnd;
         wrappingRows +=
             line + std::string(static_cast<std::size_t>(i % 170), 'w') + "\x01\t" + kLineEnd;  // a drawn C0 glyph
         cursorGoesUp += line + (i >= 260 ? "\x1b[3A\n" : kLineEnd);
@@ -386,7 +391,7 @@ TEST(ConsoleAnsi, ALargeFeedLeavesThePageThatDrawingEveryRowLeaves) {
     const std::string wideBulletinRows = BulletinRows(300, MixedText).bytes;
     for (const std::string& stream :
          {bulletinRows, wrappingRows, cursorGoesUp, fewRows, stateBeforeSplit, clearAmongRows, oneScrollTooFew,
-          justEnoughScrolls, rowsOfTwoColours, wideBulletinRows, rowsCountedWider}) {
+          justEnoughScrolls, rowsOfTwoColours, rowsEndingInTwoColours, wideBulletinRows, rowsCountedWider}) {
         SCOPED_TRACE(stream.substr(0, 40));
         ExpectWholeDrawsAsBytewise(stream);
     }

@@ -245,14 +245,18 @@ struct RowShape {
     std::size_t cells = 0;  // the cells drawn before and after the text
 };
 
-// Whether the 32 bytes at bytes start with the pattern's bytes.
+// Whether the 32 bytes at bytes start with the pattern's bytes; kInSixteen:
+// the pattern's bytes are among its first sixteen, so that those alone are
+// compared.
+template <bool kInSixteen>
 bool StartsWithPattern(const char* bytes, const std::array<char, kShapeBytes>& pattern, std::uint32_t ignored) {
     const auto same = [&](std::size_t at) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const __m128i expected = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern.data() + at));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, expected)));
     };
-    return (same(0) | same(16) << 16 | ignored) == 0xFFFFFFFF;
+    if constexpr (kInSixteen) return (same(0) | ignored) == 0xFFFFFFFF;
+    else return (same(0) | same(16) << 16 | ignored) == 0xFFFFFFFF;
 }
 
 void SetPattern(std::array<char, kShapeBytes>& pattern, std::uint32_t& ignored, std::string_view bytes) {
@@ -294,24 +298,32 @@ void LearnShape(RowShape& shape, std::string_view row, std::size_t textStart, st
 }
 
 // The rows from pass.pos on (the cursor in column 1) taken whole while they
-// have the shape of the row just taken. The rows are followed by a pointer
-// and their line feeds summed apart, pass set once at the end.
-void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
+// have the shape of the row just taken, kShortAfter when the bytes after its
+// text are sixteen or fewer (a bulletin's frame and CR LF). The rows are
+// followed by a pointer and their line feeds summed apart, pass set once at
+// the end.
+template <bool kShortAfter>
+void PassRowsOfShape(const RowShape& shape, Pass& pass, std::string_view bytes) {
     if (bytes.size() < 2 * kShapeBytes + shape.beforeLength) return;
     const char* limit = bytes.data() + bytes.size() - 2 * kShapeBytes;  // a text ends before the last 32 bytes
     const char* rowLimit = limit - shape.beforeLength;                  // and starts before it
     const char* row = bytes.data() + pass.pos;
     std::uint64_t lineFeeds = pass.lineFeeds;
-    while (row < rowLimit && StartsWithPattern(row, shape.before, shape.beforeIgnored)) {
+    while (row < rowLimit && StartsWithPattern<false>(row, shape.before, shape.beforeIgnored)) {
         const char* text = row + shape.beforeLength;
         const char* end = TextEnd(text, limit);
-        if (end == nullptr || !StartsWithPattern(end, shape.after, shape.afterIgnored)) break;
+        if (end == nullptr || !StartsWithPattern<kShortAfter>(end, shape.after, shape.afterIgnored)) break;
         const std::size_t cells = shape.cells + static_cast<std::size_t>(end - text);
         lineFeeds += cells < kPageColumns ? 1 : 1 + cells / kPageColumns;
         row = end + shape.afterLength;
     }
     pass.pos = static_cast<std::size_t>(row - bytes.data());
     pass.lineFeeds = lineFeeds;
+}
+
+void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
+    if (shape.afterLength <= 16) PassRowsOfShape<true>(shape, pass, bytes);
+    else PassRowsOfShape<false>(shape, pass, bytes);
 }
 
 // The colours of a row guessed from the row before: a bulletin's rows repeat
