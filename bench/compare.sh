@@ -16,7 +16,7 @@
 # ratio's median and its range over the rounds), the peak memory (and whether
 # it stays flat from 1,000 lines to 10,000,000), the preview's processor time
 # against the pipeline's (and the pipeline's against itself, the rounds'
-# scatter; three runs of each a round, the least counted), and the
+# scatter; five runs of each a round, their median counted), and the
 # instructions per body line (callgrind).
 # The texts and the files are made in a new folder under TMPDIR (default
 # /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
@@ -48,7 +48,7 @@ awk 'BEGIN { srand(7); for (i = 0; i < 210; i++) s = s sprintf("%c", 33 + int(ra
              for (i = 0; i < 1000000; i++) printf "%s\r\n", substr(s, 1, int(rand() * 201)) }' > MIXED
 head -n 100000 REPEATED > SHORT
 
-# Each command of a table is run once a round (the preview's three times),
+# Each command of a table is run once a round (the preview's five times),
 # all of them in turn, for ROUNDS rounds (default 7), so that a change in the
 # machine's speed falls on all alike; each run starts after a sync, so that
 # none pays for writing back the files of the run before it. A command's
@@ -77,7 +77,7 @@ floor_args() {
 
 # table TITLE NAME COMMAND [NAME COMMAND ...]: the first command is the floor.
 # With repeats=K (default 1) each round runs the commands K times in turn and
-# counts each command's least time of the round (medians.awk); the first of
+# counts each command's median time of the round (medians.awk); the first of
 # the K turns alone are kept in runs.first.
 table() {
     local title=$1
@@ -107,11 +107,11 @@ table() {
 # it the pipeline's against itself (run again after the preview): how far two
 # runs of the same work differ on this machine. Most of a run's processor
 # time is the kernel's writing of some 300 MB of files, which scatters from
-# run to run by more than the preview adds, so each round runs the three 3
-# times in turn and compares their least times; the ratios of the first turn
+# run to run by more than the preview adds, so each round runs the three 5
+# times in turn and compares their median times; the ratios of the first turn
 # alone (single runs) are printed too.
 preview_table() {
-    repeats=3 table "$1, the preview (3 runs a round)" \
+    repeats=5 table "$1, the preview (5 runs a round)" \
         "placardsmith-bench (baseline)" "'$tool' $2" \
         "placardsmith-bench --preview" "'$tool' $2 --preview" \
         "placardsmith-bench again" "'$tool' $2"

@@ -1,6 +1,6 @@
 # Reads compare.sh's runs (round, command, wall s, cpu s, peak KiB a line); a
-# command run more than once in a round counts with its least wall and
-# processor time of the round.
+# command run more than once in a round counts with the medians of its wall
+# and processor times in the round.
 # With c: prints command c's median wall, its median wall ratio to command f
 # (default 0, the floor) in the same round and the smallest and largest of
 # those ratios, its median processor time and ratio, and its largest peak.
@@ -16,10 +16,20 @@ function spread(list, n, between,    i, low, high) {
     for (i = 2; i <= n; i++) { if (list[i] < low) low = list[i]; if (list[i] > high) high = list[i] }
     return sprintf("%.2f%s%.2f", low, between, high)
 }
+# The median of the runs of a round's command (key) of a field (times).
+function runsMedian(times, key,    i, list) {
+    for (i = 1; i <= runs[key]; i++) list[i] = times[key, i]
+    return median(list, runs[key])
+}
 BEGIN { if (f == "") f = 0 }
-function least(list, key, value) { if (!(key in list) || value < list[key]) list[key] = value }
-{ least(wall, $1 SUBSEP $2, $3); least(cpu, $1 SUBSEP $2, $4); if ($5 > peak[$1, $2]) peak[$1, $2] = $5; if ($1 > rounds) rounds = $1 }
+{
+    key = $1 SUBSEP $2
+    runs[key]++; wallRuns[key, runs[key]] = $3; cpuRuns[key, runs[key]] = $4
+    if ($5 > peak[key]) peak[key] = $5
+    if ($1 > rounds) rounds = $1
+}
 END {
+    for (key in runs) { wall[key] = runsMedian(wallRuns, key); cpu[key] = runsMedian(cpuRuns, key) }
     n = 0; top = 0
     for (r = 1; r <= rounds; r++) {
         n++
