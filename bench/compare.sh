@@ -16,7 +16,7 @@
 # ratio's median and its range over the rounds), the peak memory (and whether
 # it stays flat from 1,000 lines to 10,000,000), the preview's processor time
 # against the pipeline's (and the pipeline's against itself, the rounds'
-# scatter; five runs of each a round, their median counted), and the
+# scatter; several runs of each a round, their median counted), and the
 # instructions per body line (callgrind).
 # The texts and the files are made in a new folder under TMPDIR (default
 # /tmp): TMPDIR=/dev/shm times the same work with no disk under it.
@@ -48,7 +48,7 @@ awk 'BEGIN { srand(7); for (i = 0; i < 210; i++) s = s sprintf("%c", 33 + int(ra
              for (i = 0; i < 1000000; i++) printf "%s\r\n", substr(s, 1, int(rand() * 201)) }' > MIXED
 head -n 100000 REPEATED > SHORT
 
-# Each command of a table is run once a round (the preview's five times),
+# Each command of a table is run once a round (the preview's several times),
 # all of them in turn, for ROUNDS rounds (default 7), so that a change in the
 # machine's speed falls on all alike; each run starts after a sync, so that
 # none pays for writing back the files of the run before it. A command's
@@ -107,11 +107,12 @@ table() {
 # it the pipeline's against itself (run again after the preview): how far two
 # runs of the same work differ on this machine. Most of a run's processor
 # time is the kernel's writing of some 300 MB of files, which scatters from
-# run to run by more than the preview adds, so each round runs the three 5
-# times in turn and compares their median times; the ratios of the first turn
-# alone (single runs) are printed too.
+# run to run by more than the preview adds, so each round runs the three
+# TURNS times in turn (about a second's worth of runs) and compares their
+# median times; the ratios of the first turn alone (single runs) are printed
+# too. Usage: preview_table TITLE TEXT TURNS
 preview_table() {
-    repeats=5 table "$1, the preview (5 runs a round)" \
+    repeats=$3 table "$1, the preview ($3 runs a round)" \
         "placardsmith-bench (baseline)" "'$tool' $2" \
         "placardsmith-bench --preview" "'$tool' $2 --preview" \
         "placardsmith-bench again" "'$tool' $2"
@@ -153,9 +154,9 @@ table "1,000,000 lines of 0-200 characters" "${mixed[@]}"
 table "100,000 lines of 60 characters" "${short[@]}" \
     "boxes -d stone" "boxes -d stone SHORT > SHORT.box" \
     "toilet -f term -F border" "toilet -f term -F border < SHORT > SHORT.toilet"
-preview_table "1,000,000 lines of 60 characters" REPEATED
-preview_table "1,000,000 lines of 0-200 characters" MIXED
-preview_table "100,000 lines of 60 characters" SHORT
+preview_table "1,000,000 lines of 60 characters" REPEATED 5
+preview_table "1,000,000 lines of 0-200 characters" MIXED 5
+preview_table "100,000 lines of 60 characters" SHORT 25
 # --view's text form of the 60-character text's colour bulletin (made by
 # floor_args above) against cat of it, both into /dev/null.
 table "--view of its colour bulletin" "cat (baseline)" "cat REPEATED.ANS" \
