@@ -413,22 +413,28 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
     const std::size_t windowsEnd = text.size() < 2 * kWindow ? 0 : text.size() - 2 * kWindow + 1;
     while (at < windowsEnd && length <= Str255::kMaxLength - kRoomForARun) {
         const std::size_t base = at;
-        for (std::uint64_t marks = Utf8StopMarks(in + base);;) {
+        bool allTaken = true;  // the window's stops, so that its last run is left
+        for (std::uint64_t marks = Utf8StopMarks(in + base); marks != 0;) {
             Move64(out + length, in + at);
-            // countr_zero gives 64 for no mark too; asked first, it needs no test of its own.
-            const std::size_t next = base + (marks == 0 ? kWindow : static_cast<std::size_t>(std::countr_zero(marks)));
+            const std::size_t next = base + static_cast<std::size_t>(std::countr_zero(marks));
             length += next - at;
             at = next;
-            if (marks == 0) break;
             if (TakeUtf8Stop(reader, text, out, at, length, unknown, tabs, lineStops)) {
                 stopped();
                 return at;
             }
             // A character across the window's end, or no room for a run: the next window, or the blocks.
             const std::size_t taken = at - base;
-            if (taken >= kWindow || length > Str255::kMaxLength - kRoomForARun) break;
+            if (taken >= kWindow || length > Str255::kMaxLength - kRoomForARun) {
+                allTaken = false;
+                break;
+            }
             marks &= ~std::uint64_t{0} << taken;
         }
+        if (!allTaken) continue;
+        Move64(out + length, in + at);
+        length += base + kWindow - at;
+        at = base + kWindow;
     }
     // A block may start before blocksEnd: its sixteen bytes, and the word of
     // four from the byte that ends it, are all in the text.
