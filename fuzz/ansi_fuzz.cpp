@@ -2,11 +2,12 @@
 // state always valid, the same page whether the bytes come at once or in
 // pieces, and the renderer's picture of the host equal to the page. The first
 // three bytes of an input choose the pieces and the host terminal's size. A
-// whole feed of more than 512 bytes with 27 line feeds passes its first rows
-// without storing their cells; pieces of at most 128 bytes never do, so the
-// two feeds also hold the pass to drawing every row. Both are held to the
-// state machine stepped a byte at a time (StepAnsi), which takes none of the
-// fast paths: the one definition of what the driver does.
+// whole feed of more than 512 bytes with 27 screen rows (line feeds and the
+// wraps of wide rows) after them passes its first rows without storing their
+// cells; pieces of at most 128 bytes never do, so the two feeds also hold
+// the pass to drawing every row. Both are held to the state machine stepped a
+// byte at a time (StepAnsi), which takes none of the fast paths: the one
+// definition of what the driver does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
