@@ -413,7 +413,7 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
     const std::size_t windowsEnd = text.size() < 2 * kWindow ? 0 : text.size() - 2 * kWindow + 1;
     while (at < windowsEnd && length <= Str255::kMaxLength - kRoomForARun) {
         const std::size_t base = at;
-        bool allTaken = true;  // the window's stops, so that its last run is left
+        bool allTaken = true;  // every stop of the window: its last run is left to move
         for (std::uint64_t marks = Utf8StopMarks(in + base); marks != 0;) {
             Move64(out + length, in + at);
             const std::size_t next = base + static_cast<std::size_t>(std::countr_zero(marks));
