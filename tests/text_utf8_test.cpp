@@ -186,6 +186,14 @@ TEST(TextReaderRules, LongUtf8LinesOfEveryKindOfCharacter) {
                   (std::vector<std::string>{"first", Expanded(Repeated(cp437, repeats) + "\na"), after}))
             << "DOS, " << repeats;
     }
+    // Runs of tabs between runs of letters, their blanks reaching 255 at
+    // any byte of a look.
+    for (std::size_t letters = 1; letters <= 24; ++letters) {
+        const std::string piece = std::string(letters, 'a') + std::string(14, '\t');
+        EXPECT_EQ(ReadBoth(kBom + "first\n" + Repeated(piece, 4) + kEAcute + "\n" + after + "\n", kTextFile),
+                  (std::vector<std::string>{"first", Expanded(Repeated(piece, 4) + "\x82"), after}))
+            << letters << " letters";
+    }
     for (std::size_t before = 56; before <= 72; ++before) {
         for (const std::string& character : {kEAcute, kEllipsis, boxDouble}) {
             const std::string form = character == kEAcute ? "\x82" : character == kEllipsis ? "..." : "\xCD";

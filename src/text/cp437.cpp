@@ -194,6 +194,7 @@ std::string_view SearchedForm(char32_t codePoint) {
 constexpr DirectForm DirectFormOf(std::string_view form) {
     DirectForm entry{static_cast<std::uint8_t>(form.size()), {}};
     for (std::size_t i = 0; i < form.size(); ++i) entry.text[i] = form[i];
+    if (form == kNoForm) entry.text.back() = kNoFormSign;
     return entry;
 }
 
@@ -209,12 +210,24 @@ constexpr DirectForms MakeDirectForms() {
         if (form.codePoint < kDirectEnd) direct[form.codePoint - 0x80] = DirectFormOf(form.text);
     return direct;
 }
-static_assert(std::all_of(kForms.begin(), kForms.end(),
-                          [](const Replacement& form) { return form.text.size() <= kLongestForm; }));
+static_assert(std::all_of(kForms.begin(), kForms.end(), [](const Replacement& form) {
+    return form.text.size() <= kLongestForm &&
+           (form.text.size() < kLongestForm || (form.text.back() & kNoFormSign) == 0);
+}));
+
+// Whether each form of first to last is at most size characters.
+constexpr bool FormsAtMost(const DirectForms& direct, char32_t first, char32_t last, std::size_t size) {
+    for (char32_t point = first; point <= last; ++point)
+        if (direct[point - 0x80].size > size) return false;
+    return true;
+}
 
 }  // namespace
 
 constexpr DirectForms kDirectForms = MakeDirectForms();
+// The UTF-8 reader counts on the accented letters (two bytes each) and the
+// punctuation of U+2000-U+203F (three) never growing into longer forms.
+static_assert(FormsAtMost(kDirectForms, 0x00C0, 0x00FF, 2) && FormsAtMost(kDirectForms, 0x2000, 0x203F, 3));
 
 std::string_view GlyphUtf8(std::uint8_t character) { return {kUtf8[character].bytes, kUtf8[character].size}; }
 

@@ -128,7 +128,7 @@ std::string_view TabBlanks(std::size_t length) {
 }
 
 // Whether a tab may stand in the buffer and is to be expanded.
-bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs && reader.tabInBuffer; }
+bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs & reader.tabInBuffer; }
 
 // How many bytes at the front of a word of eight are plain ASCII, not a tab
 // to expand: the first byte with its high bit set, or equal to the tab (a
@@ -267,80 +267,100 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
 
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 // A character of the direct table at the low end of a word of four bytes:
-// its entry's index and its length, or length 0. Two-byte sequences and the
-// three-byte ones that NextUtf8Inline takes, decoded as NextUtf8 decodes them.
+// its entry's index and its length, or length 0, and whether its form may be
+// longer than its bytes. Two-byte sequences and the three-byte ones that
+// NextUtf8Inline takes, decoded as NextUtf8 decodes them.
 struct DirectCharacter {
     std::uint32_t index;
     std::size_t length;
+    bool mayGrow;
 };
 [[gnu::always_inline]] inline DirectCharacter DirectCharacterIn(std::uint32_t word) {
-    // First the two blocks a Linux editor's text draws on most, each known
-    // by its leading bytes alone: the accented letters (U+00C0-U+00FF, C3h
-    // and a continuation) and the quotes, dashes and ellipsis (U+2000-U+203F,
-    // E2h 80h and a continuation). A continuation byte c is 80h more than
-    // its six bits, so the index of U+00C0 + (c & 3Fh) is c - 40h, that of
-    // U+2000 + (c & 3Fh) c + 1F00h: a byte's offset from the table.
-    if ((word & 0xC0FF) == 0x80C3) return {(word >> 8 & 0xFF) - (0x80 - (0xC0 - 0x80)), 2};
-    if ((word & 0xC0FFFF) == 0x8080E2) return {(word >> 16 & 0xFF) + (0x2000 - 0x80 - 0x80), 3};
     const std::uint32_t lead = word & 0xFF;
-    if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2) return {((word & 0x1F) << 6 | (word >> 8 & 0x3F)) - 0x80, 2};
+    if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2)
+        return {((word & 0x1F) << 6 | (word >> 8 & 0x3F)) - 0x80, 2, true};  // "(C)" for U+00A9
     if ((word & 0xC0C0F0) == 0x8080E0 && lead >= 0xE1 && lead <= 0xEC) {
         const std::uint32_t codePoint = (word & 0x0F) << 12 | (word >> 8 & 0x3F) << 6 | (word >> 16 & 0x3F);
-        if (codePoint < kDirectEnd) return {codePoint - 0x80, 3};
+        if (codePoint < kDirectEnd) return {codePoint - 0x80, 3, false};
     }
-    return {0, 0};
+    return {0, 0, false};
 }
+
+// The high bit of a direct entry read as a word that marks a form of none.
+constexpr std::uint32_t kNoFormBit = std::uint32_t{static_cast<unsigned char>(kNoFormSign)} << 24;
 
 // A form of the direct table put at out, as FormOf and PutShort put it: its
 // bytes moved as one word (the entry's size byte shifted out), into room of
-// four bytes, a form of none counted in unknown; returns its size.
-[[gnu::always_inline]] inline std::size_t PutDirectForm(char* out, const DirectForm& form, int& unknown) {
+// four bytes, the entry or-ed into seen; returns its size.
+[[gnu::always_inline]] inline std::size_t PutDirectForm(char* out, const DirectForm& form, std::uint32_t& seen) {
     static_assert(sizeof(DirectForm) == 4 && offsetof(DirectForm, text) == 1);
     static_assert(std::endian::native == std::endian::little);
-    constexpr std::uint32_t kNoFormEntry = 1 | static_cast<std::uint32_t>(kNoFormMark) << 8;  // the rest zeros
     std::uint32_t entry;
     std::memcpy(&entry, &form, sizeof entry);
-    if (entry == kNoFormEntry) [[unlikely]]
-        ++unknown;
+    seen |= entry;
     const std::uint32_t text = entry >> 8;
     std::memcpy(out, &text, sizeof text);
     return form.size;
 }
 
-// The byte or character at at that ended a run of plain bytes of a UTF-8
-// line, taken onto out at length: a stop of the line (true, nothing taken),
-// a tab (its blanks when tabs are expanded), another control byte (as it
-// is), a character with a form, or bytes of no sequence. At most eight bytes
-// are written past length, the four of the text from at on are read.
-[[gnu::always_inline]] inline bool TakeUtf8Stop(TextReader& reader, std::string_view text, char* out, std::size_t& at,
-                                                std::size_t& length, int& unknown, bool tabs, std::uint32_t lineStops) {
+// What taking the byte or character that ended a run did: found the line's
+// stop, or put its form, which may be longer than its bytes.
+enum class StopTaken { LineStop, NoLonger, MayBeLonger };
+
+// The byte or character at from that ended a run of plain bytes of a UTF-8
+// line, taken onto to: a stop of the line (nothing taken), a tab (its blanks
+// to the next stop from lineStart when tabs are expanded), another control
+// byte (as it is), a character with a form (a direct entry or-ed into seen),
+// or bytes of no sequence. At most eight bytes are written from to on, the
+// four from from on are read; the text ends at end.
+[[gnu::always_inline]] inline StopTaken TakeUtf8Stop(TextReader& reader, const char*& from, const char* end,
+                                                     const char* lineStart, char*& to, std::uint32_t& seen, bool tabs,
+                                                     std::uint32_t lineStops) {
     std::uint32_t word;  // the byte and those after it, inside the text
-    std::memcpy(&word, text.data() + at, sizeof word);
+    std::memcpy(&word, from, sizeof word);
     if ((word & 0x80) == 0) {  // a control byte
         const std::uint32_t byte = word & 0xFF;
-        if ((lineStops >> byte & 1) != 0) return true;
+        if ((lineStops >> byte & 1) != 0) return StopTaken::LineStop;
+        ++from;
         if (byte == kTab && tabs) {
-            std::memcpy(out + length, "        ", 8);
-            length += kTabWidth - length % kTabWidth;
-        } else {
-            out[length++] = static_cast<char>(byte);  // the byte as it is
+            const auto length = static_cast<std::size_t>(to - lineStart);
+            std::memcpy(to, "        ", 8);
+            to += kTabWidth - length % kTabWidth;
+            return StopTaken::MayBeLonger;
         }
-        ++at;
-        return false;
+        *to++ = static_cast<char>(byte);  // the byte as it is
+        return StopTaken::NoLonger;
+    }
+    // First the two blocks a Linux editor's text draws on most, each known by
+    // its leading bytes alone, neither's forms longer than their bytes: the
+    // accented letters (U+00C0-U+00FF, C3h and a continuation) and the
+    // quotes, dashes and ellipsis (U+2000-U+203F, E2h 80h and a
+    // continuation). A continuation byte c is 80h more than its six bits, so
+    // the index of U+00C0 + (c & 3Fh) is c - 40h, that of U+2000 + (c & 3Fh)
+    // c + 1F00h: a byte's offset from the table.
+    if ((word & 0xC0FF) == 0x80C3) {
+        to += PutDirectForm(to, kDirectForms[(word >> 8 & 0xFF) - (0x80 - (0xC0 - 0x80))], seen);
+        from += 2;
+        return StopTaken::NoLonger;
+    }
+    if ((word & 0xC0FFFF) == 0x8080E2) {
+        to += PutDirectForm(to, kDirectForms[(word >> 16 & 0xFF) + (0x2000 - 0x80 - 0x80)], seen);
+        from += 3;
+        return StopTaken::NoLonger;
     }
     if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
-        length += PutDirectForm(out + length, kDirectForms[direct.index], unknown);
-        at += direct.length;
-        return false;
+        to += PutDirectForm(to, kDirectForms[direct.index], seen);
+        from += direct.length;
+        return direct.mayGrow ? StopTaken::MayBeLonger : StopTaken::NoLonger;
     }
     // A rarer character, or bytes of no sequence: a line's stop is no byte of
     // a sequence, so the text past it changes nothing.
-    const Utf8Char next = NextUtf8Inline(text.substr(at));
-    const std::string_view form = next.codePoint < 0 ? text.substr(at, 1) : FormOf(reader, next.codePoint);
-    std::memcpy(out + length, form.data(), form.size());
-    length += form.size();
-    at += next.length;
-    return false;
+    const Utf8Char next = NextUtf8Inline(std::string_view(from, static_cast<std::size_t>(end - from)));
+    const std::string_view form = next.codePoint < 0 ? std::string_view(from, 1) : FormOf(reader, next.codePoint);
+    std::memcpy(to, form.data(), form.size());
+    to += form.size();
+    from += next.length;
+    return StopTaken::MayBeLonger;
 }
 
 // The bytes that end a run of plain bytes among the sixteen at block, one bit
@@ -352,11 +372,16 @@ unsigned Utf8StopBits(const char* block) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epi8(bytes, _mm_set1_epi8(0x20))));
 }
 
-// Utf8StopBits of the 64 bytes at window.
-std::uint64_t Utf8StopMarks(const char* window) {
+// The stops that a window of 64 bytes takes: those in its first bytes, so
+// that a character from the last of them ends inside it.
+constexpr std::size_t kStopsTaken = 60;
+
+// Utf8StopBits of the first kStopsTaken of the 64 bytes at window.
+std::uint64_t Utf8WindowMarks(const char* window) {
+    static_assert(kStopsTaken > 48 && kStopsTaken <= 64 - 4);
     return Utf8StopBits(window) | static_cast<std::uint64_t>(Utf8StopBits(window + 16)) << 16 |
            static_cast<std::uint64_t>(Utf8StopBits(window + 32)) << 32 |
-           static_cast<std::uint64_t>(Utf8StopBits(window + 48)) << 48;
+           static_cast<std::uint64_t>(Utf8StopBits(window + 48)) << (64 - (kStopsTaken - 48)) >> (64 - kStopsTaken);
 }
 
 // The 16 bytes at from moved to to.
@@ -374,91 +399,115 @@ void Move64(char* to, const char* from) {
 
 #endif
 
+// The line in text from at on taken by the rule, as TakeUtf8Line gives it.
+std::size_t TakeUtf8LineByRule(TextReader& reader, LineBuilder& line, std::string_view text, std::size_t at) {
+    const std::size_t stop = LineStop(text.substr(at), reader.lineEnds, reader.ctrlZInBuffer);
+    if (stop == std::string_view::npos) return stop;
+    ConvertUtf8(reader, line, text.substr(at, stop), text.size() - at, true);
+    return at + stop;
+}
+
 // Where the line in text stops, as LineStop finds it, and the line's bytes
 // before it converted onto line as ConvertUtf8 converts them (final); npos
 // when text holds no stop, line then as it may be. One pass looks for the
 // stop and converts, keeping the line's length in a register. Sixty-four
-// bytes are looked at together: the bytes that end runs of plain bytes
-// (those above 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z, a tab)
-// found in all of them at once, then each run moved whole and the byte or
-// character that ended it taken, so that finding the next stop does not wait
-// for taking the last. Within 128 bytes of what may be read, or 72 of 255
-// characters, sixteen bytes are looked at and moved at once; near 255
-// characters, and within nineteen bytes of what may be read, LineStop and
-// ConvertUtf8 take the rest. It must give what LineStop and ConvertUtf8
-// give; TextReaderRules reads every text both ways (a line between others is
-// taken here: the first is read before any view), and the dos_line fuzz
-// target holds the views to the rules.
+// bytes are looked at together: the bytes that end runs of plain bytes (those
+// above 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z, a tab) found in
+// all of them at once, then each run moved whole and the byte or character
+// that ended it taken, so that finding the next stop does not wait for taking
+// the last. Within 128 bytes of what may be read, or within 67 of 255
+// characters, sixteen bytes are looked at and moved at once, and within
+// nineteen bytes of what may be read the rule takes the rest; a line with a
+// character without a form is taken again by the rule, which counts them. It must give what
+// LineStop and ConvertUtf8 give; TextReaderRules reads every text both ways
+// (a line between others is taken here: the first is read before any view),
+// and the dos_line fuzz target holds the views to the rules.
 std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view text) {
-    std::size_t at = 0;
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
     const bool tabs = TabsToExpand(reader);
     // The control bytes that stop the line, as bits: a DOS text's lone LF is a character.
     const std::uint32_t lineStops = 1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed;
     const char* const in = text.data();
+    const char* const textEnd = in + text.size();
     char* const out = line.out;
-    std::size_t length = line.length;
-    int unknown = 0;  // characters without a form
-    const auto stopped = [&reader, &line, &length, &unknown] {
-        reader.unknownInLine += unknown;
-        line.length = length;
+    const std::size_t lengthBefore = line.length;
+    const int unknownBefore = reader.unknownInLine;
+    const char* from = in;
+    char* to = out + line.length;
+    std::uint32_t seen = 0;  // the direct entries taken, or-ed
+    // Where the line stopped (or the rule is to take it on from), the line's length kept.
+    const auto ended = [&](bool stopped) {
+        if ((seen & kNoFormBit) != 0) [[unlikely]] {
+            line.length = lengthBefore;
+            reader.unknownInLine = unknownBefore;
+            return TakeUtf8LineByRule(reader, line, text, 0);
+        }
+        line.length = static_cast<std::size_t>(to - out);
+        const auto at = static_cast<std::size_t>(from - in);
+        return stopped ? at : TakeUtf8LineByRule(reader, line, text, at);
     };
     // A window may start before windowsEnd: its 64 bytes, a run of 64 moved
-    // from any byte of it, and the word of four from its last byte are all in
-    // the text; a run moved and a stop taken fit in kRoomForARun.
+    // from any byte of it, and the word of four from any stop taken in it
+    // are all in the text. The stops in its first kStopsTaken bytes are
+    // taken (Utf8WindowMarks), so that a character from the last of them ends
+    // inside it. The line's length less the window's bytes taken stays at
+    // most kExcess, at a window's start and after each stop whose form may be
+    // longer than its bytes (a tab's blanks, "(C)"): a stop taken at the
+    // window's last then leaves the line in its 255 characters, and a run
+    // moved from the window's last byte ends in the line's room.
     constexpr std::size_t kWindow = 64;
-    constexpr std::size_t kRoomForARun = kWindow + 8;
-    static_assert(Str255::kMaxLength - kRoomForARun + kWindow + 8 <= Str255::kMaxLength + kConvertedSlack);
-    const std::size_t windowsEnd = text.size() < 2 * kWindow ? 0 : text.size() - 2 * kWindow + 1;
-    while (at < windowsEnd && length <= Str255::kMaxLength - kRoomForARun) {
-        const std::size_t base = at;
+    constexpr std::size_t kLongestStop = 8;  // of what a stop puts: a tab's blanks
+    constexpr std::size_t kExcess = Str255::kMaxLength - (kStopsTaken - 1) - kLongestStop;
+    static_assert(kExcess + (kWindow - 1) + kWindow <= Str255::kMaxLength + kConvertedSlack);
+    const char* const windowsEnd = text.size() < 2 * kWindow ? in : textEnd - 2 * kWindow + 1;
+    while (from < windowsEnd && to <= out + kExcess) {
+        const char* const window = from;
         bool allTaken = true;  // every stop of the window: its last run is left to move
-        for (std::uint64_t marks = Utf8StopMarks(in + base); marks != 0;) {
-            Move64(out + length, in + at);
-            const std::size_t next = base + static_cast<std::size_t>(std::countr_zero(marks));
-            length += next - at;
-            at = next;
-            if (TakeUtf8Stop(reader, text, out, at, length, unknown, tabs, lineStops)) {
-                stopped();
-                return at;
+        for (std::uint64_t marks = Utf8WindowMarks(window); marks != 0;) {
+            // The run to the next stop moved: 32 bytes, and the window's rest when it is longer.
+            const char* const next = window + static_cast<unsigned>(std::countr_zero(marks));
+            Move16(to, from);
+            Move16(to + 16, from + 16);
+            if (next - from > 32) {
+                Move16(to + 32, from + 32);
+                Move16(to + 48, from + 48);
             }
-            // A character across the window's end, or no room for a run: the next window, or the blocks.
-            const std::size_t taken = at - base;
-            if (taken >= kWindow || length > Str255::kMaxLength - kRoomForARun) {
-                allTaken = false;
+            to += next - from;
+            from = next;
+            const StopTaken taken = TakeUtf8Stop(reader, from, textEnd, out, to, seen, tabs, lineStops);
+            if (taken == StopTaken::LineStop) return ended(true);
+            if (taken == StopTaken::MayBeLonger && to > out + kExcess + (from - window)) {
+                allTaken = false;  // no room for a run: the blocks
                 break;
             }
-            marks &= ~std::uint64_t{0} << taken;
+            marks &= ~std::uint64_t{0} << (from - window);
         }
         if (!allTaken) continue;
-        Move64(out + length, in + at);
-        length += base + kWindow - at;
-        at = base + kWindow;
+        const char* const end = std::max(from, window + kStopsTaken);
+        Move64(to, from);
+        to += end - from;
+        from = end;
     }
     // A block may start before blocksEnd: its sixteen bytes, and the word of
     // four from the byte that ends it, are all in the text.
     constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
     constexpr std::size_t kReadAhead = 16 + 3;
-    const std::size_t blocksEnd = text.size() < kReadAhead ? 0 : text.size() - kReadAhead + 1;
-    while (at < blocksEnd && length <= Str255::kMaxLength - kRoomForAStep) {
-        const unsigned stops = Utf8StopBits(in + at);
-        Move16(out + length, in + at);
-        const std::size_t plain = static_cast<unsigned>(std::countr_zero(stops | 0x10000));
-        at += plain;
-        length += plain;
+    const char* const blocksEnd = text.size() < kReadAhead ? in : textEnd - kReadAhead + 1;
+    while (from < blocksEnd && to <= out + Str255::kMaxLength - kRoomForAStep) {
+        const unsigned stops = Utf8StopBits(from);
+        Move16(to, from);
+        const int plain = std::countr_zero(stops | 0x10000);
+        from += plain;
+        to += plain;
         if (plain == 16) continue;
-        if (TakeUtf8Stop(reader, text, out, at, length, unknown, tabs, lineStops)) {
-            stopped();
-            return at;
-        }
+        if (TakeUtf8Stop(reader, from, textEnd, out, to, seen, tabs, lineStops) == StopTaken::LineStop)
+            return ended(true);
     }
-    stopped();
+    return ended(false);
+#else
+    return TakeUtf8LineByRule(reader, line, text, 0);
 #endif
-    const std::size_t stop = LineStop(text.substr(at), reader.lineEnds, reader.ctrlZInBuffer);
-    if (stop == std::string_view::npos) return stop;
-    ConvertUtf8(reader, line, text.substr(at, stop), text.size() - at, true);
-    return at + stop;
 }
 
 // ConvertUtf8 onto a Str255.

@@ -161,8 +161,9 @@ struct ReadRules {
     bool expandTabs = false;  // the text file's tabs become blanks to the next stop
 };
 
-// Room past a converted line's 255 characters, for its last word written whole.
-inline constexpr std::size_t kConvertedSlack = 16;
+// Room past a converted line's 255 characters, for the bytes moved whole
+// past where it ends.
+inline constexpr std::size_t kConvertedSlack = 64;
 
 // Reads the lines of the text file or BULLET.CFG from a file descriptor, or
 // from a text held in memory when fd is -1, front to back: the line ends as

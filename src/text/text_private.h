@@ -16,5 +16,9 @@ struct DirectForm {
     std::uint8_t size;
     std::array<char, kLongestForm> text;
 };
+// The entry of a character without a form holds kNoFormSign in its unused
+// last byte, where no form of three characters has its high bit: the UTF-8
+// reader tells such entries by that bit alone.
+inline constexpr char kNoFormSign = '\x80';
 using DirectForms = std::array<DirectForm, kDirectEnd - 0x80>;
 extern const DirectForms kDirectForms;
