@@ -206,6 +206,31 @@ TEST(TextReaderRules, LongUtf8LinesOfEveryKindOfCharacter) {
     }
 }
 
+// Each line's characters without a form, counted as the lines are read as
+// views (many at once) and one at a time: a "?" of the text's own is not one.
+TEST(TextReaderRules, CharactersWithoutAFormAreCountedForTheirLine) {
+    const std::string zhe = "\xD0\x96";           // U+0416, no form: "?"
+    const std::string face = "\xF0\x9F\x98\x80";  // U+1F600, no form: "?"
+    const std::string text = "first\n" + zhe + "x?\n?" + kEAcute + "?\n" + zhe + zhe + face + "\n" +
+                             std::string(70, 'a') + "?" + zhe + "\ndone\n" + std::string(200, 'z') + "\n";
+    const std::vector<std::pair<std::string, int>> expected = {{"first", 0},
+                                                               {"?x?", 1},
+                                                               {"?\x82?", 0},
+                                                               {"???", 3},
+                                                               {std::string(70, 'a') + "??", 1},
+                                                               {"done", 0},
+                                                               {std::string(200, 'z'), 0}};
+    for (const bool asViews : {true, false}) {
+        TextReader reader = ReaderForText(text, kTextFile);
+        std::vector<std::pair<std::string, int>> lines;
+        Str255 scratch;
+        std::string_view line;
+        while ((asViews ? NextTextLineView(reader, scratch, line) : NextTextLine(reader, scratch)) == ReadStatus::Line)
+            lines.emplace_back(asViews ? std::string(line) : scratch.ToString(), reader.unknownInLine);
+        EXPECT_EQ(lines, expected) << (asViews ? "views" : "one at a time");
+    }
+}
+
 // A text of exactly size bytes: a first line, LF-ended filler lines of ASCII,
 // the bytes at placed at the end, so that they fall on the 64 KiB mark.
 std::string TextAround(const std::string& first, const std::string& atEnd, std::size_t size) {

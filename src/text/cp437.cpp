@@ -210,9 +210,12 @@ constexpr DirectForms MakeDirectForms() {
         if (form.codePoint < kDirectEnd) direct[form.codePoint - 0x80] = DirectFormOf(form.text);
     return direct;
 }
+// No form holds the no-form mark but the one of a character without a form,
+// so that the UTF-8 reader may count such characters by their marks.
 static_assert(std::all_of(kForms.begin(), kForms.end(), [](const Replacement& form) {
     return form.text.size() <= kLongestForm &&
-           (form.text.size() < kLongestForm || (form.text.back() & kNoFormSign) == 0);
+           (form.text.size() < kLongestForm || (form.text.back() & kNoFormSign) == 0) &&
+           form.text.find(kNoFormMark) == std::string_view::npos;
 }));
 
 // Whether each form of first to last is at most size characters.

@@ -40,6 +40,7 @@ void Reserve(TextReader& reader, std::size_t room) {
 // buffer; false when the file has ended or failed.
 bool ReadMore(TextReader& reader) {
     if (reader.physicalEnd || reader.error != 0) return false;
+    reader.aheadCount = reader.aheadNext = 0;  // their places in the buffer move
     const std::size_t kept = reader.size - reader.pos;
     if (kept > 0 && reader.pos > 0) std::memmove(reader.buffer.get(), reader.buffer.get() + reader.pos, kept);
     reader.pos = 0;
@@ -265,6 +266,34 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
     return bytes.size();
 }
 
+// The high bit of a direct entry read as a word that marks a form of none.
+constexpr std::uint32_t kNoFormBit = std::uint32_t{static_cast<unsigned char>(kNoFormSign)} << 24;
+
+// What the windows and blocks of TakeUtf8Runs look at in the reader's
+// bytes: where they end, for where a window and a block may start, and how
+// the stops are taken.
+struct Utf8Scan {
+    const char* textEnd;
+    const char* windowsEnd;
+    const char* blocksEnd;
+    bool tabs;
+    std::uint32_t lineStops;
+};
+
+constexpr std::size_t kWindow = 64;
+// A block may start before blocksEnd: its sixteen bytes, and the word of
+// four from the byte that ends it, are all in the text.
+constexpr std::size_t kReadAhead = 16 + 3;
+
+Utf8Scan Utf8ScanOf(const TextReader& reader) {
+    const char* const textEnd = reader.buffer.get() + reader.size;
+    const std::size_t held = reader.size - reader.pos;
+    return {textEnd, held < 2 * kWindow ? textEnd - held : textEnd - 2 * kWindow + 1,
+            held < kReadAhead ? textEnd - held : textEnd - kReadAhead + 1, TabsToExpand(reader),
+            // The control bytes that stop a line, as bits: a DOS text's lone LF is a character.
+            1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed};
+}
+
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
 // A character of the direct table at the low end of a word of four bytes:
 // its entry's index and its length, or length 0, and whether its form may be
@@ -285,9 +314,6 @@ struct DirectCharacter {
     }
     return {0, 0, false};
 }
-
-// The high bit of a direct entry read as a word that marks a form of none.
-constexpr std::uint32_t kNoFormBit = std::uint32_t{static_cast<unsigned char>(kNoFormSign)} << 24;
 
 // A form of the direct table put at out, as FormOf and PutShort put it: its
 // bytes moved as one word (the entry's size byte shifted out), into room of
@@ -310,11 +336,12 @@ enum class StopTaken { LineStop, NoLonger, MayBeLonger };
 // The byte or character at from that ended a run of plain bytes of a UTF-8
 // line, taken onto to: a stop of the line (nothing taken), a tab (its blanks
 // to the next stop from lineStart when tabs are expanded), another control
-// byte (as it is), a character with a form (a direct entry or-ed into seen),
-// or bytes of no sequence. At most eight bytes are written from to on, the
-// four from from on are read; the text ends at end.
-[[gnu::always_inline]] inline StopTaken TakeUtf8Stop(TextReader& reader, const char*& from, const char* end,
-                                                     const char* lineStart, char*& to, std::uint32_t& seen, bool tabs,
+// byte (as it is), a character with its form (a direct entry or-ed into
+// seen, kNoFormBit for a character without one), or bytes of no sequence. At
+// most eight bytes are written from to on, the four from from on are read;
+// the text ends at end.
+[[gnu::always_inline]] inline StopTaken TakeUtf8Stop(const char*& from, const char* end, const char* lineStart,
+                                                     char*& to, std::uint32_t& seen, bool tabs,
                                                      std::uint32_t lineStops) {
     std::uint32_t word;  // the byte and those after it, inside the text
     std::memcpy(&word, from, sizeof word);
@@ -356,7 +383,9 @@ enum class StopTaken { LineStop, NoLonger, MayBeLonger };
     // A rarer character, or bytes of no sequence: a line's stop is no byte of
     // a sequence, so the text past it changes nothing.
     const Utf8Char next = NextUtf8Inline(std::string_view(from, static_cast<std::size_t>(end - from)));
-    const std::string_view form = next.codePoint < 0 ? std::string_view(from, 1) : FormOf(reader, next.codePoint);
+    const std::string_view form =
+        next.codePoint < 0 ? std::string_view(from, 1) : Cp437Form(static_cast<char32_t>(next.codePoint));
+    if (form == std::string_view(&kNoFormMark, 1)) seen |= kNoFormBit;  // counted as FormOf counts
     std::memcpy(to, form.data(), form.size());
     to += form.size();
     from += next.length;
@@ -397,56 +426,21 @@ void Move64(char* to, const char* from) {
     Move16(to + 48, from + 48);
 }
 
-#endif
-
-// The line in text from at on taken by the rule, as TakeUtf8Line gives it.
-std::size_t TakeUtf8LineByRule(TextReader& reader, LineBuilder& line, std::string_view text, std::size_t at) {
-    const std::size_t stop = LineStop(text.substr(at), reader.lineEnds, reader.ctrlZInBuffer);
-    if (stop == std::string_view::npos) return stop;
-    ConvertUtf8(reader, line, text.substr(at, stop), text.size() - at, true);
-    return at + stop;
-}
-
-// Where the line in text stops, as LineStop finds it, and the line's bytes
-// before it converted onto line as ConvertUtf8 converts them (final); npos
-// when text holds no stop, line then as it may be. One pass looks for the
-// stop and converts, keeping the line's length in a register. Sixty-four
-// bytes are looked at together: the bytes that end runs of plain bytes (those
-// above 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z, a tab) found in
-// all of them at once, then each run moved whole and the byte or character
-// that ended it taken, so that finding the next stop does not wait for taking
-// the last. Within 128 bytes of what may be read, or within 67 of 255
-// characters, sixteen bytes are looked at and moved at once, and within
-// nineteen bytes of what may be read the rule takes the rest; a line with a
-// character without a form is taken again by the rule, which counts them. It must give what
-// LineStop and ConvertUtf8 give; TextReaderRules reads every text both ways
-// (a line between others is taken here: the first is read before any view),
-// and the dos_line fuzz target holds the views to the rules.
-std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view text) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+// The line that starts at from taken onto out as the rule takes it, its
+// direct entries or-ed into seen: true with from at its stop and to at the
+// end of its characters, false when the rule is to take it (its stop near
+// the bytes' end, or the line near 255 characters). Sixty-four bytes are
+// looked at together: the bytes that end runs of plain bytes (those above
+// 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z, a tab) found in all of
+// them at once, then each run moved whole and the byte or character that
+// ended it taken, so that finding the next stop does not wait for taking the
+// last. Within 128 bytes of the bytes' end, or within 67 of 255 characters,
+// sixteen bytes are looked at and moved at once; the line stays in its 255
+// characters and in out's room.
+[[gnu::always_inline]] inline bool TakeUtf8Runs(const Utf8Scan& scan, const char*& from, char* const out, char*& to,
+                                                std::uint32_t& seen) {
     static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
-    const bool tabs = TabsToExpand(reader);
-    // The control bytes that stop the line, as bits: a DOS text's lone LF is a character.
-    const std::uint32_t lineStops = 1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed;
-    const char* const in = text.data();
-    const char* const textEnd = in + text.size();
-    char* const out = line.out;
-    const std::size_t lengthBefore = line.length;
-    const int unknownBefore = reader.unknownInLine;
-    const char* from = in;
-    char* to = out + line.length;
-    std::uint32_t seen = 0;  // the direct entries taken, or-ed
-    // Where the line stopped (or the rule is to take it on from), the line's length kept.
-    const auto ended = [&](bool stopped) {
-        if ((seen & kNoFormBit) != 0) [[unlikely]] {
-            line.length = lengthBefore;
-            reader.unknownInLine = unknownBefore;
-            return TakeUtf8LineByRule(reader, line, text, 0);
-        }
-        line.length = static_cast<std::size_t>(to - out);
-        const auto at = static_cast<std::size_t>(from - in);
-        return stopped ? at : TakeUtf8LineByRule(reader, line, text, at);
-    };
+    to = out;
     // A window may start before windowsEnd: its 64 bytes, a run of 64 moved
     // from any byte of it, and the word of four from any stop taken in it
     // are all in the text. The stops in its first kStopsTaken bytes are
@@ -456,12 +450,10 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
     // longer than its bytes (a tab's blanks, "(C)"): a stop taken at the
     // window's last then leaves the line in its 255 characters, and a run
     // moved from the window's last byte ends in the line's room.
-    constexpr std::size_t kWindow = 64;
     constexpr std::size_t kLongestStop = 8;  // of what a stop puts: a tab's blanks
     constexpr std::size_t kExcess = Str255::kMaxLength - (kStopsTaken - 1) - kLongestStop;
     static_assert(kExcess + (kWindow - 1) + kWindow <= Str255::kMaxLength + kConvertedSlack);
-    const char* const windowsEnd = text.size() < 2 * kWindow ? in : textEnd - 2 * kWindow + 1;
-    while (from < windowsEnd && to <= out + kExcess) {
+    while (from < scan.windowsEnd && to <= out + kExcess) {
         const char* const window = from;
         bool allTaken = true;  // every stop of the window: its last run is left to move
         for (std::uint64_t marks = Utf8WindowMarks(window); marks != 0;) {
@@ -475,8 +467,8 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
             }
             to += next - from;
             from = next;
-            const StopTaken taken = TakeUtf8Stop(reader, from, textEnd, out, to, seen, tabs, lineStops);
-            if (taken == StopTaken::LineStop) return ended(true);
+            const StopTaken taken = TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops);
+            if (taken == StopTaken::LineStop) return true;
             if (taken == StopTaken::MayBeLonger && to > out + kExcess + (from - window)) {
                 allTaken = false;  // no room for a run: the blocks
                 break;
@@ -489,25 +481,105 @@ std::size_t TakeUtf8Line(TextReader& reader, LineBuilder& line, std::string_view
         to += end - from;
         from = end;
     }
-    // A block may start before blocksEnd: its sixteen bytes, and the word of
-    // four from the byte that ends it, are all in the text.
     constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
-    constexpr std::size_t kReadAhead = 16 + 3;
-    const char* const blocksEnd = text.size() < kReadAhead ? in : textEnd - kReadAhead + 1;
-    while (from < blocksEnd && to <= out + Str255::kMaxLength - kRoomForAStep) {
+    while (from < scan.blocksEnd && to <= out + Str255::kMaxLength - kRoomForAStep) {
         const unsigned stops = Utf8StopBits(from);
         Move16(to, from);
         const int plain = std::countr_zero(stops | 0x10000);
         from += plain;
         to += plain;
         if (plain == 16) continue;
-        if (TakeUtf8Stop(reader, from, textEnd, out, to, seen, tabs, lineStops) == StopTaken::LineStop)
-            return ended(true);
+        if (TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops) == StopTaken::LineStop)
+            return true;
     }
-    return ended(false);
+    return false;
+}
+
 #else
-    return TakeUtf8LineByRule(reader, line, text, 0);
+
+// Without the vector loop, every line is the rule's.
+bool TakeUtf8Runs(const Utf8Scan&, const char*&, char* const out, char*& to, std::uint32_t&) {
+    to = out;
+    return false;
+}
+
 #endif
+
+// The characters of a converted line without a form: its "?"s that are not
+// the text's own.
+int UnknownIn(std::string_view converted, std::string_view bytes) {
+    return static_cast<int>(std::count(converted.begin(), converted.end(), kNoFormMark) -
+                            std::count(bytes.begin(), bytes.end(), kNoFormMark));
+}
+
+// The rest of a line from from on, taken as the rule takes it onto the
+// line's length so far: where it stops, or nullptr when the stop or the byte
+// after it is not among the bytes; its characters without a form counted in
+// unknown.
+const char* TakeRestByRule(TextReader& reader, const Utf8Scan& scan, const char* from, LineBuilder& line,
+                           int& unknown) {
+    const std::string_view rest(from, static_cast<std::size_t>(scan.textEnd - from));
+    const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
+    if (stop == std::string_view::npos || stop + 1 >= rest.size()) return nullptr;
+    const int counted = reader.unknownInLine;  // the line handed out last keeps its count
+    ConvertUtf8(reader, line, rest.substr(0, stop), rest.size(), true);
+    unknown += reader.unknownInLine - counted;
+    reader.unknownInLine = counted;
+    return from + stop;
+}
+
+// Where the line after a line's stop starts, its end taken as TakeLineEnd
+// takes it: a CR and an LF after it, or one of them.
+const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && stop[1] == kLineFeed ? 2 : 1); }
+
+// The UTF-8 lines from the reader's position on, up to kLinesAhead,
+// converted ahead into the reader's lines ahead, each with where the next
+// starts: TakeUtf8Runs takes a line, and the rule its rest when it is near
+// the bytes' end or 255 characters. Stops before a line whose stop or the
+// byte after it is not among the bytes, after one that a Ctrl-Z ends, and
+// while the first line end is to decide the kind.
+[[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader) {
+    reader.aheadNext = 0;
+    reader.aheadCount = 0;
+    reader.aheadNoted = 0;
+    if (reader.lineEnds == LineEnds::Undecided) return false;
+    if (!reader.aheadLines) reader.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
+    const Utf8Scan scan = Utf8ScanOf(reader);
+    const char* const buffer = reader.buffer.get();
+    const char* start = buffer + reader.pos;
+    char* out = reader.aheadLines.get();
+    LineAhead* record = reader.ahead.data();
+    for (LineAhead* const end = record + kLinesAhead; record != end; ++record, out += kLineRoom) {
+        const char* stop = start;
+        char* to = out;
+        std::uint32_t seen = 0;
+        const bool taken = TakeUtf8Runs(scan, stop, out, to, seen);
+        if (taken && (seen & kNoFormBit) == 0 && *stop != kCtrlZ) [[likely]] {
+            const char* const next = LineAfter(stop);
+            record->text = out;
+            record->length = static_cast<std::size_t>(to - out);
+            record->next = static_cast<std::size_t>(next - buffer);
+            start = next;
+            continue;
+        }
+        // The rest of the line by the rule, its characters without a form, a Ctrl-Z.
+        const std::string_view runs(out, static_cast<std::size_t>(to - out));
+        const int unknownInRuns = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
+        LineBuilder line{out, runs.size()};
+        int unknown = unknownInRuns;
+        if (!taken && (stop = TakeRestByRule(reader, scan, stop, line, unknown)) == nullptr) break;
+        const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
+        const char* const next = last ? stop : LineAfter(stop);
+        *record = {out, line.length, static_cast<std::size_t>(next - buffer), unknown, line.cut};
+        reader.aheadNoted |= std::uint64_t{1} << (record - reader.ahead.data());
+        if (last) {
+            ++record;
+            break;
+        }
+        start = next;
+    }
+    reader.aheadCount = static_cast<std::size_t>(record - reader.ahead.data());
+    return reader.aheadCount > 0;
 }
 
 // ConvertUtf8 onto a Str255.
@@ -609,6 +681,7 @@ TextReader ReaderForText(std::string_view text, ReadRules rules) {
 }
 
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
+    reader.aheadCount = reader.aheadNext = 0;  // the position moves past them
     if (!reader.started && !DecideEncoding(reader)) return ReadStatus::Error;
     if (!Refill(reader)) return Stopped(reader, ReadStatus::End);
     if (reader.buffer[reader.pos] == kCtrlZ) return ReadStatus::End;
@@ -639,19 +712,23 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
         const std::string_view rest(reader.buffer.get() + reader.pos, reader.size - reader.pos);
-        // A UTF-8 line found and converted in one pass; a code page 437 line
-        // found, then with a tab to expand expanded, any other line being the
-        // view. The byte after a CR is to be looked at in the buffer too:
-        // reading more would move the bytes the view shows.
+        // A UTF-8 line converted ahead, or with the lines after it, or else
+        // by the rule; a code page 437 line found, then with a tab to expand
+        // expanded, any other line being the view. The byte after a CR is to
+        // be looked at in the buffer too: reading more would move the bytes
+        // the view shows.
         reader.lineForm = LineForm::Characters;
         reader.unknownInLine = 0;
         if (reader.utf8) {
-            LineBuilder built{reader.converted.data(), 0};
-            const std::size_t stop = TakeUtf8Line(reader, built, rest);
-            if (stop != std::string_view::npos && stop + 1 < rest.size()) {
-                line = std::string_view(built.out, built.length);
-                reader.lineCut = built.cut;
-                return TakeViewedLineEnd(reader, rest, stop);
+            if (reader.aheadNext < reader.aheadCount || ConvertLinesAhead(reader)) {
+                const std::size_t taken = reader.aheadNext++;
+                const LineAhead& ahead = reader.ahead[taken];
+                line = std::string_view(ahead.text, ahead.length);
+                reader.pos = ahead.next;
+                const bool noted = (reader.aheadNoted >> taken & 1) != 0;
+                reader.unknownInLine = noted ? ahead.unknown : 0;
+                reader.lineCut = noted && ahead.cut;
+                return ReadStatus::Line;
             }
         } else if (const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
                    stop != std::string_view::npos && stop + 1 < rest.size()) {

@@ -165,6 +165,20 @@ struct ReadRules {
 // past where it ends.
 inline constexpr std::size_t kConvertedSlack = 64;
 
+// A UTF-8 line converted ahead of its reading: its characters, where the
+// line after it starts in the reader's buffer, and, when the line is noted,
+// its characters without a form and whether characters past its 255th were
+// skipped (a line that is not noted has neither).
+struct LineAhead {
+    const char* text;
+    std::size_t length;
+    std::size_t next;
+    int unknown;
+    bool cut;
+};
+inline constexpr std::size_t kLinesAhead = 64;                                  // a bit each of aheadNoted
+inline constexpr std::size_t kLineRoom = Str255::kMaxLength + kConvertedSlack;  // a converted line's
+
 // Reads the lines of the text file or BULLET.CFG from a file descriptor, or
 // from a text held in memory when fd is -1, front to back: the line ends as
 // the file's first CR or LF decides, Ctrl-Z or the end of the file ends the
@@ -192,8 +206,16 @@ struct TextReader {
     int unknownInLine = 0;
     // A line converted by NextTextLineView (UTF-8 characters, tabs expanded),
     // which the view it returns then shows.
-    std::array<char, Str255::kMaxLength + kConvertedSlack> converted;
+    std::array<char, kLineRoom> converted;
     bool lineCut = false;
+    // Lines converted ahead by NextTextLineView (kLinesAhead of kLineRoom
+    // each), handed out in turn from the reader's position on; NextTextLine
+    // and a read of more bytes drop them.
+    std::unique_ptr<char[]> aheadLines;
+    std::array<LineAhead, kLinesAhead> ahead;
+    std::uint64_t aheadNoted = 0;  // a bit a line, from the first
+    std::size_t aheadNext = 0;
+    std::size_t aheadCount = 0;
 };
 
 enum class ReadStatus { Line, End, Error };
@@ -206,8 +228,9 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form = LineFo
 // NextTextLine's line of characters as a view, valid until the next read.
 // When the line's end stands in the reader's buffer the line is taken there
 // at once: as a view of the buffer when it is as it is read (code page 437
-// with no tab to expand), otherwise converted into the reader's own line (a
-// UTF-8 line found and converted in one pass); any other line is read by
+// with no tab to expand), otherwise converted into the reader's own lines (a
+// UTF-8 line found and converted in one pass with the lines after it, up to
+// kLinesAhead, handed out one a call); any other line is read by
 // NextTextLine into scratch, and the view is of scratch.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line);
 
