@@ -145,10 +145,13 @@ std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
     return special == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(special)) / 8;
 }
 
+// Whether a form is that of a character without one.
+bool IsNoForm(std::string_view form) { return form == std::string_view(&kNoFormMark, 1); }
+
 // What a character becomes, counted when it has no form.
 [[gnu::always_inline]] inline std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
     const std::string_view form = Cp437Form(static_cast<char32_t>(codePoint));
-    if (form.size() == 1 && form[0] == kNoFormMark) ++reader.unknownInLine;
+    if (IsNoForm(form)) ++reader.unknownInLine;
     return form;
 }
 
@@ -385,7 +388,7 @@ enum class StopTaken { LineStop, NoLonger, MayBeLonger };
     const Utf8Char next = NextUtf8Inline(std::string_view(from, static_cast<std::size_t>(end - from)));
     const std::string_view form =
         next.codePoint < 0 ? std::string_view(from, 1) : Cp437Form(static_cast<char32_t>(next.codePoint));
-    if (form == std::string_view(&kNoFormMark, 1)) seen |= kNoFormBit;  // counted as FormOf counts
+    if (IsNoForm(form)) seen |= kNoFormBit;
     std::memcpy(to, form.data(), form.size());
     to += form.size();
     from += next.length;
@@ -418,12 +421,16 @@ void Move16(char* to, const char* from) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 
-// The 64 bytes at from moved to to.
-void Move64(char* to, const char* from) {
+// The 32 bytes at from moved to to.
+void Move32(char* to, const char* from) {
     Move16(to, from);
     Move16(to + 16, from + 16);
-    Move16(to + 32, from + 32);
-    Move16(to + 48, from + 48);
+}
+
+// The 64 bytes at from moved to to.
+void Move64(char* to, const char* from) {
+    Move32(to, from);
+    Move32(to + 32, from + 32);
 }
 
 // The line that starts at from taken onto out as the rule takes it, its
@@ -459,12 +466,8 @@ void Move64(char* to, const char* from) {
         for (std::uint64_t marks = Utf8WindowMarks(window); marks != 0;) {
             // The run to the next stop moved: 32 bytes, and the window's rest when it is longer.
             const char* const next = window + static_cast<unsigned>(std::countr_zero(marks));
-            Move16(to, from);
-            Move16(to + 16, from + 16);
-            if (next - from > 32) {
-                Move16(to + 32, from + 32);
-                Move16(to + 48, from + 48);
-            }
+            Move32(to, from);
+            if (next - from > 32) Move32(to + 32, from + 32);
             to += next - from;
             from = next;
             const StopTaken taken = TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops);
@@ -564,9 +567,8 @@ const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && s
         }
         // The rest of the line by the rule, its characters without a form, a Ctrl-Z.
         const std::string_view runs(out, static_cast<std::size_t>(to - out));
-        const int unknownInRuns = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
+        int unknown = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
         LineBuilder line{out, runs.size()};
-        int unknown = unknownInRuns;
         if (!taken && (stop = TakeRestByRule(reader, scan, stop, line, unknown)) == nullptr) break;
         const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
         const char* const next = last ? stop : LineAfter(stop);

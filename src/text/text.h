@@ -204,8 +204,8 @@ struct TextReader {
     LineEnds lineEnds = LineEnds::Undecided;
     LineForm lineForm = LineForm::Characters;  // of the line being read
     int unknownInLine = 0;
-    // A line converted by NextTextLineView (UTF-8 characters, tabs expanded),
-    // which the view it returns then shows.
+    // A line converted by NextTextLineView (a code page 437 line's tabs
+    // expanded), which the view it returns then shows, or by NextTextLine.
     std::array<char, kLineRoom> converted;
     bool lineCut = false;
     // Lines converted ahead by NextTextLineView (kLinesAhead of kLineRoom
