@@ -102,6 +102,18 @@ bool WindowIsUtf8(std::string_view window, bool endsAtMark) {
     return above;
 }
 
+}  // namespace
+
+bool StartIsUtf8(std::string_view start) {
+    if (start.starts_with(kByteOrderMark)) return true;
+    std::string_view window = start.substr(0, kUtf8Window);
+    const bool endsAtMark = window.size() == kUtf8Window && window.find(static_cast<char>(kCtrlZ)) == window.npos;
+    window = window.substr(0, window.find(static_cast<char>(kCtrlZ)));
+    return WindowIsUtf8(window, endsAtMark);
+}
+
+namespace {
+
 // Decides the encoding from the file's first bytes, before its first line.
 bool DecideEncoding(TextReader& reader) {
     reader.started = true;
@@ -109,15 +121,8 @@ bool DecideEncoding(TextReader& reader) {
     while (reader.size < kUtf8Window && ReadMore(reader)) {}
     if (reader.error != 0) return false;
     const std::string_view start = Held(reader);
-    if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        reader.utf8 = true;
-        reader.pos = kByteOrderMark.size();
-        return true;
-    }
-    std::string_view window = start.substr(0, kUtf8Window);
-    const bool endsAtMark = window.size() == kUtf8Window && window.find(static_cast<char>(kCtrlZ)) == window.npos;
-    window = window.substr(0, window.find(static_cast<char>(kCtrlZ)));
-    reader.utf8 = WindowIsUtf8(window, endsAtMark);
+    reader.utf8 = StartIsUtf8(start);
+    if (start.starts_with(kByteOrderMark)) reader.pos = kByteOrderMark.size();
     return true;
 }
 

@@ -143,6 +143,9 @@ int WriteAll(int fd, std::string_view bytes);
 // otherwise. Cp437: code page 437 bytes, whatever the file holds.
 enum class TextEncoding { Detect, Cp437 };
 inline constexpr std::size_t kUtf8Window = 64 * 1024;
+// Detect's decision for a file whose first bytes are start (its first
+// kUtf8Window bytes, or all of it when it is shorter): true for UTF-8.
+bool StartIsUtf8(std::string_view start);
 
 // Tab stops of the text file: every this many characters from a line's first.
 inline constexpr std::size_t kTabWidth = 8;
