@@ -3,8 +3,6 @@
 // read in pieces as it is shown, so that a file of any length (or one that
 // never ends) costs no more memory than a short one.
 #include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include "compose/compose.h"
 #include "endings.h"
 #include "messages.h"
+#include "reading.h"
 #include "run/run.h"
 #include "view.h"
 
@@ -28,25 +27,11 @@ struct ViewedFile {
     std::string failure;  // why it could not be read; empty while it can
 };
 
-// Opened as cat opens it: a pipe or FIFO with no writer yet waits for one.
 ViewedFile OpenViewed(const std::string& path) {
     ViewedFile file;
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    file.fd = OpenAsCatDoes(path);
     if (file.fd < 0) file.failure = FailureReason(FileFailure::Open, errno);
     return file;
-}
-
-// A read that waits for what a pipe has yet to bring, even from a descriptor
-// left non-blocking.
-ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t got = read(fd, buffer, size);
-        if (got >= 0) return got;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return got;
-        pollfd ready{fd, POLLIN, 0};
-        poll(&ready, 1, -1);
-    }
 }
 
 // The next piece of what the file draws; empty at its end, at its Ctrl-Z or
