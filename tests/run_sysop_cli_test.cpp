@@ -214,6 +214,7 @@ TEST_F(SysopCliTest, OutputThatCannotBeUsedIsAUsageError) {
         {{"--batch", "BLT", "-o"}, "-o needs the base name of the bulletin files after it"},
         {{"BLT", "--output"}, "--output needs the base name of the bulletin files after it"},
         {{"--view", "-o", "X", "BLT"}, "--output cannot be used with --view, which makes no bulletin files"},
+        {{"--check", "-o", "X", "BLT"}, "--output cannot be used with --check, which makes no bulletin files"},
         {{"-o", "X"}, "--output needs the name of a text file"},
     };
     for (const auto& [args, fault] : cases) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <pwd.h>
 
+#include "check/check.h"
 #include "compose/compose.h"
 #include "run/run.h"
 #include "web/web.h"
@@ -121,7 +122,13 @@ std::string MissingBaseNameFault(std::string_view option) {
     return PrintableName(option) + " needs the base name of the bulletin files after it";
 }
 
-std::string OutputWithViewFault() { return "--output cannot be used with --view, which makes no bulletin files"; }
+std::string OutputWithoutBulletinsFault(std::string_view option) {
+    return "--output cannot be used with " + std::string(option) + ", which makes no bulletin files";
+}
+
+std::string ExclusiveOptionsFault(std::string_view option, std::string_view other) {
+    return std::string(option) + " cannot be used with " + std::string(other) + ": run them one after the other";
+}
 
 std::string MissingOperandFault(std::string_view option, std::string_view operand) {
     return std::string(option) + " needs the name of " + std::string(operand);
@@ -204,6 +211,25 @@ std::string PictureFailureReason(std::string_view libraryReason) {
         return "libansilove drew no picture: libpng writes none taller than 1,000,000 pixels, 62,500 rows of the "
                "bulletin";
     return "libansilove could not draw the picture: " + std::string(libraryReason);
+}
+
+std::string TooLargeToCheckReason(bool regular) {
+    const std::string size = std::to_string(kLargestCheckedFile / (1024 * 1024)) + " MiB";
+    return (regular ? "is larger than " : "goes on past ") + size + ", more than any display file holds: not checked";
+}
+
+std::string ConfigNotUsedMessage(const ConfigOutcome& outcome) {
+    std::string reason = std::string(kConfigFileName) + ": ";
+    switch (outcome.problem) {
+    case ConfigProblem::Unusable: reason += FileCheckReason(outcome.file); break;
+    case ConfigProblem::BadLine: reason = BadConfigMessage(outcome); break;
+    case ConfigProblem::ReadFailed: reason += FailureReason(FileFailure::Read, outcome.error); break;
+    case ConfigProblem::CloseFailed: reason += FailureReason(FileFailure::Close, outcome.error); break;
+    case ConfigProblem::None: break;
+    }
+    return reason +
+           "; --check takes its plain and mono suffixes from it only once it reads whole, and meanwhile "
+           "knows plain and mono files by their usual names alone";
 }
 
 std::string ReservedNameReason(std::string_view prefix) {

@@ -22,7 +22,9 @@ std::string UsageErrorText(std::string_view fault);
 std::string UnknownOptionFault(std::string_view option);
 // -o as the last argument: no base name follows it.
 std::string MissingBaseNameFault(std::string_view option);
-std::string OutputWithViewFault();
+// -o with an option that makes no bulletin files (--view, --check).
+std::string OutputWithoutBulletinsFault(std::string_view option);
+std::string ExclusiveOptionsFault(std::string_view option, std::string_view other);
 // An option that needs an operand given without one ("--view needs the name of a file").
 std::string MissingOperandFault(std::string_view option, std::string_view operand);
 
@@ -45,6 +47,11 @@ std::string OverlongNameReason();
 // --png in a build without libansilove's header, or a run that cannot load the library.
 std::string NoPngSupportFault(bool built, std::string_view loadError);
 std::string PictureFailureReason(std::string_view libraryReason);
+
+// --check: a file past the largest it takes (regular: by its size; else
+// read on past it), and a BULLET.CFG whose suffixes cannot be used.
+std::string TooLargeToCheckReason(bool regular);
+std::string ConfigNotUsedMessage(const ConfigOutcome& outcome);
 
 // The reasons a bulletin file's name is refused before any file is made.
 std::string ReservedNameReason(std::string_view prefix);

@@ -21,6 +21,7 @@ struct OptionEntry {
 
 constexpr OptionEntry kOptions[] = {
     {'b', "batch", &Arguments::batch, nullptr, {}, "make the bulletin unattended: no screens, pauses or keys"},
+    {'\0', "check", &Arguments::check, nullptr, {}, "list what BBS callers would see go wrong in each FILE"},
     {'\0', "cp437", &Arguments::cp437, nullptr, {}, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
     {'h', "help", &Arguments::help, nullptr, {}, "show this text"},
     {'\0', "html", &Arguments::html, nullptr, {}, "also the colour bulletin as a web page (the bulletin name + .html)"},
@@ -68,8 +69,11 @@ std::string NamesOf(const OptionEntry& option) {
 // What the options given together cannot do; empty when they can.
 std::string FaultOfCombination(const Arguments& given) {
     if (given.help || given.version) return {};
-    if (given.view && given.output) return OutputWithViewFault();
+    if (given.view && given.check) return ExclusiveOptionsFault("--check", "--view");
+    if (given.view && given.output) return OutputWithoutBulletinsFault("--view");
+    if (given.check && given.output) return OutputWithoutBulletinsFault("--check");
     if (given.view && given.operands.empty()) return MissingOperandFault("--view", "a file");
+    if (given.check && given.operands.empty()) return MissingOperandFault("--check", "a file");
     for (const auto& [set, name] : {std::pair{given.batch, "--batch"}, std::pair{given.sauce, "--sauce"},
                                     std::pair{given.output.has_value(), "--output"}})
         if (set && given.operands.empty()) return MissingOperandFault(name, "a text file");
@@ -115,6 +119,7 @@ std::string UsageText() {
     std::string text =
         "Usage: placardsmith [OPTION]... [TEXTFILE [Y]]\n"
         "       placardsmith --view FILE...\n"
+        "       placardsmith --check FILE...\n"
         "\n"
         "Makes three bulletin files from TEXTFILE, framed and titled as BULLET.CFG\n"
         "in the current directory says: TEXTFILE (or BASE, with -o) plus the colour,\n"
@@ -136,6 +141,9 @@ std::string UsageText() {
         "nothing; a failure is one line on standard error and its exit code.\n"
         "--view pages each FILE on the terminal (any key: more; q or Esc: stop);\n"
         "without a terminal, or with --batch, it writes the rows as UTF-8 text\n"
-        "with colour sequences.\n";
+        "with colour sequences.\n"
+        "--check prints each finding as FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"
+        "(or note:), as compilers do: placardsmith --check NEWS.ANS NEWS.ASC\n"
+        "Its exit code is 0 for notes alone, 1 when a file has a warning.\n";
     return text;
 }

@@ -14,6 +14,7 @@ struct Arguments {
     bool version = false;
     bool batch = false;
     bool view = false;
+    bool check = false;
     bool cp437 = false;
     bool quiet = false;
     bool sauce = false;

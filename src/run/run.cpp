@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "check_files.h"
 #include "endings.h"
 #include "messages.h"
 #include "options.h"
@@ -64,14 +65,16 @@ int RunProgram(int argc, char** argv) {
         const PngSupport png = PngSupportOfThisRun();
         if (!png.built || !png.loadError.empty()) return ShowUsageError(NoPngSupportFault(png.built, png.loadError));
     }
-    const bool attended = !given.batch;
+    // --check draws nothing, whatever else the command line says.
+    const bool attended = !given.batch && !given.check;
     if (!attended) console.sleep = [](int) {};
     TakeConsoleEndings(console);
     StartConsole(console, attended ? HostUse::Attended : HostUse::Unattended);
     CheckOwnExecutable(console);
-    if (given.view) ViewFiles(console, given.operands);
-    SetCursorVisible(console, false);
     const TextEncoding encoding = given.cp437 ? TextEncoding::Cp437 : TextEncoding::Detect;
+    if (given.view) ViewFiles(console, given.operands);
+    if (given.check) CheckFiles(console, given.operands, encoding);
+    SetCursorVisible(console, false);
     TakeConfiguration(encoding);
     style = BuiltInStyle(config.borderStyle);
     if (attended) {

@@ -18,6 +18,7 @@
 // read, write, open or close with the error number.
 enum ExitCode : int {
     kExitNormal = 0,
+    kExitWarnings = 1,         // --check: a file has a warning
     kExitUsage = 2,            // an unknown option, or an option without what it needs
     kExitFileError = 252,      // a file that cannot be found, opened or created
     kExitConfigError = 253,    // a bad line in BULLET.CFG
