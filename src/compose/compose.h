@@ -41,8 +41,13 @@ inline constexpr std::array<BorderStyle, 4> kBorderStyles = {{
 inline constexpr int kBorderStyleCount = static_cast<int>(kBorderStyles.size());
 
 // The characters of a text line that its body row holds; a longer line
-// pushes the row's right edge out.
+// pushes the row's right edge out. One more character fills the row to
+// column 80 exactly.
 inline constexpr std::size_t kBodyTextWidth = 75;
+inline constexpr std::size_t kFullRowTextWidth = kBodyTextWidth + 1;
+// The rows above the first body row: the top border, the title row and the
+// separator.
+inline constexpr std::int64_t kHeaderRows = 3;
 
 // The style of a number from 1 to kBorderStyleCount.
 BorderStyle BuiltInStyle(int number);

@@ -95,6 +95,27 @@ std::string LongerLinesNote(const NotedLines& lines, std::size_t width, std::str
            std::to_string(width) + " characters and " + std::string(single ? one : many) + " (" + LineList(lines) + ")";
 }
 
+// "1 line is 76 characters long, so its row of the bulletin files (line 7)
+// reaches column 80, ...": the rows that fill column 80 and what DOS-style
+// terminals show after them.
+std::string FullRowsNote(const NotedLines& lines) {
+    NotedLines rows = lines;
+    for (std::int64_t& row : rows.first) row += kHeaderRows;
+    const bool single = lines.count == 1;
+    return std::to_string(lines.count) + (single ? " line is " : " lines are ") + std::to_string(kFullRowTextWidth) +
+           " characters long, so " + (single ? "its row" : "their rows") + " of the bulletin files (" + LineList(rows) +
+           (single ? ") reaches" : ") reach") + " column 80, and DOS-style terminals show a blank row after " +
+           (single ? "it" : "each") + " (" + LineList(lines) + ")";
+}
+
+std::string EscapesNote(const NotedLines& lines) {
+    const bool single = lines.count == 1;
+    return std::to_string(lines.count) + (single ? " line holds" : " lines hold") +
+           " escape sequences, which the mono and plain files carry as they are, though a plain file is meant to "
+           "have none (" +
+           LineList(lines) + ")";
+}
+
 }  // namespace
 
 std::string MessageLines(const std::vector<std::string>& messages) {
@@ -297,5 +318,7 @@ std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& note
                         LongerLinesNote(notes.longLines, kBodyTextWidth, "pushes the frame out", "push the frame out"));
     if (notes.cutLines.count > 0)
         texts.push_back(name + LongerLinesNote(notes.cutLines, Str255::kMaxLength, "was cut", "were cut"));
+    if (notes.fullRowLines.count > 0) texts.push_back(name + FullRowsNote(notes.fullRowLines));
+    if (notes.escapeLines.count > 0) texts.push_back(name + EscapesNote(notes.escapeLines));
     return texts;
 }

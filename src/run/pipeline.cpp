@@ -182,7 +182,10 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             NoteLine(notes.unknownLines, number);
         }
         if (reader.lineCut) NoteLine(notes.cutLines, number);
+        else if (line.size() == kFullRowTextWidth) NoteLine(notes.fullRowLines, number);
         else if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
+        if (reader.escapeRead && std::memchr(line.data(), kEscape, line.size()) != nullptr)
+            NoteLine(notes.escapeLines, number);
         RouteBodyRow(streams, layout, line);
     }
 }

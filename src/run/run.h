@@ -69,12 +69,16 @@ struct NotedLines {
 
 // What a SysOp is told about the text after a run: the characters that were
 // written as "?" and their lines, the lines longer than a body row holds that
-// push the frame out, and the lines cut at 255 characters.
+// push the frame out, the lines cut at 255 characters, the lines whose row
+// fills column 80 exactly, and the lines with escape sequences, which the
+// mono and plain files carry as they are.
 struct TextNotes {
     std::int64_t unknownCharacters = 0;
     NotedLines unknownLines;
-    NotedLines longLines;  // not cut
+    NotedLines longLines;  // not cut, nor filling column 80 exactly
     NotedLines cutLines;
+    NotedLines fullRowLines;
+    NotedLines escapeLines;
 };
 
 // The generation pipeline: reads job.inputPath and writes the three bulletin

@@ -54,6 +54,7 @@ bool ReadMore(TextReader& reader) {
             const std::string_view fresh(reader.buffer.get() + kept, static_cast<std::size_t>(got));
             reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) || Holds(fresh, kTab);
             reader.ctrlZInBuffer = (kept > 0 && reader.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            reader.escapeRead = reader.escapeRead || Holds(fresh, kEscape);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -683,6 +684,7 @@ TextReader ReaderForText(std::string_view text, ReadRules rules) {
     reader.physicalEnd = true;
     reader.tabInBuffer = text.find(static_cast<char>(kTab)) != text.npos;
     reader.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
+    reader.escapeRead = text.find(static_cast<char>(kEscape)) != text.npos;
     reader.rules = rules;
     return reader;
 }

@@ -204,6 +204,9 @@ struct TextReader {
     bool utf8 = false;
     bool tabInBuffer = false;    // false only when the buffer holds no tab
     bool ctrlZInBuffer = false;  // false only when the buffer holds no Ctrl-Z
+    // False only while no ESC has been read: the lines so far hold none,
+    // which their reader need not look for.
+    bool escapeRead = false;
     LineEnds lineEnds = LineEnds::Undecided;
     LineForm lineForm = LineForm::Characters;  // of the line being read
     int unknownInLine = 0;
