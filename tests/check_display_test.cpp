@@ -94,6 +94,7 @@ std::vector<DisplayCase> Cases() {
         {"ESC c", kEsc + "c", K::Sequence, {{1, 1}}},
         {"an OSC string ended by BEL", kEsc + "]0;title\x07text", K::Sequence, {{1, 1}}},
         {"an OSC string ended by ST, one finding", kEsc + "]0;title" + kEsc + "\\text", K::Sequence, {{1, 1}}},
+        {"an OSC string holding a control byte", kEsc + "]0;\x04title\x07" + kEsc + "[0m", K::Sequence, {{1, 1}}},
         {"a sequence cut short by CAN", kEsc + "[1\x18x", K::Sequence, {{1, 1}}},
         {"a sequence broken by code page 437", kEsc + "[1\xB0x", K::Sequence, {{1, 1}}},
         {"a sequence broken by the next", kEsc + "[1" + kEsc + "[m", K::Sequence, {{1, 1}}},
@@ -146,6 +147,7 @@ std::vector<DisplayCase> Cases() {
         {"a NUL, an FF, a DEL", std::string("\x00\x0c\x7f", 3), K::Control, {{1, 1}, {1, 2}, {1, 3}}},
         {"a Ctrl-C without a digit", "\x03x", K::Control, {{1, 1}}},
         {"a tab", "a\tb\r\n", K::Control, {}},
+        {"a control byte a string swallows", kEsc + "]0;\x04title\x07", K::Control, {}},
     };
 }
 
@@ -224,6 +226,7 @@ std::string RandomDisplayFile(std::mt19937& random) {
         kEsc + "[1\r\n;2H",
         kEsc + "]0;t" + kEsc + "\\",
         kEsc + "]0;t\r",
+        kEsc + "]0;\x04\x07",
         kEsc,
         "\xB0\xB1",
         "\xC3\xA9",

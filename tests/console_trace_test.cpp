@@ -85,6 +85,7 @@ TEST(ConsoleTrace, ASequenceStepStopsWhereItEndsOrSomethingActsInsideIt) {
         {"\x1b]0;title\x07", SequenceStep::Ended, SequenceForm::String, 10, 0x07},
         {"\x1b]0;title\x1b\\", SequenceStep::Restarted, SequenceForm::String, 9, 0x1B},
         {"\x1b]0;title\r\n", SequenceStep::Control, SequenceForm::String, 10, '\r'},
+        {"\x1b]0;ti\x04tle\x07", SequenceStep::Ended, SequenceForm::String, 11, 0x07},
     };
     for (const SequenceCase& c : cases) {
         const AnsiTracePointer trace = StartAnsiTrace();

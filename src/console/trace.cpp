@@ -37,7 +37,9 @@ SequenceStep StepAfter(AnsiPhase before, const AnsiState& ansi, std::uint8_t byt
         if (before == AnsiPhase::String && (byte == kReturn || byte == kLineFeed)) return SequenceStep::Control;
         return SequenceStep::Ended;
     }
-    if (byte < 0x20) return SequenceStep::Control;  // acted on inside the sequence, which goes on
+    // Acted on inside the sequence, which goes on; a string swallows the
+    // controls that do not end it.
+    if (byte < 0x20 && before != AnsiPhase::String) return SequenceStep::Control;
     return SequenceStep::Open;
 }
 
