@@ -78,9 +78,12 @@ struct KnownSequence {
     std::uint16_t ignored = 0xFFFF;                 // a bit for each byte past it; all for an empty entry
     std::size_t length = 0;
 };
+// As many as art's colours take: bright or not, on and off, eight colours.
+inline constexpr std::size_t kKnownSequences = 16;
+using KnownSequences = std::array<KnownSequence, kKnownSequences>;
 // The length of the known sequence the kKnownSequenceBytes bytes at bytes
 // start with; 0 for none.
-std::size_t KnownSequenceLength(const std::array<KnownSequence, 4>& known, const char* bytes);
+std::size_t KnownSequenceLength(const KnownSequences& known, const char* bytes);
 
 // How a line of the file ends.
 enum class LineEndForm : std::uint8_t { ReturnFeed, Feed, Return };
@@ -132,7 +135,7 @@ struct Display {
     // Off, every sequence goes through the driver: the plain walk that the
     // known sequences must equal.
     bool takesKnownSequences = true;
-    std::array<KnownSequence, 4> known{};
+    KnownSequences known{};
     std::size_t nextKnown = 0;
 };
 // Walks the steps that start before limit; bytes (from the display's offset

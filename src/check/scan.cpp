@@ -47,7 +47,7 @@ std::size_t NextNotable(std::string_view bytes, std::size_t from, std::size_t li
 }
 #endif
 
-std::size_t KnownSequenceLength(const std::array<KnownSequence, 4>& known, const char* bytes) {
+std::size_t KnownSequenceLength(const KnownSequences& known, const char* bytes) {
 #if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
     const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     for (const KnownSequence& entry : known) {
