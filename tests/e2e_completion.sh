@@ -21,7 +21,7 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --cp437 --help --html --output --png --quiet --sauce --version --view -V -b -h -o -q" -
+expect "-- --batch --check --cp437 --help --html --output --png --quiet --sauce --version --view -V -b -h -o -q" -
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -
@@ -29,4 +29,6 @@ expect "Y" NEWS ""
 expect "Y" --batch NEWS y
 expect "" NEWS Y ""
 expect "NEWS NOTES" --view NEWS N
+expect "NEWS NOTES" --check NEWS N
+expect "NEWS NOTES" NEWS.ANS --check N
 finish
