@@ -74,6 +74,7 @@ std::vector<DisplayCase> Cases() {
 
         {"25 rows", rows24 + "row 25", K::Tall, {{25, 1}}, note},
         {"the cursor placed on row 25", kEsc + "[25;1HX", K::Tall, {{1, 8}}, note},
+        {"huge parameters, held at the page's edge", kEsc + "[99999;99999HX", K::Tall, {{1, 15}}, note},
         {"24 rows, each ended", rows24, K::Tall, {}, note},
 
         {"a clear, then text", kEsc + "[2Jtext", K::ClearHome, {{1, 1}}, note},
@@ -87,6 +88,7 @@ std::vector<DisplayCase> Cases() {
         {"a bright colour of 90-97", kEsc + "[91m", K::Sequence, {{1, 1}}},
         {"italics", kEsc + "[3m", K::Sequence, {{1, 1}}},
         {"a private mode", kEsc + "[?25l", K::Sequence, {{1, 1}}},
+        {"more than 16 parameters", kEsc + "[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1m", K::Sequence, {{1, 1}}},
         {"the cursor position asked", kEsc + "[6n", K::Sequence, {{1, 1}}},
         {"a clear below the cursor", kEsc + "[0J", K::Sequence, {{1, 1}}},
         {"a whole row cleared", kEsc + "[2K", K::Sequence, {{1, 1}}},

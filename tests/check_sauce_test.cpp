@@ -116,10 +116,12 @@ TEST(CheckSauce, TheListedFontsCommentsAndEitherCountOfWrappedRowsAreSound) {
     for (const std::uint16_t rows : {2, 3})
         EXPECT_TRUE(SauceFindings(WithRecord([](std::string&) {}, wrapped, rows)).empty()) << rows;
     EXPECT_FALSE(SauceFindings(WithRecord([](std::string&) {}, wrapped, 4)).empty());
-    // Art 100 columns wide, and its record saying so, or saying 80.
+    // Art 100 columns wide: its record saying so, or 80, which the wrap at
+    // column 80 makes of it, is sound; 90 is neither.
     const std::string wide = std::string(100, 'A') + "\r\n";
     EXPECT_TRUE(SauceFindings(WithRecord([](std::string& r) { Set(r, 96, Word(100)); }, wide, 2)).empty());
-    EXPECT_FALSE(SauceFindings(WithRecord([](std::string&) {}, wide, 2)).empty());
+    EXPECT_TRUE(SauceFindings(WithRecord([](std::string&) {}, wide, 2)).empty());
+    EXPECT_FALSE(SauceFindings(WithRecord([](std::string& r) { Set(r, 96, Word(90)); }, wide, 2)).empty());
 }
 
 }  // namespace

@@ -97,11 +97,13 @@ std::string Name(std::uint8_t number, const std::array<std::string_view, 9>& nam
 
 // The width and the rows against what the file draws.
 void CheckExtent(FindingList& findings, const SauceInfo& record, const Display& display) {
+    // 80 stands for rows past column 80 too: art that goes on across the
+    // wrap at column 80 is drawn 80 wide (its rows have wide findings).
     const std::uint64_t width = record.typeInfo[0];
     if (display.widest <= kScreenColumns && width != kScreenColumns)
         Warn(findings, "the width (TInfo1) is " + std::to_string(width) +
                            " columns, where every row fits 80: readers draw the file that wide; make it 80");
-    else if (display.widest > kScreenColumns && width < display.widest)
+    else if (display.widest > kScreenColumns && width != kScreenColumns && width < display.widest)
         Warn(findings, "the width (TInfo1) is " + std::to_string(width) + " columns, but the widest row has " +
                            std::to_string(display.widest) + ": readers cut or wrap it");
     // A row that fills column 80, then ends, is followed by a blank row on
