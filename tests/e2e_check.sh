@@ -97,7 +97,9 @@ stdin_untouched)
     command -v strace > /dev/null || { fail "strace is not installed"; finish; }
     printf 'text\r\n' > ART.ANS
     printf 'keys' > keys
-    strace -f -qq -e trace=read,readv,pread64,preadv -o trace "$BIN" --check ART.ANS < keys > out 2> err ||
+    # A sanitized build's leak check does not work under strace.
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=read,readv,pread64,preadv -o trace "$BIN" --check ART.ANS \
+        < keys > out 2> err ||
         fail "exit code $?: $(cat err)"
     grep -qE '^[0-9]+ +(read|readv|pread64|preadv)\(0,' trace && fail "standard input was read: $(grep -E '\(0,' trace)"
     grep -qF "ART.ANS: note: no SAUCE record" out || fail "no findings: $(cat out)"
