@@ -169,7 +169,7 @@ for lines in 8000 80000; do
     awk -v n="$lines" 'BEGIN { srand(3); for (i = 0; i < n; i++) { line = ""; for (j = int(rand() * 76); j > 0; j--) line = line sprintf("%c", 97 + int(rand() * 26)); print line } }' > "VIEW$lines"
     "$program" --batch --quiet "VIEW$lines"
     echo
-    echo "--view of a bulletin of $lines lines ($(stat -c %s "VIEW$lines.ANS") bytes), $rounds rounds"
+    echo "--view and --check of a bulletin of $lines lines ($(stat -c %s "VIEW$lines.ANS") bytes), $rounds rounds"
     "$build/view-vs-cat" "$program" "VIEW$lines.ANS" "$rounds"
 done
 
