@@ -9,6 +9,7 @@
 
 #include "compose/compose.h"
 #include "config/config.h"
+#include "checks.h"
 #include "require.h"
 
 namespace {
@@ -113,7 +114,7 @@ void CheckValues(const BulletinConfig& config, const ModelParse& model) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void CheckConfigInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckNumberSyntax(Str255(text));
 
@@ -124,5 +125,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(parse.badLine == model.badLine, "the first invalid numeric line is the one reported");
     Require((parse.problem == ConfigProblem::BadLine) == (model.badLine != 0), "a bad line is reported as one");
     if (parse.badLine == 0) CheckValues(parse.config, model);
-    return 0;
 }
