@@ -8,6 +8,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh" "$@"
 TMUX_SOCKET="placard-$$-$RANDOM"
 TTY_SIZE=${TTY_SIZE:-80x25}
 AT_EXIT+=("tmux -L $TMUX_SOCKET kill-server 2>/dev/null")
+# A test killed outright (ctest's timeout sends SIGKILL) runs no clean-up: a
+# watcher outside the test's process tree, which such a kill spares, stops
+# the terminal server, and whatever still runs in it, once the test's shell
+# is gone. A test that ends as it should ends the watcher itself.
+setsid -f bash -c 'echo $$ >"$3"; tail --pid="$1" -s 0.1 -f /dev/null; tmux -L "$2" kill-server 2>/dev/null' \
+    watcher "$$" "$TMUX_SOCKET" "$LOG/watcher" </dev/null >/dev/null 2>&1
+AT_EXIT+=("[ -s $(printf '%q' "$LOG/watcher") ] && kill -- -\$(cat $(printf '%q' "$LOG/watcher")) 2>/dev/null")
 fixture
 
 fail() {
@@ -39,9 +46,12 @@ to_log() { printf '2> %q' "$LOG/err"; }
 expect_reason() { ERR=$(cat "$LOG/err"); expect_stderr "$@"; }
 
 # Like start, with a whole shell command line (for redirections).
+# After the command the pane stays, so that its last screen can be read, for
+# as long as the test's shell lives: not until a hang-up, which the command
+# may have told the pane's shell to ignore.
 start_command() {
     rm -f "$WORK/.exit" "$WORK/.stty-before" "$WORK/.stty-after"
-    local script="cd $(printf '%q' "$WORK") && stty -g > .stty-before; $1; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit; exec sleep 600"
+    local script="cd $(printf '%q' "$WORK") && stty -g > .stty-before; $1; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit; exec tail --pid=$$ -s 0.1 -f /dev/null"
     tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "${TTY_SIZE#*x}" -s main "bash -c $(printf '%q' "$script")"
 }
 
