@@ -121,8 +121,10 @@ fi
 
 # The uninstall removes what both installs put there, as their record lists
 # it. A user who may not remove the files gets a failure that names them,
-# and the record stays whole for the uninstall as the right user; once the
-# files are gone, with the record, a second uninstall fails: nothing is left.
+# those in a folder that user may not even search (which look missing)
+# included, and the record stays whole for the uninstall as the right user;
+# once the files are gone, with the record, a second uninstall fails:
+# nothing is left.
 uninstall() {
     "$@" cmake -DBUILD_DIR="$build" -P "$scripts/uninstall.cmake" >"$LOG/uninstall" 2>&1
 }
@@ -131,8 +133,10 @@ said() { tr -s ' \n' ' ' <"$LOG/uninstall"; }
 scripts=$work/scripts
 mkdir "$scripts"
 cp "$SRC/cmake/uninstall.cmake" "$SRC/cmake/install_record.cmake" "$scripts/"
+chmod -R a+rX "$scripts" "$PLACARDSMITH_INSTALL_RECORD"
 cp "$PLACARDSMITH_INSTALL_RECORD" "$LOG/recorded"
 [ "$(grep -c . "$LOG/recorded")" -eq 14 ] || fail "the record lists $(grep -c . "$LOG/recorded") files, expected 7 of each install"
+chmod 700 "$stripped/share"
 uninstall setpriv --reuid=65534 --regid=65534 --clear-groups &&
     fail "an uninstall by a user who may not remove the files succeeded"
 said | grep -qF "14 of the 14 installed files could not be removed" ||
