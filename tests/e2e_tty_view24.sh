@@ -25,7 +25,7 @@ make_bulletin() {
 
 # An interactive shell in the terminal, its prompt "PROMPT> ".
 start_shell() {
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "$ROWS" -s main "bash --norc --noprofile"
+    tmux -S "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "$ROWS" -s main "bash --norc --noprofile"
     keys "cd $(printf '%q' "$WORK"); PS1='PROMPT> '" Enter
 }
 
@@ -36,7 +36,7 @@ run_in_shell() {
     keys "$1" Enter
 }
 
-cursor() { tmux -L "$TMUX_SOCKET" display -p -t main '#{cursor_x} #{cursor_y}'; }
+cursor() { tmux -S "$TMUX_SOCKET" display -p -t main '#{cursor_x} #{cursor_y}'; }
 
 # The shell's prompt back at column 1 of a row that holds nothing else, the
 # row above it holding ABOVE.
