@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -176,10 +178,22 @@ bool DrawsOnHost(const Console& console);
 // call. Before a row the host has not shown would scroll out of its view, the
 // prompt waits on the last row the host shows for a key; q or Esc ends the
 // viewing (Quit), and leaves that row empty with the cursor at its start.
-// Unless endPrompt is empty, it waits at the end below the file's last row.
+// With an endPrompt, it waits at the end below the file's last row.
 enum class ViewEnd { Finished, Quit };
 using ViewPieces = std::function<std::string_view()>;
-ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view prompt, std::string_view endPrompt = {});
+// A prompt of the paged view, in code page 437 characters as the page holds
+// them: a lead, what it names and what more it says of that, then its keys.
+// Where the row the host shows is too short for all of it, the end of the
+// detail gives way first, then the start of the name, each to "..."; the
+// lead and the keys are always shown whole.
+struct ViewPrompt {
+    std::string lead;  // "End of "
+    std::string name;
+    std::string detail;
+    std::string keys;
+};
+ViewEnd ViewPaged(Console& console, const ViewPieces& next, const ViewPrompt& prompt,
+                  const std::optional<ViewPrompt>& endPrompt = std::nullopt);
 // Every row the bytes draw, those that scroll off included, top to bottom,
 // handed to write in pieces as they scroll off: UTF-8 glyphs with colour
 // sequences (SGR alone), one line each, trailing blanks dropped, the colours
