@@ -21,7 +21,7 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --cp437 --help --html --output --png --quiet --sauce --version --view -V -b -h -o -q" -
+expect "-- --batch --config --cp437 --help --html --output --png --quiet --sauce --version --view -V -b -c -h -o -q" -
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -
@@ -29,4 +29,8 @@ expect "Y" NEWS ""
 expect "Y" --batch NEWS y
 expect "" NEWS Y ""
 expect "NEWS NOTES" --view NEWS N
+# An option's value is a file, and no operand.
+expect "NEWS NOTES" -c N
+expect "NEWS NOTES" --config = N
+expect "Y" --config NEWS NOTES ""
 finish

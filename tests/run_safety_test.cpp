@@ -125,7 +125,7 @@ TEST(RunSafetyMessages, GlyphsAndTheQuotedConfigurationLineHoldNoControlCharacte
         outcome.bad.holds = "the frame colour";
         outcome.bad.maximum = 15;
         outcome.bad.fault = NumberFault::NotANumber;
-        EXPECT_FALSE(HoldsControl(BadConfigMessage(outcome))) << "bytes from " << first;
+        EXPECT_FALSE(HoldsControl(BadConfigMessage(kConfigFileName, outcome))) << "bytes from " << first;
     }
 }
 

@@ -194,7 +194,8 @@ TEST_F(SysopCliTest, OutputFilesAreGuardedAsEver) {
     const Ran onConfig = Run({"-b", "-o", "BULLET.CFG", "BLT"});
     EXPECT_EQ(onConfig.exitCode, kExitFileError);
     EXPECT_EQ(onConfig.err,
-              "placardsmith: BULLET.CFG: would overwrite BULLET.CFG (the mono suffix, BULLET.CFG line 6, is empty)\n");
+              "placardsmith: BULLET.CFG: would overwrite the configuration file BULLET.CFG (the mono suffix, "
+              "BULLET.CFG line 6, is empty)\n");
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
 
     // The mono file a link to a full disk: the write fails, the new files go.
@@ -215,6 +216,10 @@ TEST_F(SysopCliTest, OutputThatCannotBeUsedIsAUsageError) {
         {{"BLT", "--output"}, "--output needs the base name of the bulletin files after it"},
         {{"--view", "-o", "X", "BLT"}, "--output cannot be used with --view, which makes no bulletin files"},
         {{"-o", "X"}, "--output needs the name of a text file"},
+        {{"BLT", "-c"}, "-c needs the name of the configuration file after it"},
+        {{"--config=", "BLT"}, "--config needs the name of the configuration file after it"},
+        {{"-c", "", "BLT"}, "-c needs the name of the configuration file after it"},
+        {{"-c", "BULLET.CFG", "--view", "BLT"}, "--config cannot be used with --view, which reads no configuration"},
     };
     for (const auto& [args, fault] : cases) {
         const Ran ran = Run(args);
@@ -223,6 +228,22 @@ TEST_F(SysopCliTest, OutputThatCannotBeUsedIsAUsageError) {
         EXPECT_EQ(ran.err, UsageError(fault));
     }
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
+}
+
+// A nightly run from another folder: -c names the configuration, which is
+// read in place of the current folder's, and the bulletins are the example's.
+TEST_F(SysopCliTest, ConfigNamesTheFileReadFromAnotherFolder) {
+    fs::create_directories(dir / "bbs" / "cfg");
+    fs::rename(dir / "BULLET.CFG", dir / "bbs" / "cfg" / "NEWS.CFG");
+    WriteFile(dir / "BULLET.CFG", "x\r\n");  // would end a run that read it with 253
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-b", "-c", (dir / "bbs/cfg/NEWS.CFG").string(), "BLT", "Y"},
+          std::vector<std::string>{"-b", "BLT", "Y", "--config=bbs/cfg/NEWS.CFG"}}) {
+        const Ran ran = Run(args);
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(ran.err, "");
+        ExpectExampleBulletins("BLT");
+    }
 }
 
 // Attended in a terminal, the finish screen names the base -o gave.
@@ -403,7 +424,8 @@ TEST_F(SysopCliTest, ACollisionOfSuffixesNamesTheirLines) {
     ExpectEachConfigSays(cases, kExitFileError);
     WriteFile(dir / "BULLET.CFG", Config("G", "M", "A"));
     WriteFile(dir / "BULLET.CF", "x\r\n");
-    EXPECT_EQ(Run({"-b", "BULLET.CF"}).err, "placardsmith: BULLET.CFG: would overwrite BULLET.CFG\n");
+    EXPECT_EQ(Run({"-b", "BULLET.CF"}).err,
+              "placardsmith: BULLET.CFG: would overwrite the configuration file BULLET.CFG\n");
 }
 
 // When the keys run out, the line says what was awaited.

@@ -190,15 +190,14 @@ void GuardAgainstCollisions(Console& console, const BulletinJob& job, int inputF
                             std::span<const Target> targets) {
     struct stat info {};
     const FileIdentity input = fstat(inputFd, &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
-    const FileIdentity config =
-        stat(std::string(kConfigFileName).c_str(), &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
+    const FileIdentity config = stat(job.configName.c_str(), &info) == 0 ? IdentityOfStatus(info) : FileIdentity{};
     for (std::size_t index = 0; index < targets.size(); ++index) {
         const Str255& name = *names[index];
         const FileIdentity& identity = targets[index].identity;
         if (SameFile(identity, input))
             EndRunOnFileError(console, name, CollisionReason(Collision::TextFile, job.inputPath.View(), job, index));
         if (SameFile(identity, config))
-            EndRunOnFileError(console, name, CollisionReason(Collision::Configuration, kConfigFileName, job, index));
+            EndRunOnFileError(console, name, CollisionReason(Collision::Configuration, job.configName, job, index));
         for (std::size_t earlier = 0; earlier < index; ++earlier)
             if (SameFile(identity, targets[earlier].identity))
                 EndRunOnFileError(console, name,
@@ -573,13 +572,13 @@ void WriteBulletinBytes(Console& console, BulletinFile& file, std::string_view b
     return files;
 }
 
-int OpenTextFile(Console& console, const Str255& path) {
+int OpenTextFile(Console& console, const Str255& path, int moreFlags) {
     const Walked walked = WalkToFile(path.ToString(), O_PATH);
     RefuseForeignLink(console, path, walked);
     if (walked.error != 0) EndRunOnFileError(console, path, FailureReason(FileFailure::Open, walked.error));
     // A name that ends in a slash opens its folder, refused as one by the caller.
     const char* leaf = walked.leaf.empty() ? "." : walked.leaf.c_str();
-    const int fd = openat(walked.folderFd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int fd = openat(walked.folderFd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | moreFlags);
     const int error = errno;
     close(walked.folderFd);
     if (fd < 0) EndRunOnFileError(console, path, FailureReason(FileFailure::Open, error));
@@ -588,12 +587,12 @@ int OpenTextFile(Console& console, const Str255& path) {
 
 void RefuseUnnamableFiles(Console& console, const BulletinJob& job) {
     const auto holdsNul = [](const Str255& name) { return name.View().find('\0') != std::string_view::npos; };
-    if (holdsNul(job.inputPath)) EndRunOnFileError(console, job.inputPath, NulNameReason(-1));
+    if (holdsNul(job.inputPath)) EndRunOnFileError(console, job.inputPath, NulNameReason(job, -1));
     const std::array<const Str255*, 3> names = {&job.colorPath, &job.monoPath, &job.asciiPath};
     for (std::size_t index = 0; index < names.size(); ++index)
         if (holdsNul(*names[index]))
             EndRunOnFileError(console, *names[index],
-                              NulNameReason(holdsNul(job.baseName) ? -1 : static_cast<int>(index)));
+                              NulNameReason(job, holdsNul(job.baseName) ? -1 : static_cast<int>(index)));
 }
 
 void SyncBulletinFiles(Console& console, std::span<BulletinFile> files) {

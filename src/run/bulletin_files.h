@@ -38,11 +38,12 @@ struct BulletinFile {
 // is opened.
 void RefuseUnnamableFiles(Console& console, const BulletinJob& job);
 
-// The text file opened for reading, its name walked as a bulletin file's is:
-// a link that is neither the running user's nor root's is refused (file
-// error screen), since another user's link could show any file the run may
-// read in a bulletin.
-int OpenTextFile(Console& console, const Str255& path);
+// The text file (or the configuration file) opened for reading, with the
+// more flags given, its name walked as a bulletin file's is: a link that is
+// neither the running user's nor root's is refused (file error screen),
+// since another user's link could show any file the run may read in a
+// bulletin.
+int OpenTextFile(Console& console, const Str255& path, int moreFlags = 0);
 // The colour, mono and plain bulletin files opened for writing, in that
 // order, then the more files of the run beside them (its web copy), after
 // every name was checked against the text file, BULLET.CFG and the others;

@@ -77,7 +77,7 @@ constexpr SuffixLine kSuffixLines[] = {
 std::string SuffixCause(const BulletinJob& job, std::size_t bulletin) {
     if (bulletin >= std::size(kSuffixLines)) return {};
     const SuffixLine& line = kSuffixLines[bulletin];
-    const std::string named = " (" + std::string(line.holds) + ", " + std::string(kConfigFileName) + " line " +
+    const std::string named = " (" + std::string(line.holds) + ", " + PrintableName(job.configName) + " line " +
                               std::to_string(line.number) + ", ";
     if (job.*line.path == job.baseName) return named + "is empty)";
     for (std::size_t earlier = 0; earlier < bulletin; ++earlier)
@@ -117,11 +117,13 @@ std::string UnknownOptionFault(std::string_view option) {
     return fault + " (a file named " + shown + ": " + command + " -- " + shown + " or " + command + " ./" + shown + ")";
 }
 
-std::string MissingBaseNameFault(std::string_view option) {
-    return PrintableName(option) + " needs the base name of the bulletin files after it";
+std::string MissingValueFault(std::string_view option, std::string_view value) {
+    return PrintableName(option) + " needs " + std::string(value) + " after it";
 }
 
-std::string OutputWithViewFault() { return "--output cannot be used with --view, which makes no bulletin files"; }
+std::string NotWithViewFault(std::string_view option, std::string_view why) {
+    return std::string(option) + " cannot be used with --view, which " + std::string(why);
+}
 
 std::string MissingOperandFault(std::string_view option, std::string_view operand) {
     return std::string(option) + " needs the name of " + std::string(operand);
@@ -152,10 +154,10 @@ std::string FileCheckReason(const FileCheck& found) {
     return FailureReason(FileFailure::Open, found.error);
 }
 
-std::string BadConfigMessage(const ConfigOutcome& outcome) {
+std::string BadConfigMessage(std::string_view configName, const ConfigOutcome& outcome) {
     const BadConfigLine& bad = outcome.bad;
     const std::string line = "line " + std::to_string(outcome.badLine) + ", " + std::string(bad.holds) + ", ";
-    std::string reason = std::string(kConfigFileName) + ": ";
+    std::string reason = PrintableName(configName) + ": ";
     if (bad.fileEndsAfter == 0) reason += "the file is empty, so " + line + "is missing";
     else if (bad.fileEndsAfter > 0)
         reason += "the file ends after line " + std::to_string(bad.fileEndsAfter) + ", so " + line + "is missing";
@@ -220,19 +222,18 @@ std::string CollisionReason(Collision with, std::string_view name, const Bulleti
     std::string reason = "would overwrite ";
     switch (with) {
     case Collision::TextFile: reason += "the text file " + PrintableName(name); break;
-    case Collision::Configuration: reason += kConfigFileName; break;
+    case Collision::Configuration: reason += "the configuration file " + PrintableName(name); break;
     case Collision::BulletinFile: reason += "the bulletin file " + PrintableName(name); break;
     }
     return reason + SuffixCause(job, bulletin);
 }
 
-std::string NulNameReason(int suffix) {
-    constexpr std::string_view kSuffixes[] = {"the colour suffix", "the mono suffix", "the plain suffix"};
-    constexpr int kFirstSuffixLine = 5;
+std::string NulNameReason(const BulletinJob& job, int suffix) {
     std::string reason = "the name holds a NUL byte, which no file name can hold: ";
-    if (suffix < 0 || suffix > 2) return reason + "the name as typed";
-    return reason + std::string(kConfigFileName) + " line " + std::to_string(kFirstSuffixLine + suffix) + ", " +
-           std::string(kSuffixes[suffix]);
+    if (suffix < 0 || suffix >= static_cast<int>(std::size(kSuffixLines))) return reason + "the name as typed";
+    const SuffixLine& line = kSuffixLines[suffix];
+    return reason + PrintableName(job.configName) + " line " + std::to_string(line.number) + ", " +
+           std::string(line.holds);
 }
 
 namespace {

@@ -20,9 +20,13 @@ std::string UsageErrorText(std::string_view fault);
 // An argument that starts with "-" and is no option; a single-dash one may
 // have been meant as a file name, and the fault says how to give it.
 std::string UnknownOptionFault(std::string_view option);
-// -o as the last argument: no base name follows it.
-std::string MissingBaseNameFault(std::string_view option);
-std::string OutputWithViewFault();
+// An option that takes a value given as the last argument, or with an empty
+// value where none can be meant: what should follow it ("the base name of
+// the bulletin files").
+std::string MissingValueFault(std::string_view option, std::string_view value);
+// An option of a run that makes bulletin files given with --view, which does
+// not: why it cannot go with it ("makes no bulletin files").
+std::string NotWithViewFault(std::string_view option, std::string_view why);
 // An option that needs an operand given without one ("--view needs the name of a file").
 std::string MissingOperandFault(std::string_view option, std::string_view operand);
 
@@ -32,8 +36,9 @@ std::string IoFailureMessage(std::string_view name, std::string_view operation, 
 enum class FileFailure { Open, Create, Read, Close };
 std::string FailureReason(FileFailure what, int error);
 std::string FileCheckReason(const FileCheck& found);
-// "BULLET.CFG: line N, ...": the first bad numeric line and how to mend it.
-std::string BadConfigMessage(const ConfigOutcome& outcome);
+// "BULLET.CFG: line N, ...": the first bad numeric line of the configuration
+// file and how to mend it.
+std::string BadConfigMessage(std::string_view configName, const ConfigOutcome& outcome);
 std::string AlteredReason(bool removed);
 // What was awaited when the keys ran out (Console::awaited).
 std::string KeyboardEndedMessage(AwaitedKey awaited);
@@ -53,12 +58,13 @@ std::string UnreadPipeReason();
 // It leads to what the run reads or makes: what, and its name as shown. The
 // bulletin file is the job's (0 colour, 1 mono, 2 plain); when its suffix
 // is empty, or the same as an earlier bulletin's, the reason says which
-// line of BULLET.CFG that is.
+// line of the configuration file that is.
 enum class Collision { TextFile, Configuration, BulletinFile };
 std::string CollisionReason(Collision with, std::string_view name, const BulletinJob& job, std::size_t bulletin);
-// A name with a NUL byte: from the suffix of BULLET.CFG's line 5, 6 or 7
-// (suffix 0, 1 or 2: colour, mono, plain), or as typed (suffix -1).
-std::string NulNameReason(int suffix);
+// A name with a NUL byte: from the suffix of the job's configuration file's
+// line 5, 6 or 7 (suffix 0, 1 or 2: colour, mono, plain), or as typed
+// (suffix -1).
+std::string NulNameReason(const BulletinJob& job, int suffix);
 // A symbolic link on the way to the file that is neither the running user's
 // nor root's: its path as walked, its owner and the running user.
 std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner);

@@ -20,6 +20,7 @@ struct Arguments {
     bool html = false;
     bool png = false;
     std::optional<std::string_view> output;  // -o BASE: the bulletin files' base name
+    std::optional<std::string_view> config;  // -c FILE: the configuration file
     std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
     std::string fault;                       // why the command line cannot be run; empty when it can
 };

@@ -1,10 +1,12 @@
 // The run sequence: every phase once, in a fixed order, ended by an exit code.
 #include "run/run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <string>
 #include <string_view>
 
+#include "bulletin_files.h"
 #include "endings.h"
 #include "messages.h"
 #include "options.h"
@@ -35,17 +37,24 @@ int ShowUsageError(std::string_view fault) {
     return kExitUsage;
 }
 
-// BULLET.CFG into config, or the end of the run on the screen its fault calls for.
-void TakeConfiguration(TextEncoding encoding) {
-    const ConfigOutcome read = ReadConfig(kBorderStyleCount, encoding);
+// The configuration file (BULLET.CFG, or the one the command line names)
+// into config, or the end of the run on the screen its fault calls for. Its
+// name is walked as the text file's is, so that another user's link cannot
+// show a file of the run's in a bulletin or a report; a pipe is not waited
+// for, since it is no configuration.
+void TakeConfiguration(std::string_view path, TextEncoding encoding) {
+    const Str255 name(path);
+    if (path.size() > Str255::kMaxLength) EndRunOnFileError(console, name, OverlongNameReason());
+    const int fd = OpenTextFile(console, name, O_NONBLOCK);
+    const ConfigOutcome read = ReadConfig(fd, kBorderStyleCount, encoding);
     switch (read.problem) {
     case ConfigProblem::None: break;
-    case ConfigProblem::Unusable: EndRunOnFileError(console, Str255(kConfigFileName), FileCheckReason(read.file));
+    case ConfigProblem::Unusable: EndRunOnFileError(console, name, FileCheckReason(read.file));
     case ConfigProblem::BadLine:
-        ShowConfigError(console);
-        EndRunWithMessage(console, kExitConfigError, BadConfigMessage(read));
-    case ConfigProblem::ReadFailed: EndRunWithIoError(console, kConfigFileName, "read", read.error);
-    case ConfigProblem::CloseFailed: EndRunWithIoError(console, kConfigFileName, "close", read.error);
+        ShowConfigError(console, name);
+        EndRunWithMessage(console, kExitConfigError, BadConfigMessage(path, read));
+    case ConfigProblem::ReadFailed: EndRunWithIoError(console, path, "read", read.error);
+    case ConfigProblem::CloseFailed: EndRunWithIoError(console, path, "close", read.error);
     }
     config = read.config;
 }
@@ -72,7 +81,8 @@ int RunProgram(int argc, char** argv) {
     if (given.view) ViewFiles(console, given.operands);
     SetCursorVisible(console, false);
     const TextEncoding encoding = given.cp437 ? TextEncoding::Cp437 : TextEncoding::Detect;
-    TakeConfiguration(encoding);
+    const std::string_view configName = given.config.value_or(kConfigFileName);
+    TakeConfiguration(configName, encoding);
     style = BuiltInStyle(config.borderStyle);
     if (attended) {
         ShowTitleScreen(console);
@@ -84,6 +94,7 @@ int RunProgram(int argc, char** argv) {
                                given.output);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
+    job.configName = configName;
     job.encoding = encoding;
     job.sauce = given.sauce;
     job.html = given.html;

@@ -39,6 +39,8 @@ struct BulletinJob {
     bool sauce = false;                            // each bulletin ends with a Ctrl-Z and a SAUCE record
     bool html = false;                             // the web copy's page, baseName.html
     bool png = false;                              // the web copy's picture, baseName.png
+    // The configuration file the run read, as the command line names it.
+    std::string configName = std::string(kConfigFileName);
 };
 
 // baseName plus each rendition's suffix, joined as plain text (a join that
