@@ -70,11 +70,19 @@ struct BadConfigLine {
 struct ConfigOutcome {
     BulletinConfig config;
     ConfigProblem problem = ConfigProblem::None;
+    // When the file ends before its last line: the number of its last line
+    // (the lines after it read as empty); -1 when it holds them all.
+    int endsAfter = -1;
     int badLine = 0;    // 1-based, for BadLine
     BadConfigLine bad;  // for BadLine
     FileCheck file;     // for Unusable: what was found
     int error = 0;      // the error number, for ReadFailed and CloseFailed
 };
+
+// The lines of the file, and what line n (1 to kConfigLines) holds, as a
+// report names it ("the frame colour").
+inline constexpr int kConfigLines = 11;
+std::string_view ConfigLineHolds(int line);
 
 // Reads and checks the lines in file order, stopping at the first invalid one
 // or at a read error; the border style line takes 0 to borderStyleCount. A

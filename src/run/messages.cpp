@@ -14,8 +14,10 @@ namespace {
 // The command's name, before every line on standard error.
 constexpr std::string_view kCommandName = "placardsmith";
 
-// A line of BULLET.CFG as a report quotes it: at most this many characters.
+// A line of BULLET.CFG, or an argument, as a report quotes it: at most this many characters.
 constexpr std::size_t kShownLineLength = 40;
+// The arguments a note lists, at most.
+constexpr std::size_t kShownArguments = 10;
 
 // The line's first characters in quotes, control characters as "?" and the
 // others as their code page 437 glyphs.
@@ -29,6 +31,15 @@ std::string Quoted(const Str255& line) {
     }
     if (text.size() > kShownLineLength) shown += "...";
     return shown + "\"";
+}
+
+// An argument's first bytes in quotes, as a name is shown: control
+// characters as "?", a UTF-8 character never cut.
+std::string QuotedArgument(std::string_view argument) {
+    std::size_t shown = std::min(argument.size(), kShownLineLength);
+    while (shown < argument.size() && shown > 0 && (static_cast<unsigned char>(argument[shown]) & 0xC0) == 0x80)
+        --shown;
+    return "\"" + PrintableName(argument.substr(0, shown)) + (shown < argument.size() ? "...\"" : "\"");
 }
 
 std::string_view FaultOf(const BadConfigLine& bad) {
@@ -261,6 +272,50 @@ std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned ru
            "make it " +
            (runner == 0 ? "root's" : "yours") + " with chown -h " + PrintableName(runnerName) + " " +
            PrintableName(link);
+}
+
+namespace {
+
+// What a second argument may be without a note: Y or y (the scroll-stop
+// line), N, n or nothing (none).
+bool IsScrollStopAnswer(std::string_view argument) {
+    return argument.empty() || argument == "Y" || argument == "y" || argument == "N" || argument == "n";
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentNotes(const std::vector<std::string_view>& operands) {
+    std::vector<std::string> notes;
+    if (operands.size() > 1 && !IsScrollStopAnswer(operands[1]))
+        notes.push_back("the second argument " + QuotedArgument(operands[1]) +
+                        " is not Y, so no scroll-stop line was appended: Y or y appends it, N, n or nothing leaves "
+                        "it out; a second text file needs a run of its own");
+    if (operands.size() <= 2) return notes;
+    const std::size_t ignored = operands.size() - 2;
+    std::string list;
+    for (std::size_t index = 2; index < operands.size() && index < 2 + kShownArguments; ++index)
+        list += (index > 2 ? ", " : "") + QuotedArgument(operands[index]);
+    if (ignored > kShownArguments) list += ", ...";
+    notes.push_back(
+        std::to_string(ignored) +
+        (ignored == 1 ? " argument after the second was ignored (" : " arguments after the second were ignored (") +
+        list + "): a run makes the bulletin of one text file, so run the program once for each");
+    return notes;
+}
+
+std::vector<std::string> ConfigNotes(std::string_view configName, const ConfigOutcome& outcome) {
+    if (outcome.problem != ConfigProblem::None || outcome.endsAfter < 0) return {};
+    const int first = outcome.endsAfter + 1;
+    const bool one = first == kConfigLines;
+    std::string note = PrintableName(configName) + ": the file ends after line " + std::to_string(outcome.endsAfter) +
+                       ", so " + (one ? "line " : "lines ") + std::to_string(first);
+    if (!one) note += (first + 1 == kConfigLines ? " and " : " to ") + std::to_string(kConfigLines);
+    for (int line = first; line <= kConfigLines; ++line)
+        note += (line == first ? ", " : line == kConfigLines ? " and " : ", ") + std::string(ConfigLineHolds(line));
+    return {note + (one ? ", is missing and was taken as empty; write it into the file, as an empty line if it is "
+                          "meant to be empty"
+                        : ", are missing and were taken as empty; write them into the file, as empty lines if they "
+                          "are meant to be empty")};
 }
 
 std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& notes) {

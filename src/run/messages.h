@@ -69,4 +69,11 @@ std::string NulNameReason(const BulletinJob& job, int suffix);
 // nor root's: its path as walked, its owner and the running user.
 std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner);
 
+// The notes on the command line after a successful run: a second operand
+// that is not Y, y, N, n or empty (the scroll-stop line is left out), and the
+// operands after it, which are ignored.
+std::vector<std::string> ArgumentNotes(const std::vector<std::string_view>& operands);
+// The note on a configuration file that ends before its last line, whose
+// missing lines were taken as empty; none for one that holds them all.
+std::vector<std::string> ConfigNotes(std::string_view configName, const ConfigOutcome& outcome);
 // NoteTexts (run/run.h), the notes on the text, are worded here too.

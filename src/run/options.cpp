@@ -31,7 +31,7 @@ constexpr OptionEntry kOptions[] = {
     {'o', "output", nullptr, &Arguments::output, "BASE", "make the bulletin files BASE plus each suffix",
      "the base name of the bulletin files"},
     {'\0', "png", &Arguments::png, nullptr, {}, "also the colour bulletin as a picture (the bulletin name + .png)"},
-    {'q', "quiet", &Arguments::quiet, nullptr, {}, "no notes on the text after a successful run"},
+    {'q', "quiet", &Arguments::quiet, nullptr, {}, "no notes on the text, the arguments or BULLET.CFG after a success"},
     {'\0', "sauce", &Arguments::sauce, nullptr, {}, "end each bulletin with a SAUCE record for BBS software"},
     {'\0', "view", &Arguments::view, nullptr, {}, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, nullptr, {}, "show the version"},

@@ -38,11 +38,11 @@ int ShowUsageError(std::string_view fault) {
 }
 
 // The configuration file (BULLET.CFG, or the one the command line names)
-// into config, or the end of the run on the screen its fault calls for. Its
+// read, or the end of the run on the screen its fault calls for. Its
 // name is walked as the text file's is, so that another user's link cannot
 // show a file of the run's in a bulletin or a report; a pipe is not waited
 // for, since it is no configuration.
-void TakeConfiguration(std::string_view path, TextEncoding encoding) {
+ConfigOutcome TakeConfiguration(std::string_view path, TextEncoding encoding) {
     const Str255 name(path);
     if (path.size() > Str255::kMaxLength) EndRunOnFileError(console, name, OverlongNameReason());
     const int fd = OpenTextFile(console, name, O_NONBLOCK);
@@ -56,7 +56,13 @@ void TakeConfiguration(std::string_view path, TextEncoding encoding) {
     case ConfigProblem::ReadFailed: EndRunWithIoError(console, path, "read", read.error);
     case ConfigProblem::CloseFailed: EndRunWithIoError(console, path, "close", read.error);
     }
-    config = read.config;
+    return read;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 }  // namespace
@@ -82,7 +88,8 @@ int RunProgram(int argc, char** argv) {
     SetCursorVisible(console, false);
     const TextEncoding encoding = given.cp437 ? TextEncoding::Cp437 : TextEncoding::Detect;
     const std::string_view configName = given.config.value_or(kConfigFileName);
-    TakeConfiguration(configName, encoding);
+    const ConfigOutcome read = TakeConfiguration(configName, encoding);
+    config = read.config;
     style = BuiltInStyle(config.borderStyle);
     if (attended) {
         ShowTitleScreen(console);
@@ -103,6 +110,10 @@ int RunProgram(int argc, char** argv) {
     const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);
     SetCursorVisible(console, true);
-    EndRunWithMessages(console, kExitNormal,
-                       given.quiet ? std::vector<std::string>() : NoteTexts(job.inputPath, notes));
+    // After a successful run, what the SysOp may not have meant: the command
+    // line's, the configuration's and the text's notes.
+    if (given.quiet) EndRun(console, kExitNormal);
+    EndRunWithMessages(
+        console, kExitNormal,
+        Joined({ArgumentNotes(given.operands), ConfigNotes(configName, read), NoteTexts(job.inputPath, notes)}));
 }
