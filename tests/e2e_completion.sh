@@ -21,7 +21,7 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --config --cp437 --help --html --output --png --quiet --sauce --version --view -V -b -c -h -o -q" -
+expect "-- --batch --config --cp437 --date-format --help --html --output --png --quiet --sauce --version --view -V -b -c -h -o -q" -
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -
@@ -33,4 +33,7 @@ expect "NEWS NOTES" --view NEWS N
 expect "NEWS NOTES" -c N
 expect "NEWS NOTES" --config = N
 expect "Y" --config NEWS NOTES ""
+expect "DD-MM-YYYY DD.MM.YYYY MM-DD-YYYY YYYY-MM-DD" --date-format ""
+expect "DD-MM-YYYY DD.MM.YYYY" --date-format = D
+expect "NEWS NOTES" --date-format DD.MM.YYYY N
 finish

@@ -136,6 +136,20 @@ std::string NotWithViewFault(std::string_view option, std::string_view why) {
     return std::string(option) + " cannot be used with --view, which " + std::string(why);
 }
 
+std::string DateFormList() {
+    std::string list;
+    for (std::size_t form = 0; form < kDateFormNames.size(); ++form) {
+        if (form > 0) list += form + 1 == kDateFormNames.size() ? " or " : ", ";
+        list += kDateFormNames[form];
+        if (form == 0) list += " (the default)";
+    }
+    return list;
+}
+
+std::string UnknownDateFormFault(std::string_view form) {
+    return "--date-format: " + QuotedArgument(form) + " is not a date form; it must be " + DateFormList();
+}
+
 std::string MissingOperandFault(std::string_view option, std::string_view operand) {
     return std::string(option) + " needs the name of " + std::string(operand);
 }

@@ -27,6 +27,10 @@ std::string MissingValueFault(std::string_view option, std::string_view value);
 // An option of a run that makes bulletin files given with --view, which does
 // not: why it cannot go with it ("makes no bulletin files").
 std::string NotWithViewFault(std::string_view option, std::string_view why);
+// The forms --date-format takes, "MM-DD-YYYY (the default), ... or DD.MM.YYYY".
+std::string DateFormList();
+// --date-format with a form it does not know: the forms it knows.
+std::string UnknownDateFormFault(std::string_view form);
 // An option that needs an operand given without one ("--view needs the name of a file").
 std::string MissingOperandFault(std::string_view option, std::string_view operand);
 

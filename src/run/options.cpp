@@ -26,6 +26,8 @@ constexpr OptionEntry kOptions[] = {
     {'c', "config", nullptr, &Arguments::config, "FILE", "read the configuration from FILE, not ./BULLET.CFG",
      "the name of the configuration file"},
     {'\0', "cp437", &Arguments::cp437, nullptr, {}, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
+    {'\0', "date-format", nullptr, &Arguments::dateFormat, "FORM", "write the title row's date in FORM (see below)",
+     "a date form"},
     {'h', "help", &Arguments::help, nullptr, {}, "show this text"},
     {'\0', "html", &Arguments::html, nullptr, {}, "also the colour bulletin as a web page (the bulletin name + .html)"},
     {'o', "output", nullptr, &Arguments::output, "BASE", "make the bulletin files BASE plus each suffix",
@@ -75,8 +77,11 @@ std::string NamesOf(const OptionEntry& option) {
 // but for those that need a text file.
 std::string FaultOfCombination(const Arguments& given) {
     if (given.help || given.version) return {};
-    for (const auto& [set, name, why] : {std::tuple{given.output.has_value(), "--output", "makes no bulletin files"},
-                                         std::tuple{given.config.has_value(), "--config", "reads no configuration"}})
+    if (given.dateFormat && !DateFormNamed(*given.dateFormat)) return UnknownDateFormFault(*given.dateFormat);
+    for (const auto& [set, name, why] :
+         {std::tuple{given.output.has_value(), "--output", "makes no bulletin files"},
+          std::tuple{given.config.has_value(), "--config", "reads no configuration"},
+          std::tuple{given.dateFormat.has_value(), "--date-format", "makes no bulletin files"}})
         if (given.view && set) return NotWithViewFault(name, why);
     if (given.view && given.operands.empty()) return MissingOperandFault("--view", "a file");
     for (const auto& [set, name] : {std::pair{given.batch, "--batch"}, std::pair{given.sauce, "--sauce"},
@@ -145,6 +150,9 @@ std::string UsageText() {
     }
     text +=
         "\n"
+        "FORM: " +
+        DateFormList() +
+        ".\n"
         "A batch run (placardsmith --batch TEXTFILE [Y]) reads no keys and draws\n"
         "nothing; a failure is one line on standard error and its exit code.\n"
         "--view pages each FILE on the terminal (any key: more; q or Esc: stop);\n"

@@ -239,7 +239,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    WriteHeaderRows(streams, config, style, DateTextOf(local), TimeTextOf(local));
+    WriteHeaderRows(streams, config, style, DateTextOf(local, job.dateForm), TimeTextOf(local));
     const TextNotes notes = WriteBodyRows(console, streams, config, style, job, inputFd);
     WriteFooterRows(streams, config, style, job.scrollStop);
     // The preview's last rows shown now, as the DOS console showed every row

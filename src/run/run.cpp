@@ -102,6 +102,7 @@ int RunProgram(int argc, char** argv) {
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
     job.configName = configName;
+    if (given.dateFormat) job.dateForm = *DateFormNamed(*given.dateFormat);
     job.encoding = encoding;
     job.sauce = given.sauce;
     job.html = given.html;

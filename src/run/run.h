@@ -39,6 +39,7 @@ struct BulletinJob {
     bool sauce = false;                            // each bulletin ends with a Ctrl-Z and a SAUCE record
     bool html = false;                             // the web copy's page, baseName.html
     bool png = false;                              // the web copy's picture, baseName.png
+    DateForm dateForm = DateForm::MonthDayYear;    // of the title row's date
     // The configuration file the run read, as the command line names it.
     std::string configName = std::string(kConfigFileName);
 };
