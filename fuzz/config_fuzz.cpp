@@ -73,6 +73,7 @@ struct ModelParse {
     std::array<Str255, 11> lines;
     std::array<int, 11> numbers{};
     int badLine = 0;
+    int endsAfter = -1;  // the lines the file holds, when it ends before the last line read
 };
 
 ModelParse ModelConfig(std::string_view text) {
@@ -85,6 +86,7 @@ ModelParse ModelConfig(std::string_view text) {
         const ReadStatus status = NextTextLine(reader, line, suffix ? LineForm::Bytes : LineForm::Characters);
         Require(status != ReadStatus::Error, "a text in memory never fails to read");
         if (status == ReadStatus::End) line = Str255();
+        if (status == ReadStatus::End && model.endsAfter < 0) model.endsAfter = static_cast<int>(n);
         model.lines[n] = line;
         CheckNumberSyntax(line);
         if (kLineMaximum[n] == kTextLine) continue;
@@ -124,5 +126,6 @@ void CheckConfigInput(const std::uint8_t* data, std::size_t size) {
     Require(parse.problem != ConfigProblem::ReadFailed, "a text in memory never fails to read");
     Require(parse.badLine == model.badLine, "the first invalid numeric line is the one reported");
     Require((parse.problem == ConfigProblem::BadLine) == (model.badLine != 0), "a bad line is reported as one");
+    Require(parse.endsAfter == model.endsAfter, "where the file ends is the line after its last");
     if (parse.badLine == 0) CheckValues(parse.config, model);
 }
