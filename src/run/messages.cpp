@@ -7,6 +7,7 @@
 
 #include "compose/compose.h"
 #include "run/run.h"
+#include "self_check.h"
 #include "web/web.h"
 
 namespace {
@@ -193,9 +194,17 @@ std::string BadConfigMessage(std::string_view configName, const ConfigOutcome& o
     return reason;
 }
 
-std::string AlteredReason(bool removed) {
+std::string AlteredReason(const EraseOutcome& erased) {
     const std::string found = "the program file has been found altered or infected";
-    if (removed) return found + " and has been removed; install a clean copy";
+    switch (erased.erasure) {
+    case Erasure::Removed: return found + " and has been removed; install a clean copy";
+    case Erasure::Kept: break;
+    case Erasure::Replaced:
+        return found + "; another file has taken its name since and was left there: make sure that is a clean copy";
+    case Erasure::MovedAside:
+        return found + "; another file that had taken its name since is now " + PrintableName(erased.asideName) +
+               " in the same folder, a further one having taken the name meanwhile";
+    }
     return found + " and could NOT be removed; delete it and install a clean copy";
 }
 

@@ -12,6 +12,7 @@
 #include "text/text.h"
 
 struct BulletinJob;
+struct EraseOutcome;
 
 // The lines as standard error shows them: "placardsmith: " before each, a newline after.
 std::string MessageLines(const std::vector<std::string>& messages);
@@ -43,7 +44,8 @@ std::string FileCheckReason(const FileCheck& found);
 // "BULLET.CFG: line N, ...": the first bad numeric line of the configuration
 // file and how to mend it.
 std::string BadConfigMessage(std::string_view configName, const ConfigOutcome& outcome);
-std::string AlteredReason(bool removed);
+// What the self-check found and what became of the file it judged.
+std::string AlteredReason(const EraseOutcome& erased);
 // What was awaited when the keys ran out (Console::awaited).
 std::string KeyboardEndedMessage(AwaitedKey awaited);
 // The self-check cannot find the running program's file without /proc: the run is refused.
