@@ -34,6 +34,10 @@ constexpr std::size_t kPageBlock = 64 * 1024;  // of the page's lines, written a
 // Blocks of the colour file handed over before the run waits for the thread:
 // enough to ride out a slow write of the page, few enough to keep the run small.
 constexpr std::size_t kBlocksWaiting = 8;
+// The page's thread's stack: it draws and writes in frames of a few KiB (it
+// runs in 16 KiB), where the system's default would take 8 MiB of the
+// address space, which a limit on it (ulimit -v) then lacks.
+constexpr std::size_t kPageStackBytes = 256 * 1024;
 
 Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix) {
     if (job.baseName.Length() + suffix.size() > Str255::kMaxLength)
@@ -98,7 +102,11 @@ void StartPageMaker(WebCopy& web) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    const bool started = pthread_create(&web.maker->thread, nullptr, MakePage, &web) == 0;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kPageStackBytes);
+    const bool started = pthread_create(&web.maker->thread, &attributes, MakePage, &web) == 0;
+    pthread_attr_destroy(&attributes);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (started) return;
     web.maker->ended = true;  // no thread to end
