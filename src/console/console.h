@@ -163,6 +163,11 @@ void SetCursorShape(Console& console, int startLine, int endLine);
 // suspended run keeps its files): set once by the run; the function must be
 // async-signal-safe.
 void SetSignalCleanup(void (*cleanup)());
+// What a signal handler does before the process ends, done now: the run's
+// clean-up, then the terminal given back. Async-signal-safe, takes no memory
+// and may be called from any thread, for an end that cannot go the usual
+// way (memory has run out); before StartConsole there is nothing to do.
+void GiveBackNow();
 // The host terminal given back at the end of a run: the screen brought up to
 // date, the cursor left below it, the keyboard's mode restored and the keys
 // typed ahead thrown away. Nothing is drawn after it.

@@ -20,6 +20,7 @@ namespace {
 // raise or end the process, and set flags that the program acts on later
 // (TakeHostEvents).
 struct HostTerminal {
+    volatile sig_atomic_t taken = 0;  // StartConsole ran: there is a terminal to give back
     int inFd = 0;
     int outFd = 1;
     termios saved{};  // the keyboard's terminal mode as it was found
@@ -219,6 +220,7 @@ void StartConsole(Console& console, HostUse use) {
     // Where nothing is drawn the handlers have nothing to put right: their
     // write to descriptor -1 goes nowhere.
     host.outFd = console.state->drawing ? console.outFd : -1;
+    host.taken = 1;
     InstallSignalHandlers();
     console.state->keyboard.isTerminal = use == HostUse::Attended && TakeKeyboard(console);
     MeasureHost(console);
@@ -250,6 +252,10 @@ void GiveBackTerminal() {
 }
 
 void SetSignalCleanup(void (*cleanup)()) { host.cleanup = cleanup; }
+
+void GiveBackNow() {
+    if (host.taken != 0) GiveBackFromHandler();
+}
 
 int LeaveRow(const Console& console) {
     const HostFrame& host = console.state->host;

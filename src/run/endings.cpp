@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "messages.h"
@@ -26,7 +28,24 @@ void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text)
     EndRunWithIoError(console, failure.name, failure.operation, failure.error);
 }
 
+// The usual end takes memory, and the page's thread may be the one that
+// found none while the run goes on: the end is the signal handlers', which
+// takes none and holds from any thread.
+[[noreturn]] void EndOnOutOfMemory() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    GiveBackNow();
+    WriteToStandardError(OutOfMemoryLine());
+    _exit(kExitOutOfMemory);
+}
+
 }  // namespace
+
+void TakeOutOfMemoryEnding() {
+    OutOfMemoryLine();  // made now, while there is memory
+    std::set_new_handler(EndOnOutOfMemory);
+}
 
 void TakeConsoleEndings(Console& console) {
     console.stop = EndOnConsoleFailure;

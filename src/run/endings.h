@@ -13,6 +13,10 @@
 
 // The console's failures and its signal handlers' clean-up, both taken by the run.
 void TakeConsoleEndings(Console& console);
+// From here on an allocation that finds no memory, on any thread, ends the
+// run at once with kExitOutOfMemory and the reason, as a signal ends it: the
+// unfinished files removed and the terminal given back, nothing unwound.
+void TakeOutOfMemoryEnding();
 
 [[noreturn]] void EndRun(Console& console, int exitCode);
 // Then each message as a line of its own on standard error (none when there are none).

@@ -208,6 +208,13 @@ std::string AlteredReason(const EraseOutcome& erased) {
     return found + " and could NOT be removed; delete it and install a clean copy";
 }
 
+std::string OutOfMemoryReason() { return "out of memory"; }
+
+std::string_view OutOfMemoryLine() {
+    static const std::string line = MessageLines({OutOfMemoryReason()});
+    return line;
+}
+
 std::string SelfCheckWithoutProcMessage(std::string_view file, int error) {
     return std::string(file) + ": " + FailureReason(FileFailure::Open, error) +
            "; the program checks its own file through /proc before it runs, and does not run unchecked: mount "
@@ -233,6 +240,11 @@ std::string NoPngSupportFault(bool built, std::string_view loadError) {
     if (!built) return "--png: this build has no PNG support (libansilove was missing when it was built)";
     return "--png: " + std::string(kPngLibrary) + " cannot be loaded (" + std::string(loadError) +
            "); install libansilove1";
+}
+
+std::string PngOutOfMemoryMessage(std::string_view loadError) {
+    return "--png: " + std::string(kPngLibrary) + " cannot be loaded: " + OutOfMemoryReason() + " (" +
+           std::string(loadError) + ")";
 }
 
 std::string PictureFailureReason(std::string_view libraryReason) {

@@ -48,6 +48,10 @@ std::string BadConfigMessage(std::string_view configName, const ConfigOutcome& o
 std::string AlteredReason(const EraseOutcome& erased);
 // What was awaited when the keys ran out (Console::awaited).
 std::string KeyboardEndedMessage(AwaitedKey awaited);
+// Memory ran out; and the line that says so on standard error, made once
+// while there is memory, so that it can be written when there is none.
+std::string OutOfMemoryReason();
+std::string_view OutOfMemoryLine();
 // The self-check cannot find the running program's file without /proc: the run is refused.
 std::string SelfCheckWithoutProcMessage(std::string_view file, int error);
 std::string OverlongNameReason();
@@ -55,6 +59,7 @@ std::string OverlongNameReason();
 // drew none (its own reason, or empty when it gave none).
 // --png in a build without libansilove's header, or a run that cannot load the library.
 std::string NoPngSupportFault(bool built, std::string_view loadError);
+std::string PngOutOfMemoryMessage(std::string_view loadError);
 std::string PictureFailureReason(std::string_view libraryReason);
 
 // The reasons a bulletin file's name is refused before any file is made.

@@ -37,6 +37,14 @@ int ShowUsageError(std::string_view fault) {
     return kExitUsage;
 }
 
+// --png in a run that has no picture to offer: the library is missing, or
+// memory ran out while it was loaded.
+int ShowNoPngSupport(const PngSupport& png) {
+    if (!png.outOfMemory) return ShowUsageError(NoPngSupportFault(png.built, png.loadError));
+    WriteAll(STDERR_FILENO, MessageLines({PngOutOfMemoryMessage(png.loadError)}));
+    return kExitOutOfMemory;
+}
+
 // The configuration file (BULLET.CFG, or the one the command line names)
 // read, or the end of the run on the screen its fault calls for. Its
 // name is walked as the text file's is, so that another user's link cannot
@@ -71,13 +79,14 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
 // title, the "$" wait, the preview and its pause, and the finish screen:
 // nothing is drawn, no key is read and no pause is waited out.
 int RunProgram(int argc, char** argv) {
+    TakeOutOfMemoryEnding();
     const Arguments given = ParseArguments(argc, argv);
     if (!given.fault.empty()) return ShowUsageError(given.fault);
     if (given.help) return ShowInformation(UsageText());
     if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
     if (given.png) {
         const PngSupport png = PngSupportOfThisRun();
-        if (!png.built || !png.loadError.empty()) return ShowUsageError(NoPngSupportFault(png.built, png.loadError));
+        if (!png.built || !png.loadError.empty()) return ShowNoPngSupport(png);
     }
     const bool attended = !given.batch;
     if (!attended) console.sleep = [](int) {};

@@ -2,6 +2,7 @@
 // dialogue, and the generation pipeline.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,11 +19,12 @@
 // read, write, open or close with the error number.
 enum ExitCode : int {
     kExitNormal = 0,
-    kExitUsage = 2,            // an unknown option, or an option without what it needs
-    kExitFileError = 252,      // a file that cannot be found, opened or created
-    kExitConfigError = 253,    // a bad line in BULLET.CFG
-    kExitKeyboardEnded = 254,  // a key was awaited and none can ever come
-    kExitAltered = 255,        // the self-check failed
+    kExitUsage = 2,             // an unknown option, or an option without what it needs
+    kExitOutOfMemory = ENOMEM,  // memory ran out: its error number, as a failed call gives it
+    kExitFileError = 252,       // a file that cannot be found, opened or created
+    kExitConfigError = 253,     // a bad line in BULLET.CFG
+    kExitKeyboardEnded = 254,   // a key was awaited and none can ever come
+    kExitAltered = 255,         // the self-check failed
 };
 
 // The job. asciiPath is the plain bulletin's path (the DOS program's ASCII file).

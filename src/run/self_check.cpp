@@ -223,6 +223,8 @@ EraseOutcome EraseCheckedFile(const std::string& path, const struct stat& checke
 // and the run is refused.
 void CheckOwnExecutable(Console& console) {
     const Mapping mapping = OwnCodeMapping();
+    // The stream on maps takes memory: without it, /proc may well be there.
+    if (mapping.error == ENOMEM) EndRunWithMessage(console, kExitOutOfMemory, OutOfMemoryReason());
     if (mapping.error != 0 && std::string_view(mapping.failed) == "open")
         EndRunWithMessage(console, mapping.error, SelfCheckWithoutProcMessage(kOwnMappings, mapping.error));
     if (mapping.error != 0) EndRunWithIoError(console, kOwnMappings, mapping.failed, mapping.error);

@@ -184,6 +184,9 @@ void WriteWebCopy(Console& console, WebCopy& web) {
     }
     if (web.picture == nullptr) return;
     const PngOutcome picture = PngPicture(web.colorBytes);
+    if (picture.outOfMemory)
+        EndRunWithMessage(console, kExitOutOfMemory,
+                          PrintableName(web.picture->name.View()) + ": " + PictureFailureReason(OutOfMemoryReason()));
     if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
     WriteBulletinBytes(console, *web.picture, picture.bytes);
 }
