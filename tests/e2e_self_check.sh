@@ -116,13 +116,17 @@ reported | grep -qi 'altered' && fail "unreadable copy reported an alteration"
 # never the file erased. strace holds the erase's calls (moving the file
 # aside, removing it, putting a file back) until the new copy has been
 # renamed over the name, once at each of them; SWAPS renames that many clean
-# copies in, one at each held call.
+# copies in, one at each held call. AS, when set, is the command the run is
+# started through (setpriv).
+AS=()
 swapped_erase() {
     local dir=$1 call=$2 swaps=$3 trace=$work/trace pid n calls start=$SECONDS
     for ((n = 1; n <= swaps; n++)); do cp "$binary" "$dir/clean-$n"; done
     : >"$trace"
-    (cd "$dir" && exec strace -qq -o "$trace" -e trace="$call" -e inject="$call":delay_enter=400000 \
-        "$dir/placardsmith" --batch NEWS </dev/null >"$work/screen" 2>"$work/err") &
+    # LeakSanitizer cannot run under a tracer: a sanitized build checks no leaks here.
+    (cd "$dir" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -qq -o "$trace" \
+        -e trace="$call" -e inject="$call":delay_enter=400000 \
+        "${AS[@]}" "$dir/placardsmith" --batch NEWS </dev/null >"$work/screen" 2>"$work/err") &
     pid=$!
     for ((n = 1; n <= swaps; n++)); do
         until mapfile -t calls <"$trace" && [ "${#calls[@]}" -ge "$n" ]; do
@@ -159,7 +163,20 @@ if strace -qq -o /dev/null true 2>/dev/null; then
     aside=$(sed -n 's/.* is now \([^ ]*\) in the same folder.*/\1/p' "$work/err")
     [ -n "$aside" ] && [ "$(sha256sum <"$dir/$aside")" = "$clean_sum" ] ||
         fail "the first clean copy is not where the report says: '$(reported)'"
-    for dir in "$work"/swap_before_move "$work"/swap_before_removal; do
+    # In a sticky folder the unprivileged user's altered copy, and root's
+    # clean copy put in its place, which that user may not move: left there.
+    dir=$(copy swap_sticky flipped 755)
+    chmod 1777 "$dir"
+    chown 65534:65534 "$dir/placardsmith"
+    AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    swapped_erase "$dir" renameat2 1
+    status=$?
+    AS=()
+    [ "$status" -eq 255 ] || fail "copy swapped in a sticky folder ended with $status, expected 255"
+    [ "$(sha256sum <"$dir/placardsmith")" = "$clean_sum" ] || fail "root's clean copy in the sticky folder is gone"
+    reported | grep -q 'another file has taken its name since and was left there' ||
+        fail "copy swapped in a sticky folder: report '$(reported)'"
+    for dir in "$work"/swap_before_move "$work"/swap_before_removal "$work"/swap_sticky; do
         [ "$(ls -A "$dir")" = placardsmith ] || fail "left behind in $dir: $(ls -A "$dir" | tr '\n' ' ')"
     done
 else

@@ -189,10 +189,12 @@ std::string MovedAside(int dir, const std::string& leaf) {
 // while this one runs), and judged again there.
 EraseOutcome EraseInFolder(int dir, const std::string& leaf, const struct stat& checked) {
     const std::string aside = MovedAside(dir, leaf);
-    if (aside.empty()) return {};
-    struct stat moved {};
-    const bool same = fstatat(dir, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      IsTheFile(moved, checked.st_dev, checked.st_ino);
+    struct stat named {};
+    const bool found = fstatat(dir, aside.empty() ? leaf.c_str() : aside.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool same = found && IsTheFile(named, checked.st_dev, checked.st_ino);
+    // Left where it is; what the report says of it (another user's file put
+    // there, which this one may not move in a sticky folder, say).
+    if (aside.empty()) return {found && !same ? Erasure::Replaced : Erasure::Kept, {}};
     if (same && unlinkat(dir, aside.c_str(), 0) == 0) return {Erasure::Removed, {}};
     // Not the file checked, or it would not go: back to its name, unless a
     // file has taken that name since, which is left there too.
