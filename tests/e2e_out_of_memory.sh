@@ -32,8 +32,12 @@ sweep() {
         case "$CODE" in
         0) for name in BLTG BLTM BLTA; do expect_complete "$name"; done ;;
         12) expect_stderr "placardsmith: " "out of memory" && expect_unchanged "under $limit KiB" ;;
-        # The dynamic loader could not map the program's libraries: the program never ran.
-        127) [[ "$ERR" == *"error while loading shared libraries"* ]] || fail "exit 127 under $limit KiB: $ERR" ;;
+        # The dynamic loader could not map the program's libraries, or set up
+        # its first thread: the program never ran.
+        127)
+            [[ "$ERR" != placardsmith:* ]] || fail "exit 127 under $limit KiB: $ERR"
+            expect_unchanged "under $limit KiB"
+            ;;
         *) fail "under $limit KiB with $*: exit $CODE ($ERR)" ;;
         esac
         [ -n "$(find . -maxdepth 1 -name 'core*')" ] && fail "a core was left under $limit KiB"

@@ -17,6 +17,12 @@ TEST(RunMessages, EveryLineStartsWithTheProgramsName) {
     EXPECT_EQ(UsageErrorText("unknown option '-x'"), "placardsmith: unknown option '-x'\nTry 'placardsmith --help'.\n");
 }
 
+// The line written when memory ran out is made ahead; it is the line of its reason.
+TEST(RunMessages, TheOutOfMemoryLineIsItsReasonsLine) {
+    EXPECT_EQ(OutOfMemoryLine(), MessageLines({OutOfMemoryReason()}));
+    EXPECT_EQ(OutOfMemoryLine(), "placardsmith: out of memory\n");
+}
+
 TEST(RunMessages, AFailedOperationNamesItsFileWithoutControlCharactersAndItsErrorNumber) {
     EXPECT_EQ(IoFailureMessage("bad\x1b]0;x\x07name", "read", 5),
               "bad?]0;x?name: read failed: error 5 (Input/output error)");

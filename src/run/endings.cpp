@@ -40,12 +40,12 @@ void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text)
     _exit(kExitOutOfMemory);
 }
 
-}  // namespace
+// Before any of the program's objects is made when it starts, since making
+// them may already find no memory (priority 101 is the first that programs
+// may use).
+[[gnu::constructor(101)]] void TakeOutOfMemoryEnding() { std::set_new_handler(EndOnOutOfMemory); }
 
-void TakeOutOfMemoryEnding() {
-    OutOfMemoryLine();  // made now, while there is memory
-    std::set_new_handler(EndOnOutOfMemory);
-}
+}  // namespace
 
 void TakeConsoleEndings(Console& console) {
     console.stop = EndOnConsoleFailure;

@@ -2,6 +2,10 @@
 // given back first: the unfinished files removed, the screen brought up to
 // date, the cursor left below it, the keyboard's mode restored and the keys
 // typed ahead thrown away; then the messages on standard error and the exit.
+// From the program's start on, an allocation that finds no memory, on any
+// thread, ends the run at once with kExitOutOfMemory and its reason, as a
+// signal ends it: the unfinished files removed and the terminal given back,
+// nothing unwound.
 #pragma once
 
 #include <string>
@@ -13,10 +17,6 @@
 
 // The console's failures and its signal handlers' clean-up, both taken by the run.
 void TakeConsoleEndings(Console& console);
-// From here on an allocation that finds no memory, on any thread, ends the
-// run at once with kExitOutOfMemory and the reason, as a signal ends it: the
-// unfinished files removed and the terminal given back, nothing unwound.
-void TakeOutOfMemoryEnding();
 
 [[noreturn]] void EndRun(Console& console, int exitCode);
 // Then each message as a line of its own on standard error (none when there are none).

@@ -1,6 +1,8 @@
 // Every message of standard error, in plain words.
 #include "messages.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <pwd.h>
@@ -208,12 +210,23 @@ std::string AlteredReason(const EraseOutcome& erased) {
     return found + " and could NOT be removed; delete it and install a clean copy";
 }
 
-std::string OutOfMemoryReason() { return "out of memory"; }
+constexpr std::string_view kOutOfMemory = "out of memory";
 
-std::string_view OutOfMemoryLine() {
-    static const std::string line = MessageLines({OutOfMemoryReason()});
+// MessageLines({OutOfMemoryReason()}), made when the program is compiled:
+// the line is written when there is no memory to make it.
+constexpr auto kOutOfMemoryLine = [] {
+    std::array<char, kCommandName.size() + 2 + kOutOfMemory.size() + 1> line{};
+    char* at = std::copy(kCommandName.begin(), kCommandName.end(), line.begin());
+    *at++ = ':';
+    *at++ = ' ';
+    at = std::copy(kOutOfMemory.begin(), kOutOfMemory.end(), at);
+    *at = '\n';
     return line;
-}
+}();
+
+std::string OutOfMemoryReason() { return std::string(kOutOfMemory); }
+
+std::string_view OutOfMemoryLine() { return {kOutOfMemoryLine.data(), kOutOfMemoryLine.size()}; }
 
 std::string SelfCheckWithoutProcMessage(std::string_view file, int error) {
     return std::string(file) + ": " + FailureReason(FileFailure::Open, error) +

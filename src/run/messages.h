@@ -48,8 +48,8 @@ std::string BadConfigMessage(std::string_view configName, const ConfigOutcome& o
 std::string AlteredReason(const EraseOutcome& erased);
 // What was awaited when the keys ran out (Console::awaited).
 std::string KeyboardEndedMessage(AwaitedKey awaited);
-// Memory ran out; and the line that says so on standard error, made once
-// while there is memory, so that it can be written when there is none.
+// Memory ran out; and the line that says so on standard error, made ahead,
+// so that it can be written when there is no memory.
 std::string OutOfMemoryReason();
 std::string_view OutOfMemoryLine();
 // The self-check cannot find the running program's file without /proc: the run is refused.

@@ -79,7 +79,6 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
 // title, the "$" wait, the preview and its pause, and the finish screen:
 // nothing is drawn, no key is read and no pause is waited out.
 int RunProgram(int argc, char** argv) {
-    TakeOutOfMemoryEnding();
     const Arguments given = ParseArguments(argc, argv);
     if (!given.fault.empty()) return ShowUsageError(given.fault);
     if (given.help) return ShowInformation(UsageText());
