@@ -74,3 +74,8 @@ void EndRunOnFileError(Console& console, const Str255& name, std::string_view re
     ShowFatalFileError(console, name);
     EndRunWithMessage(console, kExitFileError, PrintableName(name.View()) + ": " + std::string(reason));
 }
+
+void EndRunOnFileFault(Console& console, const FileFault& fault) {
+    if (!fault.refusal.empty()) EndRunOnFileError(console, fault.name, fault.refusal);
+    if (fault.error != 0) EndRunWithIoError(console, fault.name.View(), fault.operation, fault.error);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "file_fault.h"
 #include "text/text.h"
 
 // The console's failures and its signal handlers' clean-up, both taken by the run.
@@ -27,3 +28,6 @@ void TakeConsoleEndings(Console& console);
 // The file error screen naming the file, then the end of the run
 // (kExitFileError) with "NAME: reason" on standard error.
 [[noreturn]] void EndRunOnFileError(Console& console, const Str255& name, std::string_view reason);
+// The run ends on a file's fault, if there is one: a refused file as
+// EndRunOnFileError, a failed call as EndRunWithIoError.
+void EndRunOnFileFault(Console& console, const FileFault& fault);

@@ -10,6 +10,7 @@
 #include "endings.h"
 #include "messages.h"
 #include "options.h"
+#include "path_walk.h"
 #include "self_check.h"
 #include "view.h"
 #include "screen/screen.h"
@@ -53,8 +54,9 @@ int ShowNoPngSupport(const PngSupport& png) {
 ConfigOutcome TakeConfiguration(std::string_view path, TextEncoding encoding) {
     const Str255 name(path);
     if (path.size() > Str255::kMaxLength) EndRunOnFileError(console, name, OverlongNameReason());
-    const int fd = OpenTextFile(console, name, O_NONBLOCK);
-    const ConfigOutcome read = ReadConfig(fd, kBorderStyleCount, encoding);
+    const OpenedText opened = OpenTextFile(name, O_NONBLOCK);
+    EndRunOnFileFault(console, opened.fault);
+    const ConfigOutcome read = ReadConfig(opened.fd, kBorderStyleCount, encoding);
     switch (read.problem) {
     case ConfigProblem::None: break;
     case ConfigProblem::Unusable: EndRunOnFileError(console, name, FileCheckReason(read.file));

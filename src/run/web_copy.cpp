@@ -10,6 +10,7 @@
 #include <mutex>
 #include <pthread.h>
 
+#include "bulletin_writes.h"
 #include "endings.h"
 #include "messages.h"
 
@@ -168,19 +169,19 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
         if (web.maker) return HandOver(*web.maker, bytes);
         WriteFault fault;
         DrawPage(web, fault, bytes);
-        EndRunOnWriteFault(console, *web.page, fault);
+        EndRunOnFileFault(console, FaultOfWrite(*web.page, fault));
     };
 }
 
 void WriteWebCopy(Console& console, WebCopy& web) {
     if (web.page != nullptr) {
         const BulletinFile& page = *web.page;
-        if (web.maker) EndRunOnWriteFault(console, page, EndPageMaker(*web.maker));
+        if (web.maker) EndRunOnFileFault(console, FaultOfWrite(page, EndPageMaker(*web.maker)));
         for (const PageRow& row : RowsLeftOnPage(*web.drawn))
-            EndRunOnWriteFault(console, page, AppendPageRow(web, row));
-        if (!web.pageAttribute) EndRunOnWriteFault(console, page, StartPage(web, HtmlPageAttribute({})));
-        EndRunOnWriteFault(console, page, WritePageLines(web));
-        WriteBulletinBytes(console, *web.page, HtmlPageTail());
+            EndRunOnFileFault(console, FaultOfWrite(page, AppendPageRow(web, row)));
+        if (!web.pageAttribute) EndRunOnFileFault(console, FaultOfWrite(page, StartPage(web, HtmlPageAttribute({}))));
+        EndRunOnFileFault(console, FaultOfWrite(page, WritePageLines(web)));
+        EndRunOnFileFault(console, FaultOfWrite(*web.page, AppendToBulletinFile(*web.page, HtmlPageTail())));
     }
     if (web.picture == nullptr) return;
     const PngOutcome picture = PngPicture(web.colorBytes);
@@ -188,5 +189,5 @@ void WriteWebCopy(Console& console, WebCopy& web) {
         EndRunWithMessage(console, kExitOutOfMemory,
                           PrintableName(web.picture->name.View()) + ": " + PictureFailureReason(OutOfMemoryReason()));
     if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
-    WriteBulletinBytes(console, *web.picture, picture.bytes);
+    EndRunOnFileFault(console, FaultOfWrite(*web.picture, AppendToBulletinFile(*web.picture, picture.bytes)));
 }
