@@ -4,9 +4,18 @@
 # byte for byte as they were; a reader never sees a part of one; links and
 # devices are handled as a SysOp expects. (Runs refused before anything is
 # written are the table cases/reasons.txt.)
-# cases: interrupt_TERM interrupt_INT interrupt_HUP interrupt_KILL full_tmpfs file_size_limit reader links keeps_owner_and_mode in_place devices large
+# A signal while the renames go on is sent with the renames slowed down by
+# strace (tools/install-test-tools.sh installs it).
+# cases: interrupt_TERM interrupt_INT interrupt_HUP interrupt_KILL full_tmpfs file_size_limit reader links keeps_owner_and_mode in_place devices large signal_after_renames
 source "$(dirname "$0")/e2e_lib.sh"
 fixture
+
+# A case that needs strace says so and passes where it cannot run.
+need_strace() {
+    command -v strace > /dev/null && return 0
+    echo "strace is not installed (tools/install-test-tools.sh installs it): $CASE is left out"
+    finish
+}
 
 case "$CASE" in
 interrupt_*)
@@ -164,6 +173,25 @@ large)
     [ "$(stat -c %s BLTA)" -gt $((4 * 1024 * 1024)) ] || fail "BLTA has only $(stat -c %s BLTA) bytes"
     cmp -s <(grep -ao 'line [0-9]*' BLTA) <(awk 'BEGIN { for (i = 0; i < 100000; i++) printf "line %060d\n", i }') ||
         fail "BLTA lacks lines of the text or has them out of order"
+    ;;
+signal_after_renames)
+    # The renames slowed down, a signal while they go on: it waits until the
+    # last one has gone through, and the run, its set published, ends with 0.
+    need_strace
+    good_bulletins
+    old=$(stat -c %i BLTG)
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o "$LOG/trace" -e trace=renameat,renameat2 \
+        -e inject=renameat,renameat2:delay_enter=300000 "$BIN" --batch BLT <&- > /dev/null 2> "$LOG/err" &
+    tracer=$!
+    for ((i = 0; i < 1000; i++)); do [ "$(stat -c %i BLTG)" != "$old" ] && break; sleep 0.01; done
+    kill -s TERM "$(pgrep -P "$tracer")"
+    CODE=0
+    wait "$tracer" || CODE=$?
+    ERR=$(cat "$LOG/err")
+    expect_code 0
+    expect_stderr "interrupted after the new files were published: they are complete and in place"
+    for f in BLTG BLTM BLTA; do expect_complete "$f"; done
+    expect_no_leftovers
     ;;
 *)
     fail "unknown case"

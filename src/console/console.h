@@ -160,9 +160,11 @@ void SoundBell(Console& console);
 void SetCursorShape(Console& console, int startLine, int endLine);
 
 // What the signal handlers do before the process ends (not when it stops: a
-// suspended run keeps its files): set once by the run; the function must be
-// async-signal-safe.
-void SetSignalCleanup(void (*cleanup)());
+// suspended run keeps its files), set once by the run: cleanup first; then,
+// once the terminal is given back, exitCode says the run's last word on
+// standard error, if any, and gives the code the process ends with (without
+// it, 128 + the signal). Both must be async-signal-safe.
+void SetSignalCleanup(void (*cleanup)(), int (*exitCode)(int signal));
 // What a signal handler does before the process ends, done now: the run's
 // clean-up, then the terminal given back. Async-signal-safe, takes no memory
 // and may be called from any thread, for an end that cannot go the usual

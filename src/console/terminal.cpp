@@ -29,7 +29,8 @@ struct HostTerminal {
     volatile sig_atomic_t leaveRow = 0;  // 0 until a frame is drawn: the cursor is left alone
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
-    void (*cleanup)() = nullptr;  // the run's, before the process ends (not when it stops)
+    void (*cleanup)() = nullptr;            // the run's, before the process ends (not when it stops)
+    int (*exitCode)(int signal) = nullptr;  // the run's last word, and the code it ends with
 };
 
 HostTerminal host;
@@ -91,7 +92,7 @@ void GiveBackFromHandler() {
 
 void OnTermination(int signal) {
     GiveBackFromHandler();
-    _exit(128 + signal);
+    _exit(host.exitCode != nullptr ? host.exitCode(signal) : 128 + signal);
 }
 
 // A crash: the terminal given back, then the signal's own default action (a
@@ -251,7 +252,10 @@ void GiveBackTerminal() {
     RestoreKeyboard();
 }
 
-void SetSignalCleanup(void (*cleanup)()) { host.cleanup = cleanup; }
+void SetSignalCleanup(void (*cleanup)(), int (*exitCode)(int signal)) {
+    host.cleanup = cleanup;
+    host.exitCode = exitCode;
+}
 
 void GiveBackNow() {
     if (host.taken != 0) GiveBackFromHandler();

@@ -18,11 +18,29 @@ namespace {
 // Standard error is the last word; if it cannot be written there is no one left to tell.
 void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
+// The line a signal handler writes when the set is published, made before any
+// signal can need it (a handler cannot build it).
+std::string interruptedAfterPublishing;
+
+// A signal ends the run with 128 + its number, unless the set is published:
+// then the run has done its work, and ends as a success that says it was
+// interrupted.
+int ExitCodeOnSignal(int signal) {
+    if (!SetPublished()) return 128 + signal;
+    WriteToStandardError(interruptedAfterPublishing);
+    return kExitNormal;
+}
+
+[[noreturn]] void EndRunOnSignal(Console& console, int signal) {
+    if (SetPublished()) EndRunWithMessage(console, kExitNormal, InterruptedAfterPublishingMessage());
+    EndRun(console, 128 + signal);
+}
+
 [[noreturn]] void EndOnConsoleFailure(Console& console, const ConsoleFailure& failure) {
     switch (failure.stop) {
     case ConsoleStop::KeyboardEnded:
         EndRunWithMessage(console, kExitKeyboardEnded, KeyboardEndedMessage(console.awaited));
-    case ConsoleStop::Break: EndRun(console, 128 + SIGINT);
+    case ConsoleStop::Break: EndRunOnSignal(console, SIGINT);
     case ConsoleStop::HostFailed: break;
     }
     EndRunWithIoError(console, failure.name, failure.operation, failure.error);
@@ -49,7 +67,8 @@ void WriteToStandardError(std::string_view text) { WriteAll(STDERR_FILENO, text)
 
 void TakeConsoleEndings(Console& console) {
     console.stop = EndOnConsoleFailure;
-    SetSignalCleanup(RemoveUnfinishedFiles);
+    interruptedAfterPublishing = MessageLines({InterruptedAfterPublishingMessage()});
+    SetSignalCleanup(RemoveUnfinishedFiles, ExitCodeOnSignal);
 }
 
 void EndRun(Console& console, int exitCode) { EndRunWithMessages(console, exitCode, {}); }

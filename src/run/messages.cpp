@@ -366,6 +366,10 @@ std::vector<std::string> ConfigNotes(std::string_view configName, const ConfigOu
                           "are meant to be empty")};
 }
 
+std::string InterruptedAfterPublishingMessage() {
+    return "interrupted after the new files were published: they are complete and in place";
+}
+
 std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& notes) {
     const std::string name = PrintableName(textName.View()) + ": ";
     std::vector<std::string> texts;

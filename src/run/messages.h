@@ -79,6 +79,8 @@ std::string NulNameReason(const BulletinJob& job, int suffix);
 // A symbolic link on the way to the file that is neither the running user's
 // nor root's: its path as walked, its owner and the running user.
 std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner);
+// A signal ended the run after its set was published.
+std::string InterruptedAfterPublishingMessage();
 
 // The notes on the command line after a successful run: a second operand
 // that is not Y, y, N, n or empty (the scroll-stop line is left out), and the

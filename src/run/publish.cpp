@@ -158,10 +158,13 @@ FileFault Publish(std::span<BulletinFile> files) {
     std::vector<Folder> folders;
     if (FileFault fault = FoldersOf(files, folders); IsFault(fault)) return fault;
     if (FileFault fault = LockFolders(folders); IsFault(fault)) return fault;
+    // No signal from the first change to the last: the files change
+    // together, and once they have, a signal no longer fails the run.
     sigset_t all, previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
     FileFault changed = ChangeAll(files);
+    if (!IsFault(changed)) NoteSetPublished();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     if (IsFault(changed)) return changed;
     for (const Folder& folder : folders)
