@@ -6,7 +6,7 @@
 # written are the table cases/reasons.txt.)
 # A signal while the renames go on is sent with the renames slowed down by
 # strace (tools/install-test-tools.sh installs it).
-# cases: interrupt_TERM interrupt_INT interrupt_HUP interrupt_KILL full_tmpfs file_size_limit reader links keeps_owner_and_mode in_place devices large signal_after_renames
+# cases: interrupt_TERM interrupt_INT interrupt_HUP interrupt_KILL full_tmpfs file_size_limit reader links keeps_owner_and_mode in_place devices large signal_after_renames strangers_pipe
 source "$(dirname "$0")/e2e_lib.sh"
 fixture
 
@@ -191,6 +191,24 @@ signal_after_renames)
     expect_code 0
     expect_stderr "interrupted after the new files were published: they are complete and in place"
     for f in BLTG BLTM BLTA; do expect_complete "$f"; done
+    expect_no_leftovers
+    ;;
+strangers_pipe)
+    # In a sticky folder, another user's pipe at a bulletin's name, held open
+    # and never read: root's run, with more to write than a pipe holds,
+    # refuses it at once, before any file is made.
+    chmod 1777 "$WORK"
+    big_text 2000 BLT
+    setpriv --reuid=65534 --regid=65534 --clear-groups mkfifo BLTM
+    setpriv --reuid=65534 --regid=65534 --clear-groups bash -c 'exec sleep 600 <> BLTM' &
+    holder=$!
+    AT_EXIT+=("kill $holder")
+    for ((i = 0; i < 1000; i++)); do [[ "$(ls -l "/proc/$holder/fd" 2> /dev/null)" == *BLTM* ]] && break; sleep 0.01; done
+    PREFIX=(timeout 10)
+    run BLT
+    expect_code 252
+    expect_stderr "BLTM: the named pipe BLTM belongs to nobody (user 65534)" "chown root BLTM"
+    [ -e BLTG ] || [ -e BLTA ] && fail "a bulletin was made"
     expect_no_leftovers
     ;;
 *)

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -201,6 +202,29 @@ TEST_F(PublishTest, PublishesTheWholeSet) {
     EXPECT_EQ(fs::status(dir / "NEWS.MON").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+}
+
+// Another user's pipe, socket or device at a bulletin's name is refused as
+// their link is, before any file is made, naming it and its owner: their
+// pipe could hold the run up for as long as they keep it open.
+TEST_F(PublishTest, AStrangersPipeSocketOrDeviceIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "another user's files need root to make";
+    const std::string pipe = (dir / "NEWS.MON").string();
+    const auto refusalOf = [&](const std::string& kind) {
+        ASSERT_EQ(lchown(pipe.c_str(), kNobody, kNobody), 0);
+        const OpenedFiles opened = OpenBulletinFiles(job, inputFd, {});
+        EXPECT_EQ(opened.fault.name, Path("NEWS.MON"));
+        EXPECT_TRUE(opened.fault.refusal.starts_with("the " + kind + " " + pipe + " belongs to nobody (user 65534)"))
+            << opened.fault.refusal;
+        EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+        fs::remove(pipe);
+    };
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    refusalOf("named pipe");
+    ASSERT_EQ(mknod(pipe.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // as /dev/null
+    refusalOf("device");
+    MakeSocket(pipe);
+    refusalOf("socket");
 }
 
 // A write that fails is handed back with its error, and named as its file.

@@ -60,6 +60,19 @@ FileFault CannotCreate(const Str255& name, int error) {
     return Refusal(name, FailureReason(FileFailure::Create, error));
 }
 
+FileKind SpecialKind(mode_t type) {
+    return type == S_IFIFO ? FileKind::Pipe : type == S_IFSOCK ? FileKind::Socket : FileKind::Device;
+}
+
+// A pipe, socket or device that is neither the running user's nor root's: in
+// a folder another user may write, that user's pipe could hold the run up
+// for as long as they like, or their device take what it writes.
+bool IsStrangersSpecialFile(const struct stat& info) {
+    const mode_t type = info.st_mode & S_IFMT;
+    const bool special = type == S_IFIFO || type == S_IFSOCK || type == S_IFCHR || type == S_IFBLK;
+    return special && !IsRunnersOrRoots(info.st_uid);
+}
+
 // The place of one name, or why no file may be made there.
 FoundTarget FindTarget(const Str255& name) {
     const Walked walked = WalkToFile(name.ToString(), O_RDONLY);
@@ -78,10 +91,12 @@ FoundTarget FindTarget(const Str255& name) {
         target.identity = IdentityOfStatus(target.info);
     } else if (errno == ENOENT) target.identity = {folder.st_dev, folder.st_ino, target.leaf, true};
     else found.fault = CannotCreate(name, errno);
-    if (!IsFault(found.fault) && target.exists && S_ISDIR(target.info.st_mode))
-        found.fault = CannotCreate(name, EISDIR);
-    if (!IsFault(found.fault) && target.exists && S_ISSOCK(target.info.st_mode))
-        found.fault = Refusal(name, SocketReason());
+    if (IsFault(found.fault) || !target.exists) return found;
+    const mode_t type = target.info.st_mode & S_IFMT;
+    if (type == S_IFDIR) found.fault = CannotCreate(name, EISDIR);
+    else if (IsStrangersSpecialFile(target.info))
+        found.fault = Refusal(name, ForeignFileReason(SpecialKind(type), walked.path, target.info.st_uid, geteuid()));
+    else if (type == S_IFSOCK) found.fault = Refusal(name, SocketReason());
     return found;
 }
 

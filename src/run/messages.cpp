@@ -309,17 +309,46 @@ std::string UserText(unsigned uid, std::string* name = nullptr) {
 
 }  // namespace
 
-std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner) {
+namespace {
+
+// How a reason names a kind of file: in full, and short, as "if the pipe is meant" says it.
+struct KindNames {
+    std::string_view full;
+    std::string_view shortly;
+};
+
+KindNames NamesOf(FileKind kind) {
+    switch (kind) {
+    case FileKind::Folder: return {"folder", "folder"};
+    case FileKind::Link: return {"symbolic link", "link"};
+    case FileKind::Pipe: return {"named pipe", "pipe"};
+    case FileKind::Socket: return {"socket", "socket"};
+    case FileKind::Device: break;
+    }
+    return {"device", "device"};
+}
+
+}  // namespace
+
+std::string ForeignFileReason(FileKind kind, std::string_view path, unsigned owner, unsigned runner) {
+    const KindNames names = NamesOf(kind);
+    const std::string what =
+        "the " + std::string(names.full) + " " + PrintableName(path) + " belongs to " + UserText(owner) + ", and ";
+    if (kind == FileKind::Socket) return what + "no bulletin can be written into a socket: nothing was written";
+    const bool link = kind == FileKind::Link;
+    const std::string_view verb = link ? "follows" : "opens";
+    const std::string_view objects = link ? "links" : "pipes and devices";
+    const std::string_view harm =
+        link ? "another user's link could turn the run against any file" : "another user's could hold the run up";
     std::string runnerName;
     const std::string runnerText = UserText(runner, &runnerName);
     const std::string whose =
-        runner == 0 ? "the program, run by root, follows only root's links"
-                    : "the program follows only links of the user who runs it, " + runnerText + ", or of root";
-    return "the symbolic link " + PrintableName(link) + " belongs to " + UserText(owner) + ", and " + whose +
-           " (another user's link could turn the run against any file): nothing was written; if the link is meant, "
-           "make it " +
-           (runner == 0 ? "root's" : "yours") + " with chown -h " + PrintableName(runnerName) + " " +
-           PrintableName(link);
+        runner == 0 ? "the program, run by root, " + std::string(verb) + " only root's " + std::string(objects)
+                    : "the program " + std::string(verb) + " only " + std::string(objects) +
+                          " of the user who runs it, " + runnerText + ", or of root";
+    return what + whose + " (" + std::string(harm) + "): nothing was written; if the " + std::string(names.shortly) +
+           " is meant, make it " + (runner == 0 ? "root's" : "yours") + " with chown " + (link ? "-h " : "") +
+           PrintableName(runnerName) + " " + PrintableName(path);
 }
 
 namespace {

@@ -76,9 +76,12 @@ std::string CollisionReason(Collision with, std::string_view name, const Bulleti
 // line 5, 6 or 7 (suffix 0, 1 or 2: colour, mono, plain), or as typed
 // (suffix -1).
 std::string NulNameReason(const BulletinJob& job, int suffix);
-// A symbolic link on the way to the file that is neither the running user's
-// nor root's: its path as walked, its owner and the running user.
-std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner);
+// What stands at a name, as the reasons below name it.
+enum class FileKind { Folder, Link, Pipe, Socket, Device };
+// A symbolic link on the way to a file, or a pipe, socket or device at a
+// bulletin's name, that is neither the running user's nor root's: its path
+// as walked, its owner and the running user.
+std::string ForeignFileReason(FileKind kind, std::string_view path, unsigned owner, unsigned runner);
 // A signal ended the run after its set was published.
 std::string InterruptedAfterPublishingMessage();
 

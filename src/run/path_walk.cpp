@@ -72,6 +72,7 @@ Walked WalkToFile(std::string rest, int folderFlags) {
             rest = target + rest;
         } else if (last) {
             walked.leaf = part;
+            walked.path = at + part;
             break;
         } else if (part != ".") {
             walked.error = MoveTo(fd, openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -88,7 +89,7 @@ Walked WalkToFile(std::string rest, int folderFlags) {
 
 FileFault ForeignLinkFault(const Str255& name, const Walked& walked) {
     if (walked.foreignLink.empty()) return {};
-    return Refusal(name, ForeignLinkReason(walked.foreignLink, walked.linkOwner, geteuid()));
+    return Refusal(name, ForeignFileReason(FileKind::Link, walked.foreignLink, walked.linkOwner, geteuid()));
 }
 
 OpenedText OpenTextFile(const Str255& path, int moreFlags) {

@@ -19,6 +19,7 @@ struct Walked {
     int error = 0;
     int folderFd = -1;
     std::string leaf;
+    std::string path;         // the file's path as walked, for a report
     std::string foreignLink;  // a link that may not be followed, as walked
     uid_t linkOwner = 0;
 };
