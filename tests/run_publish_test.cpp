@@ -204,6 +204,41 @@ TEST_F(PublishTest, PublishesTheWholeSet) {
     EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
 }
 
+// What stands at a name when the set is published, checked under the lock
+// before the first rename: a name that became a folder, a pipe or a link
+// while the run made its files is refused, and every bulletin stays as it
+// was, the two that could have been renamed included.
+struct ChangedCase {
+    const char* name;
+    void (*make)(const fs::path& path);
+    std::string kind;
+};
+
+void PrintTo(const ChangedCase& given, std::ostream* out) { *out << given.name; }
+
+class ChangedKindTest : public PublishTest, public ::testing::WithParamInterface<ChangedCase> {};
+
+TEST_P(ChangedKindTest, IsRefusedBeforeAnyRename) {
+    for (const char* name : {"NEWS.ANS", "NEWS.ASC"}) WriteFile(dir / name, "old\r\n");
+    OpenedFiles opened = OpenAndWrite();
+    ASSERT_FALSE(IsFault(opened.fault));
+    GetParam().make(dir / "NEWS.MON");
+    const FileFault fault = PublishBulletinFiles(opened.files);
+    EXPECT_EQ(fault.name, Path("NEWS.MON"));
+    EXPECT_EQ(fault.refusal, "cannot be replaced: it became a " + GetParam().kind +
+                                 " while the run made the bulletins; no file was replaced");
+    for (const char* name : {"NEWS.ANS", "NEWS.ASC"}) EXPECT_EQ(ReadFile(dir / name), "old\r\n") << name;
+    EXPECT_EQ(NewFiles(dir), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChangedKindTest,
+    ::testing::Values(
+        ChangedCase{"Folder", [](const fs::path& path) { fs::create_directory(path); }, "folder"},
+        ChangedCase{"Pipe", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "named pipe"},
+        ChangedCase{"Link", [](const fs::path& path) { fs::create_symlink("NEWS.ANS", path); }, "symbolic link"}),
+    [](const auto& info) { return info.param.name; });
+
 // Another user's pipe, socket or device at a bulletin's name is refused as
 // their link is, before any file is made, naming it and its owner: their
 // pipe could hold the run up for as long as they keep it open.

@@ -6,8 +6,8 @@
 # (its library, which --png draws with); chromium (the browser the web page
 # is laid out in); tmux and procps (the terminal tests, which find the
 # program's process with pgrep); groff-base (the manual page check);
-# lintian (the package check); strace (which slows a run's renames and the
-# self-check's steps down). Installs only what is missing, so a machine
+# lintian (the package check); strace (which slows and fails a run's renames
+# and slows the self-check's steps). Installs only what is missing, so a machine
 # that has them all needs no network. Needs root.
 set -euo pipefail
 wanted=(libgtest-dev pkg-config libvterm-dev ansilove libansilove-dev chromium tmux procps groff-base lintian strace)

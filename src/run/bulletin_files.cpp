@@ -139,19 +139,6 @@ std::string NewFileStem(std::string_view leaf) {
     return stem;
 }
 
-std::string NewFileName(std::string_view leaf) {
-    unsigned char noise[kRandomCharacters];
-    if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        for (std::size_t i = 0; i < sizeof noise; ++i)
-            noise[i] = static_cast<unsigned char>((now.tv_nsec >> (4 * i)) ^ (getpid() >> i));
-    }
-    std::string name = NewFileStem(leaf);
-    for (const unsigned char byte : noise) name += kRandomAlphabet[byte % kRandomAlphabet.size()];
-    return name;
-}
-
 // Whether the name in the folder is still the open file.
 bool NameHolds(int folderFd, const char* name, int fd) {
     struct stat opened {};
@@ -326,6 +313,19 @@ FileFault OpenBulletinFile(BulletinFile& file, const Target& target) {
 }
 
 }  // namespace
+
+std::string NewFileName(std::string_view leaf) {
+    unsigned char noise[kRandomCharacters];
+    if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        for (std::size_t i = 0; i < sizeof noise; ++i)
+            noise[i] = static_cast<unsigned char>((now.tv_nsec >> (4 * i)) ^ (getpid() >> i));
+    }
+    std::string name = NewFileStem(leaf);
+    for (const unsigned char byte : noise) name += kRandomAlphabet[byte % kRandomAlphabet.size()];
+    return name;
+}
 
 FileFault UnnamableFileFault(const BulletinJob& job) {
     const auto holdsNul = [](const Str255& name) { return name.View().find('\0') != std::string_view::npos; };

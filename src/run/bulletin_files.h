@@ -49,6 +49,11 @@ struct OpenedFiles {
 };
 OpenedFiles OpenBulletinFiles(const BulletinJob& job, int inputFd, const std::vector<Str255>& more);
 
+// A fresh name of the shape of the bulletin's new files, in its folder:
+// hidden, the program's by its name, and known to the bulletin's next run as
+// a leftover of its own.
+std::string NewFileName(std::string_view leaf);
+
 // A new file that is not renamed over its bulletin removed (once copied, or
 // given up): its name, and its note as unfinished.
 void RemoveNewFile(BulletinFile& file);

@@ -96,5 +96,8 @@ void EndRunOnFileError(Console& console, const Str255& name, std::string_view re
 
 void EndRunOnFileFault(Console& console, const FileFault& fault) {
     if (!fault.refusal.empty()) EndRunOnFileError(console, fault.name, fault.refusal);
-    if (fault.error != 0) EndRunWithIoError(console, fault.name.View(), fault.operation, fault.error);
+    if (fault.error == 0) return;
+    std::vector<std::string> lines = {IoFailureMessage(fault.name.View(), fault.operation, fault.error)};
+    lines.insert(lines.end(), fault.notPutBack.begin(), fault.notPutBack.end());
+    EndRunWithMessages(console, fault.error, lines);
 }

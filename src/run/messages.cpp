@@ -395,6 +395,28 @@ std::vector<std::string> ConfigNotes(std::string_view configName, const ConfigOu
                           "are meant to be empty")};
 }
 
+std::string ChangedKindReason(FileKind kind) {
+    return "cannot be replaced: it became a " + std::string(NamesOf(kind).full) +
+           " while the run made the bulletins; no file was replaced";
+}
+
+std::string ReplacedWhileCheckedReason() {
+    return "cannot be replaced: another file took its name while the run checked it; no file was replaced";
+}
+
+std::string NotPutBackMessage(std::string_view name, NotPutBack why, int error) {
+    std::string because = "it was rewritten in place";
+    switch (why) {
+    case NotPutBack::Failed:
+        because =
+            "putting the old file back failed: error " + std::to_string(error) + " (" + std::strerror(error) + ")";
+        break;
+    case NotPutBack::NoOldFile: because = "its file system could keep no copy of the old file"; break;
+    case NotPutBack::Rewritten: break;
+    }
+    return PrintableName(name) + ": holds what this run wrote, not the old file: " + because;
+}
+
 std::string InterruptedAfterPublishingMessage() {
     return "interrupted after the new files were published: they are complete and in place";
 }

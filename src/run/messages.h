@@ -82,6 +82,16 @@ enum class FileKind { Folder, Link, Pipe, Socket, Device };
 // bulletin's name, that is neither the running user's nor root's: its path
 // as walked, its owner and the running user.
 std::string ForeignFileReason(FileKind kind, std::string_view path, unsigned owner, unsigned runner);
+// What stands at a bulletin's name, found under the lock before the first
+// rename, is no longer a file the run can replace: nothing was replaced.
+std::string ChangedKindReason(FileKind kind);
+// Another file took the name between its check and its opening.
+std::string ReplacedWhileCheckedReason();
+// A failed publishing after which a file could not be put back: why (the
+// undoing failed with the error number, the file system kept no old file,
+// the file was rewritten in place); it holds what the run wrote.
+enum class NotPutBack { Failed, NoOldFile, Rewritten };
+std::string NotPutBackMessage(std::string_view name, NotPutBack why, int error = 0);
 // A signal ended the run after its set was published.
 std::string InterruptedAfterPublishingMessage();
 
