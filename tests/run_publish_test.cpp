@@ -4,7 +4,9 @@
 // running.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
@@ -17,8 +19,10 @@
 
 #include "bulletin_files.h"
 #include "bulletin_writes.h"
+#include "endings.h"
 #include "path_walk.h"
 #include "publish.h"
+#include "unfinished_files.h"
 #include "run_files.h"
 
 namespace {
@@ -295,6 +299,35 @@ TEST_F(PublishTest, ClearsOnlyADeadRunsNewFiles) {
     EXPECT_TRUE(fs::exists(dir / (stem + "Qx0Qx1")));
     DiscardBulletinFiles(second.files);
     close(held);
+}
+
+// Memory held in reserve for publishing: the first allocation that then
+// finds none gets it and goes on (the handler returns, so the allocation
+// is tried again); the next one ends the run for want of memory.
+TEST(PublishMemory, TheReserveLetsOneAllocationThatFindsNoMemoryGoOn) {
+    EXPECT_EXIT(
+        {
+            HoldMemoryInReserve();
+            std::get_new_handler()();
+            std::fputs("went on\n", stderr);
+            std::get_new_handler()();
+        },
+        ::testing::ExitedWithCode(12), "went on\nplacardsmith: out of memory\n");
+}
+
+// Once the set is published, memory that runs out no longer fails the run:
+// the bulletins are complete and in place, and the run says so.
+TEST(PublishMemory, MemoryThatRunsOutAfterPublishingEndsTheRunAsASuccess) {
+    EXPECT_EXIT(
+        {
+            Console console;
+            TakeConsoleEndings(console);
+            NoteSetPublished();
+            std::get_new_handler()();
+        },
+        ::testing::ExitedWithCode(0),
+        "placardsmith: out of memory\nplacardsmith: interrupted after the new files were published: they are "
+        "complete and in place\n");
 }
 
 }  // namespace

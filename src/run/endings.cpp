@@ -1,6 +1,7 @@
 // The ends of a run.
 #include "endings.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -49,19 +50,37 @@ int ExitCodeOnSignal(int signal) {
 // The usual end takes memory, and the page's thread may be the one that
 // found none while the run goes on: the end is the signal handlers', which
 // takes none and holds from any thread.
+// Once the set is published the run has done its work, and ends as a
+// success that says what happened.
 [[noreturn]] void EndOnOutOfMemory() {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     GiveBackNow();
     WriteToStandardError(OutOfMemoryLine());
-    _exit(kExitOutOfMemory);
+    if (!SetPublished()) _exit(kExitOutOfMemory);
+    WriteToStandardError(interruptedAfterPublishing);
+    _exit(kExitNormal);
+}
+
+// The memory HoldMemoryInReserve holds back; taken by whichever thread first finds none.
+constexpr std::size_t kMemoryReserve = 256 * 1024;
+std::atomic<void*> memoryReserve{nullptr};
+
+// The reserve, while there is one, lets the allocation that found no memory
+// try again.
+void OnOutOfMemory() {
+    if (void* reserve = memoryReserve.exchange(nullptr); reserve != nullptr) {
+        std::free(reserve);
+        return;
+    }
+    EndOnOutOfMemory();
 }
 
 // Before any of the program's objects is made when it starts, since making
 // them may already find no memory (priority 101 is the first that programs
 // may use).
-[[gnu::constructor(101)]] void TakeOutOfMemoryEnding() { std::set_new_handler(EndOnOutOfMemory); }
+[[gnu::constructor(101)]] void TakeOutOfMemoryEnding() { std::set_new_handler(OnOutOfMemory); }
 
 }  // namespace
 
@@ -69,6 +88,13 @@ void TakeConsoleEndings(Console& console) {
     console.stop = EndOnConsoleFailure;
     interruptedAfterPublishing = MessageLines({InterruptedAfterPublishingMessage()});
     SetSignalCleanup(RemoveUnfinishedFiles, ExitCodeOnSignal);
+}
+
+void HoldMemoryInReserve() {
+    if (memoryReserve.load() != nullptr) return;
+    void* reserve = std::malloc(kMemoryReserve);
+    if (reserve == nullptr) EndOnOutOfMemory();
+    if (void* held = memoryReserve.exchange(reserve); held != nullptr) std::free(held);
 }
 
 void EndRun(Console& console, int exitCode) { EndRunWithMessages(console, exitCode, {}); }

@@ -5,7 +5,8 @@
 // From the program's start on, an allocation that finds no memory, on any
 // thread, ends the run at once with kExitOutOfMemory and its reason, as a
 // signal ends it: the unfinished files removed and the terminal given back,
-// nothing unwound.
+// nothing unwound; once the set is published, it ends as a success that
+// says so.
 #pragma once
 
 #include <string>
@@ -18,6 +19,11 @@
 
 // The console's failures and its signal handlers' clean-up, both taken by the run.
 void TakeConsoleEndings(Console& console);
+// Memory held back for the run's last changes: the first allocation after
+// it that finds no memory gets it and goes on, so that a failure while a set
+// is published can still be reported and the old set put back. Ends the
+// run (out of memory) when the reserve cannot be had.
+void HoldMemoryInReserve();
 
 [[noreturn]] void EndRun(Console& console, int exitCode);
 // Then each message as a line of its own on standard error (none when there are none).

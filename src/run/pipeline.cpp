@@ -269,7 +269,10 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     WriteWebCopy(console, web);
     // Every file on the disk before anything is published.
     EndRunOnFileFault(console, SyncBulletinFiles(files));
-    // One set under the folders' locks: the bulletins renamed first, then the web copy.
+    // One set under the folders' locks: the bulletins renamed first, then the
+    // web copy; a failure on the way, even for want of memory, puts the old
+    // set back.
+    HoldMemoryInReserve();
     EndRunOnFileFault(console, PublishBulletinFiles(files));
     if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);

@@ -81,6 +81,10 @@ struct Plan {
     Done done = Done::Nothing;
     int oldFd = -1;           // Exchange: the old file, held and locked until it is gone
     off_t reservedFrom = -1;  // Rewrite: the old length, past which space was reserved
+    // Exchange: the second name the old file takes where the file system
+    // cannot exchange names, made before anything changes (nothing is
+    // allocated from the first change to the last).
+    std::string keptName;
 };
 
 // A bulletin's name as it is now, links not followed: what stands there,
@@ -177,6 +181,7 @@ FileFault PlanReplace(BulletinFile& file, Plan& plan) {
         return OpenForRewrite(file, status.info);
     }
     plan.step = Plan::Step::Exchange;
+    plan.keptName = NewFileName(file.leaf);
     return HoldOld(file, plan, status.info);
 }
 
@@ -273,7 +278,7 @@ bool CannotLink(int error) { return error == EPERM || error == EOPNOTSUPP || err
 // all there is, and it cannot be undone.
 FileFault LinkThenRename(BulletinFile& file, Plan& plan) {
     const int folder = file.folderFd;
-    const std::string kept = NewFileName(file.leaf);
+    const std::string& kept = plan.keptName;
     const bool linked = linkat(folder, file.leaf.c_str(), folder, kept.c_str(), 0) == 0;
     if (!linked && !CannotLink(errno)) return CallFailure(file.name, "link", errno);
     if (renameat(folder, file.newName.c_str(), folder, file.leaf.c_str()) != 0) {
@@ -283,7 +288,10 @@ FileFault LinkThenRename(BulletinFile& file, Plan& plan) {
     }
     ForgetUnfinishedFile(file.slot);
     file.slot = linked ? NoteUnfinishedFile(folder, kept) : -1;
-    file.newName = linked ? kept : std::string();
+    // Both fit: the kept name is no longer than the new file's (they share
+    // their shape), so the string's room is reused.
+    if (linked) file.newName.assign(kept);
+    else file.newName.clear();
     plan.done = linked ? Plan::Done::Linked : Plan::Done::Replaced;
     return {};
 }
@@ -361,10 +369,9 @@ FileFault Undo(std::span<BulletinFile> files, std::vector<Plan>& plans, FileFaul
     return fault;
 }
 
-// The complete new contents copied over the bulletin from its start, the
-// rest of the old cut off, and the bulletin flushed to the disk.
-FileFault Rewrite(BulletinFile& file) {
-    std::vector<char> block(kCopyBlock);
+// The complete new contents copied over the bulletin from its start through
+// block, the rest of the old cut off, and the bulletin flushed to the disk.
+FileFault Rewrite(BulletinFile& file, std::span<char> block) {
     off_t at = 0;
     for (;;) {
         const ssize_t got = pread(file.fd, block.data(), block.size(), at);
@@ -389,6 +396,8 @@ FileFault Rewrite(BulletinFile& file) {
 
 // Everything checked, and the rewrites' space reserved, before anything
 // changes; then the renames, which a failure undoes, then the rewrites.
+// What the changes need is allocated before the first: memory that ran out
+// between two of them would end the run with a mixed set.
 FileFault ChangeAll(std::span<BulletinFile> files, std::vector<Plan>& plans) {
     for (std::size_t index = 0; index < files.size(); ++index)
         if (FileFault fault = PlanFile(files[index], plans[index]); IsFault(fault)) return Undo(files, plans, fault);
@@ -398,12 +407,15 @@ FileFault ChangeAll(std::span<BulletinFile> files, std::vector<Plan>& plans) {
             if (FileFault fault = ReserveSpace(files[index], plans[index], unreserved); IsFault(fault))
                 return Undo(files, plans, fault);
     if (FileFault fault = CheckFreeSpace(unreserved); IsFault(fault)) return Undo(files, plans, fault);
+    const bool rewrites =
+        std::any_of(plans.begin(), plans.end(), [](const Plan& plan) { return plan.step == Plan::Step::Rewrite; });
+    std::vector<char> block(rewrites ? kCopyBlock : 0);
     for (std::size_t index = 0; index < files.size(); ++index)
         if (FileFault fault = Rename(files[index], plans[index]); IsFault(fault)) return Undo(files, plans, fault);
     for (std::size_t index = 0; index < files.size(); ++index) {
         if (plans[index].step != Plan::Step::Rewrite) continue;
         plans[index].done = Plan::Done::Rewritten;
-        if (FileFault fault = Rewrite(files[index]); IsFault(fault)) return Undo(files, plans, fault);
+        if (FileFault fault = Rewrite(files[index], block); IsFault(fault)) return Undo(files, plans, fault);
     }
     return {};
 }
