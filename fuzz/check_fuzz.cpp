@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check_private.h"
+#include "checks.h"
 #include "require.h"
 
 namespace {
@@ -84,8 +85,6 @@ std::vector<Finding> Walked(std::string_view drawn, FileMeaning meaning, bool kn
     return OrderedFindings(findings);
 }
 
-}  // namespace
-
 // The rules for one input: its first byte the choices, the rest the file.
 void CheckDisplayFileRules(std::string_view input) {
     if (input.empty()) return;
@@ -110,7 +109,8 @@ void CheckDisplayFileRules(std::string_view input) {
             "the known sequences give the findings of the driver alone");
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+}  // namespace
+
+void CheckDisplayFileInput(const std::uint8_t* data, std::size_t size) {
     CheckDisplayFileRules(std::string_view(reinterpret_cast<const char*>(data), size));
-    return 0;
 }

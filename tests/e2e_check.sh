@@ -69,6 +69,18 @@ config_suffixes)
     expect_code 0
     expect_stderr "BULLET.CFG: line 1" "--check takes its plain and mono suffixes from it only once it reads whole"
     expect_finding_lines
+    # -c names the configuration whose suffixes count, from another folder;
+    # one that is missing is said so, as the current folder's missing is not.
+    mkdir cfg
+    fixture
+    mv BULLET.CFG cfg/NEWS.CFG
+    printf 'hi \033[1mthere\r\n' > BLTA
+    run -c cfg/NEWS.CFG --check BLTA
+    expect_code 1
+    expect_out "BLTA:1:4: warning: ESC[1m: an escape sequence in a file meant to be plain"
+    run --check --config=cfg/NONE BLTA
+    expect_code 0
+    expect_stderr "cfg/NONE: cannot be opened: No such file or directory" "--check takes its plain and mono suffixes"
     ;;
 fifo)
     # A FIFO whose writer comes late is read as cat reads it, in pieces, to the

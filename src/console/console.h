@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -158,9 +160,16 @@ void SoundBell(Console& console);
 void SetCursorShape(Console& console, int startLine, int endLine);
 
 // What the signal handlers do before the process ends (not when it stops: a
-// suspended run keeps its files): set once by the run; the function must be
-// async-signal-safe.
-void SetSignalCleanup(void (*cleanup)());
+// suspended run keeps its files), set once by the run: cleanup first; then,
+// once the terminal is given back, exitCode says the run's last word on
+// standard error, if any, and gives the code the process ends with (without
+// it, 128 + the signal). Both must be async-signal-safe.
+void SetSignalCleanup(void (*cleanup)(), int (*exitCode)(int signal));
+// What a signal handler does before the process ends, done now: the run's
+// clean-up, then the terminal given back. Async-signal-safe, takes no memory
+// and may be called from any thread, for an end that cannot go the usual
+// way (memory has run out); before StartConsole there is nothing to do.
+void GiveBackNow();
 // The host terminal given back at the end of a run: the screen brought up to
 // date, the cursor left below it, the keyboard's mode restored and the keys
 // typed ahead thrown away. Nothing is drawn after it.
@@ -176,10 +185,22 @@ bool DrawsOnHost(const Console& console);
 // call. Before a row the host has not shown would scroll out of its view, the
 // prompt waits on the last row the host shows for a key; q or Esc ends the
 // viewing (Quit), and leaves that row empty with the cursor at its start.
-// Unless endPrompt is empty, it waits at the end below the file's last row.
+// With an endPrompt, it waits at the end below the file's last row.
 enum class ViewEnd { Finished, Quit };
 using ViewPieces = std::function<std::string_view()>;
-ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view prompt, std::string_view endPrompt = {});
+// A prompt of the paged view, in code page 437 characters as the page holds
+// them: a lead, what it names and what more it says of that, then its keys.
+// Where the row the host shows is too short for all of it, the end of the
+// detail gives way first, then the start of the name, each to "..."; the
+// lead and the keys are always shown whole.
+struct ViewPrompt {
+    std::string lead;  // "End of "
+    std::string name;
+    std::string detail;
+    std::string keys;
+};
+ViewEnd ViewPaged(Console& console, const ViewPieces& next, const ViewPrompt& prompt,
+                  const std::optional<ViewPrompt>& endPrompt = std::nullopt);
 // Every row the bytes draw, those that scroll off included, top to bottom,
 // handed to write in pieces as they scroll off: UTF-8 glyphs with colour
 // sequences (SGR alone), one line each, trailing blanks dropped, the colours

@@ -227,6 +227,11 @@ inline bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row
 // The page rows the host shows: all 25, or as many as it has (less the
 // notice's row below 80x24).
 int ViewRows(const HostFrame& shown);
+// The page columns the host shows: all 80, or as many as it has.
+int ViewColumns(const HostFrame& shown);
+// The prompt's text as it fits in width columns (see ViewPrompt); longer
+// only when the lead and the keys alone are.
+std::string FittedPrompt(const ViewPrompt& prompt, std::size_t width);
 // The page rows above those the host shows while the cursor is on cursorRow:
 // none while the cursor is on the page's top rows, else as few as hold it.
 int ViewTop(const HostFrame& shown, int cursorRow);

@@ -3,6 +3,7 @@
 // largest a display file may be; its findings on standard output, one line
 // each, as compilers write theirs.
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "check_files.h"
 #include "endings.h"
 #include "messages.h"
+#include "path_walk.h"
 #include "reading.h"
 #include "run/run.h"
 
@@ -18,15 +20,26 @@ namespace {
 
 constexpr std::size_t kPieceBytes = 64 * 1024;
 
-// The plain and mono suffixes of BULLET.CFG in the current folder; none when
-// there is none, and none, with a message why, when it cannot be read whole.
-MeaningSuffixes SuffixesOfConfig(TextEncoding encoding, std::vector<std::string>& messages) {
-    const ConfigOutcome read = ReadConfig(kBorderStyleCount, encoding);
+// The plain and mono suffixes of the configuration file (BULLET.CFG in the
+// current folder, or the one -c names), its name walked as a run walks it;
+// none when the current folder has no BULLET.CFG, and none, with a message
+// why, when the file cannot be read whole.
+MeaningSuffixes SuffixesOfConfig(std::string_view configName, TextEncoding encoding,
+                                 std::vector<std::string>& messages) {
+    struct stat named {};
+    if (configName == kConfigFileName && lstat(std::string(configName).c_str(), &named) != 0 && errno == ENOENT)
+        return {};
+    const OpenedText opened = OpenTextFile(Str255(configName), O_NONBLOCK);
+    if (IsFault(opened.fault)) {
+        const std::string why =
+            opened.fault.refusal.empty() ? FailureReason(FileFailure::Open, opened.fault.error) : opened.fault.refusal;
+        messages.push_back(ConfigNotOpenedMessage(configName, why));
+        return {};
+    }
+    const ConfigOutcome read = ReadConfig(opened.fd, kBorderStyleCount, encoding);
     if (read.problem == ConfigProblem::None)
         return {read.config.monoSuffix.ToString(), read.config.asciiSuffix.ToString()};
-    const bool missing = read.problem == ConfigProblem::Unusable && read.file.state == FileState::Unopenable &&
-                         read.file.error == ENOENT;
-    if (!missing) messages.push_back(ConfigNotUsedMessage(read));
+    messages.push_back(ConfigNotUsedMessage(configName, read));
     return {};
 }
 
@@ -65,9 +78,10 @@ Checked CheckFile(std::string_view path, const MeaningSuffixes& suffixes) {
 
 }  // namespace
 
-void CheckFiles(Console& console, const std::vector<std::string_view>& paths, TextEncoding encoding) {
+void CheckFiles(Console& console, const std::vector<std::string_view>& paths, std::string_view configName,
+                TextEncoding encoding) {
     std::vector<std::string> messages;
-    const MeaningSuffixes suffixes = SuffixesOfConfig(encoding, messages);
+    const MeaningSuffixes suffixes = SuffixesOfConfig(configName, encoding, messages);
     bool failed = false;
     bool warned = false;
     for (const std::string_view path : paths) {

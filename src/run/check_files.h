@@ -10,6 +10,8 @@
 // Checks each file, read in pieces and never drawn, its findings on standard
 // output, then ends the run: 0 when no file has a warning, 1 when one has,
 // 252 when a file could not be read (its reason on standard error, the other
-// files checked all the same). BULLET.CFG, when the current folder holds
-// one, gives the plain and mono suffixes (read as encoding says).
-[[noreturn]] void CheckFiles(Console& console, const std::vector<std::string_view>& paths, TextEncoding encoding);
+// files checked all the same). The configuration file (configName:
+// BULLET.CFG, when the current folder holds one, or the file -c names)
+// gives the plain and mono suffixes (read as encoding says).
+[[noreturn]] void CheckFiles(Console& console, const std::vector<std::string_view>& paths, std::string_view configName,
+                             TextEncoding encoding);

@@ -20,9 +20,11 @@ struct Arguments {
     bool sauce = false;
     bool html = false;
     bool png = false;
-    std::optional<std::string_view> output;  // -o BASE: the bulletin files' base name
-    std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
-    std::string fault;                       // why the command line cannot be run; empty when it can
+    std::optional<std::string_view> output;      // -o BASE: the bulletin files' base name
+    std::optional<std::string_view> config;      // -c FILE: the configuration file
+    std::optional<std::string_view> dateFormat;  // --date-format FORM: one of kDateFormNames
+    std::vector<std::string_view> operands;      // TEXTFILE [Y] and any further ones
+    std::string fault;                           // why the command line cannot be run; empty when it can
 };
 Arguments ParseArguments(int argc, char** argv);
 // The text of --help, every option in it.

@@ -65,21 +65,13 @@ SauceInfo SauceOf(ViewedFile& file) {
     return got == static_cast<ssize_t>(kSauceBytes) ? FindSauce(record) : SauceInfo{};
 }
 
-// The file's name and, from its SAUCE record, its title and author.
-std::string Label(std::string_view path, const SauceInfo& sauce) {
-    std::string label = PrintableName(path);
-    if (!sauce.title.empty()) label += " \"" + PrintableName(sauce.title) + "\"";
-    if (!sauce.author.empty()) label += " by " + PrintableName(sauce.author);
-    return label;
-}
-
 // Shows one opened file; Quit when q or Esc ended the viewing. Paged, a file
 // that another follows ends on a prompt of its own.
-ViewEnd ShowFile(Console& console, ViewedFile& file, const std::string& label, bool last) {
+ViewEnd ShowFile(Console& console, ViewedFile& file, std::string_view path, const SauceInfo& sauce, bool last) {
     const ViewPieces next = [&file] { return NextPiece(file); };
     if (DrawsOnHost(console))
-        return ViewPaged(console, next, label + " -- any key: more, q: stop",
-                         last ? "" : "End of " + label + " -- any key: next file, q: stop");
+        return ViewPaged(console, next, ViewPromptOf(path, sauce, false),
+                         last ? std::nullopt : std::optional(ViewPromptOf(path, sauce, true)));
     WriteDrawnRows(next, [&console](std::string_view text) {
         if (const int error = WriteAll(STDOUT_FILENO, text); error != 0)
             EndRunWithIoError(console, "standard output", "write", error);
@@ -89,14 +81,45 @@ ViewEnd ShowFile(Console& console, ViewedFile& file, const std::string& label, b
 
 }  // namespace
 
+std::string PageFormOfName(std::string_view name) {
+    const std::string printable = PrintableName(name);
+    std::string shown;
+    for (std::string_view rest = printable; !rest.empty();) {
+        const Utf8Char character = NextUtf8(rest);
+        if (character.codePoint < 0x80) shown += rest.front();
+        else shown += Cp437Form(static_cast<char32_t>(character.codePoint));
+        rest.remove_prefix(character.length);
+    }
+    return shown;
+}
+
+std::string PageFormOfSauce(std::string_view field) {
+    std::string shown(field);
+    for (char& character : shown) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == kDelete) character = '?';
+    }
+    return shown;
+}
+
+ViewPrompt ViewPromptOf(std::string_view path, const SauceInfo& sauce, bool end) {
+    ViewPrompt prompt;
+    prompt.lead = end ? "End of " : "";
+    prompt.name = PageFormOfName(path);
+    if (!sauce.title.empty()) prompt.detail += " \"" + PageFormOfSauce(sauce.title) + "\"";
+    if (!sauce.author.empty()) prompt.detail += " by " + PageFormOfSauce(sauce.author);
+    prompt.keys = end ? " -- any key: next file, q: stop" : " -- any key: more, q: stop";
+    return prompt;
+}
+
 void ViewFiles(Console& console, const std::vector<std::string_view>& paths) {
     std::vector<std::string> failures;
     for (std::size_t index = 0; index < paths.size(); ++index) {
         const std::string_view path = paths[index];
         ViewedFile file = OpenViewed(std::string(path));
         const bool last = index + 1 == paths.size();
-        const std::string label = file.failure.empty() ? Label(path, SauceOf(file)) : "";
-        const ViewEnd end = file.failure.empty() ? ShowFile(console, file, label, last) : ViewEnd::Finished;
+        const SauceInfo sauce = file.failure.empty() ? SauceOf(file) : SauceInfo{};
+        const ViewEnd end = file.failure.empty() ? ShowFile(console, file, path, sauce, last) : ViewEnd::Finished;
         if (file.fd >= 0 && close(file.fd) != 0 && file.failure.empty())
             file.failure = FailureReason(FileFailure::Close, errno);
         if (!file.failure.empty()) failures.push_back(PrintableName(path) + ": " + file.failure);

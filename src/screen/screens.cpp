@@ -1,6 +1,5 @@
 // The title, "$" prompt, error, finish and self-check screens, and the small
 // screen operations the dialogue shares.
-#include "config/config.h"
 #include "screen/screen.h"
 #include "screen_private.h"
 #include "version.h"
@@ -63,10 +62,10 @@ void ShowFatalFileError(Console& console, const Str255& name) {
     SetCursorVisible(console, true);
 }
 
-void ShowConfigError(Console& console) {
+void ShowConfigError(Console& console, const Str255& configName) {
     ClearScreen(console.page);
     MoveTo(console.page, 1, kMessageRow);
-    WriteLine(console.page, CenterText(Str255(kConfigFileName) + " Error").View());
+    WriteLine(console.page, CenterText(configName + " Error").View());
     // "compleated" is the DOS program's own spelling, kept as SysOps knew it.
     WriteLine(console.page, CenterText("Please make sure it is compleated properly").View());
     MoveTo(console.page, 1, kBottomRow);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,8 +97,17 @@ Str255 CenterText(const Str255& text);
 Str255 PadRight(const Str255& text, int width);
 // Decimal digits of n with "0" in front up to width.
 Str255 ZeroPad(std::uint16_t n, int width);
-// MM-DD-YYYY and HH:MM:SS of a local time; the run reads its clock once for both.
-Str255 DateTextOf(const std::tm& when);
+// The forms of the title row's date, all ten characters: MM-DD-YYYY, the
+// DOS program's, and those SysOps elsewhere write. A form's name is its
+// pattern, kDateFormNames in the order of DateForm.
+enum class DateForm { MonthDayYear, DayMonthYear, YearMonthDay, DayMonthYearDotted };
+inline constexpr std::array<std::string_view, 4> kDateFormNames = {"MM-DD-YYYY", "DD-MM-YYYY", "YYYY-MM-DD",
+                                                                   "DD.MM.YYYY"};
+// The form whose name is name, exactly; none for any other text.
+std::optional<DateForm> DateFormNamed(std::string_view name);
+// The date (in the form given) and HH:MM:SS of a local time; the run reads
+// its clock once for both.
+Str255 DateTextOf(const std::tm& when, DateForm form = DateForm::MonthDayYear);
 Str255 TimeTextOf(const std::tm& when);
 // "a"-"z" to "A"-"Z", everything else unchanged.
 char UpperCase(char character);
