@@ -78,12 +78,14 @@ void ShowTitleScreen(Console& console) {
 }
 
 void WaitForDollar(Console& console) {
+    // Deliberate: keys pressed while the title was on show must not count.
+    // They are thrown away before the prompt shows, so that a "$" pressed
+    // as soon as it shows always counts.
+    DiscardWaitingKeys(console);
     console.page.attribute = kPromptAttribute;
     MoveTo(console.page, 1, kBottomRow);
     WriteText(console.page, CenterText("\"$\" to continue").View());
     Present(console);
-    // Deliberate: keys pressed while the title was on show must not count.
-    DiscardWaitingKeys(console);
     console.awaited = AwaitedKey::Dollar;
     while (ReadKey(console) != '$') {}
 }
