@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Every option of --help is documented where a SysOp looks for it: in the
-# manual page's Options, in README's table of options and in what the bash
-# completion offers, which also names exactly the options that take a value;
-# and none of those names an option --help does not list.
+# --help fits an 80-column terminal, and every option of it is documented
+# where a SysOp looks for it: in the manual page's Options, in README's table
+# of options and in what the bash completion offers, which also names exactly
+# the options that take a value; and none of those names an option --help
+# does not list.
 source "$(dirname "$0")/e2e_lib.sh"
 
 # Each option as "SHORT LONG VALUED" (SHORT "-" when it has none, VALUED 1
@@ -19,6 +20,9 @@ records() {
     done | sort
 }
 
+# --help is read in an 80-column terminal, where a line of 80 wraps on some.
+wide=$("$BIN" --help | awk 'length > 79 { print NR ": " $0 }')
+[ -z "$wide" ] || fail "--help has lines wider than 79 columns: $wide"
 from_help=$("$BIN" --help | grep -oE '^ +(-[A-Za-z0-9], )?--[a-z0-9-]+(=[A-Z]+)?' | sed 's/^ *//' | records)
 [ -n "$from_help" ] || stop "no options in --help"
 from_manual=$(groff -man -Tascii -P-cbou "$SRC/docs/placardsmith.1.in" 2>/dev/null |

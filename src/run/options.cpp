@@ -22,20 +22,20 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kOptions[] = {
-    {'b', "batch", &Arguments::batch, nullptr, {}, "make the bulletin unattended: no screens, pauses or keys"},
+    {'b', "batch", &Arguments::batch, nullptr, {}, "make the bulletin unattended: no screens, no keys"},
     {'\0', "check", &Arguments::check, nullptr, {}, "list what BBS callers would see go wrong in each FILE"},
     {'c', "config", nullptr, &Arguments::config, "FILE", "read the configuration from FILE, not ./BULLET.CFG",
      "the name of the configuration file"},
-    {'\0', "cp437", &Arguments::cp437, nullptr, {}, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
+    {'\0', "cp437", &Arguments::cp437, nullptr, {}, "take TEXTFILE and BULLET.CFG as code page 437 bytes"},
     {'\0', "date-format", nullptr, &Arguments::dateFormat, "FORM", "write the title row's date in FORM (see below)",
      "a date form"},
     {'h', "help", &Arguments::help, nullptr, {}, "show this text"},
-    {'\0', "html", &Arguments::html, nullptr, {}, "also the colour bulletin as a web page (the bulletin name + .html)"},
+    {'\0', "html", &Arguments::html, nullptr, {}, "also a web page of the colour bulletin (.html)"},
     {'o', "output", nullptr, &Arguments::output, "BASE", "make the bulletin files BASE plus each suffix",
      "the base name of the bulletin files"},
-    {'\0', "png", &Arguments::png, nullptr, {}, "also the colour bulletin as a picture (the bulletin name + .png)"},
-    {'q', "quiet", &Arguments::quiet, nullptr, {}, "no notes on the text, the arguments or BULLET.CFG after a success"},
-    {'\0', "sauce", &Arguments::sauce, nullptr, {}, "end each bulletin with a SAUCE record for BBS software"},
+    {'\0', "png", &Arguments::png, nullptr, {}, "also a picture of the colour bulletin (.png)"},
+    {'q', "quiet", &Arguments::quiet, nullptr, {}, "no notes on standard error after a success"},
+    {'\0', "sauce", &Arguments::sauce, nullptr, {}, "end each bulletin with a SAUCE record"},
     {'\0', "view", &Arguments::view, nullptr, {}, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, nullptr, {}, "show the version"},
 };
@@ -169,8 +169,9 @@ std::string UsageText() {
         "--view pages each FILE on the terminal (any key: more; q or Esc: stop);\n"
         "without a terminal, or with --batch, it writes the rows as UTF-8 text\n"
         "with colour sequences.\n"
-        "--check prints each finding as FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"
-        "(or note:), as compilers do: placardsmith --check NEWS.ANS NEWS.ASC\n"
+        "--check prints each finding as compilers do, as\n"
+        "FILE:LINE:COLUMN: warning: MESSAGE [KIND] (or note:), for example\n"
+        "placardsmith --check NEWS.ANS NEWS.ASC\n"
         "Its exit code is 0 for notes alone, 1 when a file has a warning.\n";
     return text;
 }
