@@ -53,7 +53,7 @@ sauce)
     ansilove -q -o bare.png BARE.ANS > /dev/null || stop "ansilove could not render BARE.ANS"
     cmp NEWS.png bare.png || stop "NEWS.png is not the picture of the bulletin without its SAUCE record"
     grep -q 'SAUCE00' NEWS.html && stop "the page shows the SAUCE record"
-    grep -B1 '^</pre>$' NEWS.html | head -1 | grep -q '>\[Press any key to continue\] *</span>$' ||
+    grep -B1 '^</main>$' NEWS.html | head -1 | grep -q '>\[Press any key to continue\] *</span></div>$' ||
         stop "the page does not end with the scroll-stop line"
     ;;
 unchanged)

@@ -12,43 +12,56 @@ cp "$SRC/examples/BULLET.CFG" "$SRC/examples/NEWS" .
 "$BIN" --batch --html NEWS Y || stop "the run ended with $?"
 grep -q '<script' NEWS.html && stop "the page has a script of its own"
 
-# For every row of the <pre>: its top, the right edge of its last glyph that
-# is not blank, that glyph's column and code point, and a cell's width (the
-# <pre> is 80 cells wide).
-measure='<script>
-const pre = document.querySelector("pre");
-const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
-const rows = [[]];
-for (let node; (node = walker.nextNode());)
-  for (let i = 0; i < node.data.length; ++i)
-    if (node.data[i] === "\n") rows.push([]); else rows[rows.length - 1].push({node, i});
-if (rows[rows.length - 1].length === 0) rows.pop();
-const box = (c) => { const r = document.createRange(); r.setStart(c.node, c.i); r.setEnd(c.node, c.i + 1); return r.getBoundingClientRect(); };
-const left = pre.getBoundingClientRect().left;
-const cell = pre.getBoundingClientRect().width / 80;  // the pre is 80ch wide
-const lines = rows.map((row) => {
-  let last = row.length - 1;
-  while (last >= 0 && /[ \u00a0]/.test(row[last].node.data[row[last].i])) --last;
-  const first = box(row[0]);
-  return [first.top, last >= 0 ? box(row[last]).right - left : 0, last + 1,
-          last >= 0 ? row[last].node.data.codePointAt(row[last].i) : 0, cell].join(" ");
-});
-const out = document.createElement("output");
-out.id = "measure";
-out.textContent = lines.join(";");
-document.body.appendChild(out);
-</script>'
-MEASURE="$measure" awk '/^<\/body>$/ { print ENVIRON["MEASURE"] } { print }' NEWS.html > measured.html
-
 sandbox=()
 [ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)
-timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
-    --disable-component-update --disable-sync "${sandbox[@]}" --user-data-dir="$WORK/profile" \
-    --run-all-compositor-stages-before-draw --virtual-time-budget=5000 --dump-dom "file://$WORK/measured.html" \
-    > dom.html 2> chromium.log || stop "chromium ended with $? ($(tail -3 chromium.log))"
-grep -o 'id="measure">[^<]*' dom.html | sed 's/^id="measure">//' | tr ';' '\n' > rows
-[ -s rows ] || stop "the browser measured nothing ($(tail -3 chromium.log))"
-
+# chromium ARGS... PAGE: the browser on a page of the work folder, in a profile of its own.
+browse() {
+    local profile
+    profile=$(mktemp -d "$WORK/profile.XXXXXX")
+    timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync "${sandbox[@]}" --user-data-dir="$profile" "${@:1:$#-1}" \
+        "file://$WORK/${*: -1}" 2> "$LOG/chromium.log" || stop "chromium ended with $? ($(tail -3 "$LOG/chromium.log"))"
+}
+# measured PAGE SCRIPT: the page with the script, run in the browser once
+# its font is loaded; what it wrote into the element "measure", its lines
+# ("\u241e", the record separator's symbol, apart).
+measured() {
+    MEASURE="<script>document.fonts.ready.then(() => {$2});</script>" awk '/^<\/body>$/ { print ENVIRON["MEASURE"] } { print }' "$1" > measured.html
+    browse --run-all-compositor-stages-before-draw --virtual-time-budget=5000 --dump-dom measured.html > dom.html
+    grep -o 'id="measure">[^<]*' dom.html | sed 's/^id="measure">//' |
+        sed 's/&nbsp;/\xc2\xa0/g; s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g; s/\xe2\x90\x9e/\n/g' > measure.txt
+    [ -s measure.txt ] || stop "the browser measured nothing ($(tail -3 "$LOG/chromium.log"))"
+}
+report='const out = document.createElement("output"); out.id = "measure"; out.textContent = lines.join("\u241e");
+document.body.appendChild(out);'
+# For every row: its top, the right edge of its last glyph that is not
+# blank, that glyph's column and code point, and a cell's width (the
+# page is 80 cells wide). A cell is a character of the row's text, or a
+# drawn glyph's element, its glyph in its class (c1═f, or ═).
+measured NEWS.html '
+const main = document.querySelector("main");
+const cell = main.getBoundingClientRect().width / 80;
+const left = main.getBoundingClientRect().left;
+const cellsOf = (node, cells) => {
+  if (node.nodeType === Node.TEXT_NODE) {
+    for (let i = 0; i < node.data.length; ++i) {
+      const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + 1);
+      cells.push({glyph: node.data[i], right: r.getBoundingClientRect().right});
+    }
+  } else if (node.localName === "i") {
+    cells.push({glyph: node.className.length === 1 ? node.className : node.className[2], right: node.getBoundingClientRect().right});
+  } else {
+    for (const child of node.childNodes) cellsOf(child, cells);
+  }
+  return cells;
+};
+const lines = [...main.querySelectorAll("div")].map((row) => {
+  const cells = cellsOf(row, []);
+  let last = cells.length - 1;
+  while (last >= 0 && /[ \u00a0]/.test(cells[last].glyph)) --last;
+  return [row.getBoundingClientRect().top, last >= 0 ? cells[last].right - left : 0, last + 1,
+          last >= 0 ? cells[last].glyph.codePointAt(0) : 0, cell].join(" ");
+});'"$report"
 # A frame row ends at column 79 with a right-hand frame glyph: ╗ ║ ╣ ╝.
 awk '
     { top[NR] = $1; right[NR] = $2; column[NR] = $3; glyph[NR] = $4; width = $5 }
@@ -67,5 +80,5 @@ awk '
         for (i = 2; i <= NR; ++i)
             if (off(top[i] - top[i - 1], step) > 0.5) { printf "FAIL: row %d starts %.2f px below row %d\n", i, top[i] - top[i - 1], i - 1; exit 1 }
         printf "ok: %d rows %.2f px apart, %d frame rows ending at %.2f px\n", NR, step, frame, edge
-    }' rows || exit 1
+    }' measure.txt || exit 1
 finish

@@ -158,7 +158,7 @@ WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files) {
 ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config) {
     if (web.page == nullptr && web.picture == nullptr) return {};
     if (web.page != nullptr) {
-        web.drawn = StartDrawnPage();
+        web.drawn = StartDrawnPage(Erasures::Canvas);
         web.title = config.boardName.ToString();
         web.lines.resize(kPageBlock + kHtmlRowRoom);
         StartPageMaker(web);

@@ -11,11 +11,19 @@
 
 #include "console/console.h"
 
-// The rows as one UTF-8 HTML5 page: its title the code page 437 text title,
-// every cell's glyph in its colours, a line for each row, no script and
-// nothing fetched. The page is drawn in one attribute, and a span is put
-// around each run of cells that would look otherwise in it (a blank shows
-// only its background).
+// The rows as one UTF-8 HTML5 page: its title the code page 437 text title
+// (the board's name; "Bulletin" when it is blank), a description naming it,
+// every cell's glyph in its colours and in the picture's own glyphs (an
+// embedded web font), a box one em high for each row, no script and nothing
+// fetched. The page is drawn in one attribute; a run of glyphs, or of blanks
+// that would look otherwise in it, is a span, with the class of its
+// attribute when it is not the page's (a blank shows only its background).
+// Each cell of the frame's and the blocks' glyphs (B3h-DFh) is an empty
+// element drawn as the cell's geometry, so that the frame joins at any zoom
+// and line height and holds no text for a screen reader to read or a copy to
+// take; the shades (B0h-B2h) are text hidden from screen readers
+// (aria-hidden). A row's cells after the last that shows anything (blanks on
+// black, where a picture draws nothing) are left out.
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title);
 // The page's attribute, of the cells that need no span: the first row's
 // first cell's (a bulletin's frame) without blink, light grey on black for
@@ -27,9 +35,9 @@ std::string HtmlPageHead(std::string_view title, ScreenAttribute page);
 void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page);
 // A row's line written at out, with kHtmlRowRoom bytes of room there (the
 // line is shorter: the room past it may be written over); returns its end.
-// The room: a span and the longest text for every cell, the line end, and
-// one more span's start.
-inline constexpr std::size_t kHtmlRowRoom = std::size_t{kPageColumns} * (16 + 7 + 8) + 1 + 16;
+// The room: the row's element, a span (a hidden one's the longest) and the
+// longest text for every cell, and one more span's start.
+inline constexpr std::size_t kHtmlRowRoom = 5 + std::size_t{kPageColumns} * (40 + 7 + 8) + 7 + 40;
 char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page);
 std::string_view HtmlPageTail();
 
