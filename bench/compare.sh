@@ -10,8 +10,8 @@
 # --check against cat into a pipe and on a terminal (view-vs-cat). Then the web
 # copy: placardsmith --batch with --html, --png and both against the same run
 # without them and against Debian's ansilove drawing the colour file alone,
-# at 1,000 and 60,000 lines (about the tallest bulletin libpng writes a
-# picture of), and --html at 100,000 lines.
+# at 1,000 and 2,039 lines (the tallest bulletin a picture is drawn of, 2,048
+# rows), and --html at 60,000 and 100,000 lines.
 # Prints wall and processor time, the ratios against the floor (the wall
 # ratio's median and its range over the rounds), the peak memory (and whether
 # it stays flat from 1,000 lines to 10,000,000), the preview's processor time
@@ -180,13 +180,13 @@ web_commands() {
     "$program" --batch "$text"
     echo "placardsmith --batch (baseline)"; echo "'$program' --batch $text"
     echo "placardsmith --batch --html"; echo "'$program' --batch --html $text"
-    if [ "$1" -le 60000 ]; then
+    if [ "$1" -le 2039 ]; then
         echo "placardsmith --batch --png"; echo "'$program' --batch --png $text"
         echo "placardsmith --batch --html --png"; echo "'$program' --batch --html --png $text"
         echo "ansilove of the colour file"; echo "ansilove -q -o $text.ANS.png $text.ANS"
     fi
 }
-for lines in 1000 60000 100000; do
+for lines in 1000 2039 60000 100000; do
     mapfile -t web < <(web_commands "$lines")
     table "web copy, $lines lines" "${web[@]}"
 done

@@ -287,10 +287,25 @@ std::string PngOutOfMemoryMessage(std::string_view loadError) {
 }
 
 std::string PictureFailureReason(std::string_view libraryReason) {
-    if (libraryReason.empty())
-        return "libansilove drew no picture: libpng writes none taller than 1,000,000 pixels, 62,500 rows of the "
-               "bulletin";
+    if (libraryReason.empty()) return "libansilove drew no picture, and gave no reason";
     return "libansilove could not draw the picture: " + std::string(libraryReason);
+}
+
+namespace {
+
+// A count with its thousands set apart: 32,768.
+std::string WithThousands(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace
+
+std::string PictureTooTallReason() {
+    return "a picture is drawn of at most " + WithThousands(kMaxPictureRows) + " rows (" +
+           WithThousands(kMaxPictureRows * kPictureRowPixels) +
+           " pixels), and the bulletin has more; --html puts a bulletin of any length on the web";
 }
 
 std::string TooLargeToCheckReason(bool regular) {

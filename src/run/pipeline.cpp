@@ -159,6 +159,11 @@ void RouteBodyRow(Streams& streams, const BodyRowLayout& layout, std::string_vie
     EndRow(color, lengths.color);
 }
 
+// The rows before the text's and after it, the scroll-stop line left out:
+// each draws at least a row of the picture.
+constexpr std::uint64_t kHeaderRows = 3;
+constexpr std::uint64_t kFooterRows = 5;
+
 void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style, const Str255& dateText,
                      const Str255& timeText) {
     const RowForms top = TopBorder(style, config);
@@ -195,6 +200,28 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             NoteLine(notes.escapeLines, number);
         RouteBodyRow(streams, layout, line);
     }
+}
+
+// A bulletin whose text has more lines than its picture could have rows,
+// with --png, refused before any file is made, where the text can be read
+// twice (a regular file): each line is a row at least. The lines are read
+// only up to that many; the run then reads the text from its start. A
+// taller bulletin of fewer lines is refused once its rows are made.
+void RefuseTallPictureEarly(Console& console, const BulletinJob& job, int inputFd) {
+    struct stat info {};
+    if (!job.png || fstat(inputFd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
+    Str255 scratch;
+    std::string_view line;
+    std::uint64_t rows = kHeaderRows + kFooterRows;
+    while (rows <= kMaxPictureRows) {
+        const ReadStatus status = NextTextLineView(reader, scratch, line);
+        if (status == ReadStatus::End) break;
+        if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
+        ++rows;
+    }
+    if (rows > kMaxPictureRows) RefuseTallPicture(console, job);
+    if (lseek(inputFd, 0, SEEK_SET) != 0) EndRunWithIoError(console, job.inputPath.View(), "seek", errno);
 }
 
 void WriteFooterRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style, bool scrollStop) {
@@ -234,6 +261,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
     EndRunOnFileFault(console, UnnamableFileFault(job));
     const int inputFd = OpenInput(console, job.inputPath);
+    RefuseTallPictureEarly(console, job, inputFd);
     // The bulletin files, then the web copy's.
     OpenedFiles opened = OpenBulletinFiles(job, inputFd, WebCopyNames(console, job));
     EndRunOnFileFault(console, opened.fault);
@@ -245,7 +273,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     OpenOutput(console, streams.plain, files[2]);
     // Without a console device (a batch run) there is no preview.
     streams.color.preview = consoleDevice;
-    streams.color.webCopy = WebCopyTap(console, web, config);
+    streams.color.webCopy = WebCopyTap(console, web, job, config);
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);

@@ -155,7 +155,11 @@ WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files) {
     return web;
 }
 
-ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config) {
+void RefuseTallPicture(Console& console, const BulletinJob& job) {
+    EndRunOnFileError(console, WebName(console, job, kPngSuffix), PictureTooTallReason());
+}
+
+ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinJob& job, const BulletinConfig& config) {
     if (web.page == nullptr && web.picture == nullptr) return {};
     if (web.page != nullptr) {
         web.drawn = StartDrawnPage(Erasures::Canvas);
@@ -163,8 +167,12 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
         web.lines.resize(kPageBlock + kHtmlRowRoom);
         StartPageMaker(web);
     }
-    return [&console, &web](std::string_view bytes) {
-        if (web.picture != nullptr) web.colorBytes += bytes;
+    return [&console, &web, &job](std::string_view bytes) {
+        if (web.picture != nullptr) {
+            CountPictureRows(web.pictureRows, bytes);
+            if (web.pictureRows.drawn > kMaxPictureRows) RefuseTallPicture(console, job);
+            web.colorBytes += bytes;
+        }
         if (web.page == nullptr) return;
         if (web.maker) return HandOver(*web.maker, bytes);
         WriteFault fault;

@@ -33,7 +33,8 @@ struct WebCopy {
     std::optional<ScreenAttribute> pageAttribute;
     std::vector<char> lines;  // a block of the page's lines, and room for one more
     std::size_t linesMade = 0;
-    std::string colorBytes;  // for the picture: the colour file up to its SAUCE record
+    std::string colorBytes;   // for the picture: the colour file up to its SAUCE record
+    PictureRows pictureRows;  // the picture's, counted as the bytes pass
     // The page's thread, from the first byte to WriteWebCopy; none where no
     // thread could be started, the run then making the page itself.
     std::unique_ptr<PageMaker, PageMakerDeleter> maker;
@@ -46,9 +47,13 @@ std::vector<Str255> WebCopyNames(Console& console, const BulletinJob& job);
 WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files);
 // Where the colour file's bytes go for the web copy, from its first to the
 // last before its SAUCE record (handed to the page's thread, which the run
-// waits for only when it is eight blocks behind); empty when there is no web
-// copy.
-ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config);
+// waits for only when it is eight blocks behind; for the picture, kept and
+// counted, the run refused once they make it too tall); empty when there is
+// no web copy.
+ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinJob& job, const BulletinConfig& config);
+// The end of a run whose picture would be taller than kMaxPictureRows: the
+// reason, naming the picture's file and the limit, with exit code 252.
+[[noreturn]] void RefuseTallPicture(Console& console, const BulletinJob& job);
 // The page and the picture finished and written, the page's thread ended
 // first; ends the run on any fault (the thread's too), before any file is
 // published.

@@ -3,6 +3,8 @@
 // scene's renderer (libansilove) draws it, where the build has the library.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,3 +61,22 @@ struct PngSupport {
 PngSupport PngSupportOfThisRun();
 // The library's file, as the messages name it.
 inline constexpr std::string_view kPngLibrary = "libansilove.so.1";
+
+// The tallest picture drawn: 2,048 rows of the bulletin, 32,768 pixels,
+// about what image viewers and browsers' canvases show, and drawn by
+// libansilove in some 40 MB; a taller bulletin is the page's.
+inline constexpr std::uint64_t kMaxPictureRows = 2048;
+inline constexpr std::uint64_t kPictureRowPixels = 16;  // the VGA font's cell
+// The picture's rows as the colour file's bytes pass (picture_rows.cpp):
+// drawn, the rows down to the last one libansilove draws a character in, or
+// more, never fewer.
+struct PictureRows {
+    enum class Phase : std::uint8_t { Text, Escape, Control };  // of an escape sequence being read
+    Phase phase = Phase::Text;
+    std::uint64_t row = 0;  // the cursor's, from 0
+    int column = 0;
+    std::uint64_t drawn = 0;
+    std::array<std::uint64_t, 2> parameters{};  // a sequence's first two, each held at a million
+    int parameterCount = 0;
+};
+void CountPictureRows(PictureRows& rows, std::string_view bytes);
