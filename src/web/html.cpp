@@ -62,7 +62,7 @@ std::string StyleSheet(ScreenAttribute page) {
            std::string(Foreground(page)) + ";--b:" + std::string(Background(page)) + "}\n";
     css += "main div{height:1em;width:fit-content;white-space:pre;background:var(--b)}\n";
     css += "main span{display:inline-flex;align-items:center;height:1em;vertical-align:top}\n";
-    css += "main i{display:inline-block;width:.5em;height:1em;vertical-align:top}\n";
+    css += "main i{display:inline-block;width:.5em;height:1em;vertical-align:top;font-style:normal}\n";
     for (int digit = 0; digit < 16; ++digit)
         css += EndingIn(digit) + "{color:" + std::string(kPalette[static_cast<std::size_t>(digit)]) + "}\n";
     for (int digit = 0; digit < kBackgrounds; ++digit) {
