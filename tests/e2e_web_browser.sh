@@ -112,11 +112,14 @@ layout)
     # For every row: its top, the right edge of its last glyph that is not
     # blank, that glyph's column and code point, and a cell's width (the
     # page is 80 cells wide). A cell is a character of the row's text, or a
-    # drawn glyph's element, its glyph in its class (c1═f, or ═).
+    # drawn glyph's element, its glyph in its class (c1═f, or ═), or with no
+    # class the page's own, which its style names.
     measured NEWS.html '
 const main = document.querySelector("main");
 const cell = main.getBoundingClientRect().width / 80;
 const left = main.getBoundingClientRect().left;
+const own = document.querySelector("style").textContent.match(/main i:not\(\[class\]\)::before\{content:"(.)"/);
+const drawn = (name) => name.length === 0 ? own[1] : name.length === 1 ? name : name[2];
 const cellsOf = (node, cells) => {
   if (node.nodeType === Node.TEXT_NODE) {
     for (let i = 0; i < node.data.length; ++i) {
@@ -124,7 +127,7 @@ const cellsOf = (node, cells) => {
       cells.push({glyph: node.data[i], right: r.getBoundingClientRect().right});
     }
   } else if (node.localName === "i") {
-    cells.push({glyph: node.className.length === 1 ? node.className : node.className[2], right: node.getBoundingClientRect().right});
+    cells.push({glyph: drawn(node.className), right: node.getBoundingClientRect().right});
   } else {
     for (const child of node.childNodes) cellsOf(child, cells);
   }

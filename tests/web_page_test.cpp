@@ -86,6 +86,15 @@ struct Start {
     std::string drawnGlyph;  // of an <i>
 };
 
+// The page's own drawn glyph, whose cells (<i></i>) have no class: the
+// glyph its style's content gives them below one device pixel.
+std::string OwnDrawnGlyph(const std::string& html) {
+    const std::string rule = "main i:not([class])::before{content:\"";
+    const std::size_t at = html.find(rule);
+    if (at == std::string::npos) return {};
+    return html.substr(at + rule.size(), html.find('"', at + rule.size()) - at - rule.size());
+}
+
 Start StartAt(const std::string& html, std::size_t at, ScreenAttribute page) {
     Start start;
     std::size_t end = html.find('>', at);
@@ -95,7 +104,10 @@ Start StartAt(const std::string& html, std::size_t at, ScreenAttribute page) {
     start.hidden = tag.ends_with(hidden);
     if (start.hidden) tag = tag.substr(0, tag.size() - hidden.size()) + ">";
     start.attribute = page;
-    if (tag.starts_with("<i class=")) {
+    if (tag == "<i>") {
+        start.drawnGlyph = OwnDrawnGlyph(html);
+        if (start.drawnGlyph.empty()) return {};
+    } else if (tag.starts_with("<i class=")) {
         if (start.hidden) return {};
         std::string name = tag.substr(9, tag.size() - 10);
         if (name.starts_with("c") && name.size() > 3) {
@@ -279,8 +291,10 @@ TEST(WebPage, EveryCellIsInTheColoursTheDriverDrewItIn) {
 // for a run of blanks on another background, with the class of its
 // attribute where it is not the page's (the first cell's, blink taken off);
 // a hidden span for a run of shades; an empty <i> of its glyph for each
-// cell of another frame or block glyph; none across a line end. The cells
-// after the last that shows anything (blanks on black) are left out.
+// cell of another frame or block glyph, with no class for the page's own
+// (of those in its attribute the one the most rows hold, here the first of
+// two that one row holds each: ║ before ═); none across a line end. The
+// cells after the last that shows anything (blanks on black) are left out.
 TEST(WebPage, AnElementForEachRunOfGlyphsOrOfBlanksThatLookOtherwise) {
     const auto rowOf = [](std::initializer_list<std::pair<std::string_view, ScreenAttribute>> runs,
                           ScreenAttribute rest) {
@@ -304,7 +318,7 @@ TEST(WebPage, AnElementForEachRunOfGlyphsOrOfBlanksThatLookOtherwise) {
         "<span class=cce>e</span>" +
         std::string(kPageColumns - 9, ' ') + "</div>\n" + "<div> <span>f x </span><span class=c07>g</span>" +
         std::string(kPageColumns - 6, ' ') + "</div>\n" +
-        "<div><i class=\u2550></i><i class=\u2550></i><i class=\u2550></i><i class=\u2551></i><i class=\u2551></i>"
+        "<div><i class=\u2550></i><i class=\u2550></i><i class=\u2550></i><i></i><i></i>"
         "<i class=c1\u2550e></i>"
         "<span aria-hidden=true>\u2591\u2591</span><span class=c4e aria-hidden=true>\u2592</span> </div>\n";
     EXPECT_NE(html.find("<main>\n" + rows + "</main>"), std::string::npos) << html.substr(html.find("<main>"));
@@ -337,9 +351,9 @@ TEST(WebPage, EveryCellOfRowsOfManyRunsLooksAsDrawn) {
 // the rules above make it: the 'x's a span, and the character in it when it
 // looks alike there (in the page's attribute, or a blank on its background),
 // in an element of its own otherwise (a span; a hidden one for a shade; an
-// empty <i> for a drawn glyph); a blank in column 1 on the page's background
-// stands outside.
-std::string ExpectedRow(std::uint8_t character, std::size_t column, ScreenAttribute own) {
+// empty <i> for a drawn glyph, with no class for the page's own); a blank in
+// column 1 on the page's background stands outside.
+std::string ExpectedRow(std::uint8_t character, std::size_t column, ScreenAttribute own, std::uint8_t ownGlyph) {
     const std::string text = character == '&'    ? "&amp;"
                              : character == '<'  ? "&lt;"
                              : character == 0xFF ? "\u00a0"
@@ -357,7 +371,7 @@ std::string ExpectedRow(std::uint8_t character, std::size_t column, ScreenAttrib
     std::string element;
     if (DrawnGlyph(character)) {
         const std::string name = digits.empty() ? text : "c" + digits.substr(0, 1) + text + digits.substr(1);
-        element = "<i class=" + name + "></i>";
+        element = digits.empty() && character == ownGlyph ? "<i></i>" : "<i class=" + name + "></i>";
     } else {
         const std::string open = "<span" + (digits.empty() ? "" : " class=c" + digits);
         element = open + (ShadeGlyph(character) ? " aria-hidden=true>" : ">") + text + "</span>";
@@ -366,21 +380,52 @@ std::string ExpectedRow(std::uint8_t character, std::size_t column, ScreenAttrib
 }
 
 // Every character at every column, in the page's attribute, in one of
-// another background or in one of the page's background: its glyph (or
-// reference) where it stands, in the element the rules give it, however the
-// row's cells are taken, one at a time or eight at once.
+// another background or in one of the page's background, on a page with
+// and without a drawn glyph of its own: its glyph (or reference) where it
+// stands, in the element the rules give it, however the row's cells are
+// taken, one at a time or eight at once.
 TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
-    for (int character = 0; character < 256; ++character)
-        for (std::size_t column = 0; column < kPageColumns; ++column)
-            for (const ScreenAttribute own : {0x1F, 0x2E, 0x17}) {
-                PageRow row;
-                row.fill({'x', 0x1F});
-                row[column] = {static_cast<std::uint8_t>(character), own};
-                std::string html;
-                AppendHtmlRow(html, row, 0x1F);
-                ASSERT_EQ(html, ExpectedRow(static_cast<std::uint8_t>(character), column, own))
-                    << "character " << character << ", column " << column + 1 << ", attribute " << int{own};
-            }
+    for (const std::uint8_t ownGlyph : {0x00, 0xBA})
+        for (int character = 0; character < 256; ++character)
+            for (std::size_t column = 0; column < kPageColumns; ++column)
+                for (const ScreenAttribute own : {0x1F, 0x2E, 0x17}) {
+                    PageRow row;
+                    row.fill({'x', 0x1F});
+                    row[column] = {static_cast<std::uint8_t>(character), own};
+                    std::string html;
+                    AppendHtmlRow(html, row, {0x1F, ownGlyph});
+                    ASSERT_EQ(html, ExpectedRow(static_cast<std::uint8_t>(character), column, own, ownGlyph))
+                        << "character " << character << ", column " << column + 1 << ", attribute " << int{own};
+                }
+}
+
+// The page's own drawn glyph: of the drawn glyphs in the page's attribute,
+// the one the most of its first screen's rows hold (each row counted once,
+// the first in code page order of a tie), none without one; its cells are
+// drawn by a rule of their own, and its glyph shown below one device pixel.
+TEST(WebPage, ThePagesOwnDrawnGlyphIsTheOneMostRowsHold) {
+    const auto rowOf = [](std::string_view text, ScreenAttribute attribute) {
+        PageRow row;
+        row.fill({' ', 0x1F});
+        for (std::size_t column = 0; column < text.size(); ++column)
+            row[column] = {static_cast<std::uint8_t>(text[column]), attribute};
+        return row;
+    };
+    const PageRow border = rowOf("\xc9\xcd\xcd\xcd\xcd\xcd\xbb", 0x1F);  // ╔═════╗
+    const PageRow body = rowOf("\xba text \xba", 0x1F);                  // ║ text ║
+    std::vector<PageRow> rows = {border, body, body, border};
+    EXPECT_EQ(HtmlPageLookOf(rows).drawnGlyph, 0xBA);
+    EXPECT_EQ(HtmlPageLookOf({&border, 1}).drawnGlyph, 0xBB);  // ╗ before ╔ and ═, one row each
+    EXPECT_EQ(HtmlPageLookOf({}).drawnGlyph, 0);
+    PageRow elsewhere = rowOf(" ", 0x1F);
+    elsewhere[1] = {0xBA, 0x1E};  // in another attribute than the page's
+    EXPECT_EQ(HtmlPageLookOf({&elsewhere, 1}).drawnGlyph, 0);
+    rows.insert(rows.begin(), kHtmlLookRows - 1, border);  // ║ past the first screen
+    EXPECT_EQ(HtmlPageLookOf(rows).drawnGlyph, 0xBB);
+    const std::string html = HtmlPage({border, body}, "T");
+    EXPECT_EQ(OwnDrawnGlyph(html), "\u2551");
+    EXPECT_NE(html.find("\nmain i:not([class]){background:"), std::string::npos);
+    EXPECT_NE(html.find("<div><i></i> <span>text </span><i></i>  "), std::string::npos);
 }
 
 // & and < are references (" and > need none outside an attribute), the hard space U+00A0, character 0
@@ -396,8 +441,7 @@ TEST(WebPage, CharactersAreTheirGlyphsEscapedInTheRowsAndTheTitle) {
     EXPECT_EQ(Title(html), "&amp;&lt;>\"\u00a0\u263a\u2302\u2588");
     EXPECT_EQ(Between(html, "<meta name=\"description\" content=\"", "\">"),
               "A bulletin of &amp;&lt;>&quot;\u00a0\u263a\u2302\u2588, as its callers see it");
-    EXPECT_NE(html.find("<div><span>&amp;&lt;>\"\u00a0\u263a\u2302</span><i class=\u2588></i></div>\n"),
-              std::string::npos);
+    EXPECT_NE(html.find("<div><span>&amp;&lt;>\"\u00a0\u263a\u2302</span><i></i></div>\n"), std::string::npos);
 }
 
 // A board without a name (or one of blanks) gives the page a title all the same.

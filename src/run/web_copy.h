@@ -26,11 +26,13 @@ struct WebCopy {
     BulletinFile* picture = nullptr;
     // The page's rows, made as the colour file's bytes pass (on the page's
     // thread while there is one: the run does not touch them meanwhile), and
-    // its lines not yet written; its head is written with its first rows,
-    // which give the page's attribute.
+    // its lines not yet written; its head is written once its first rows
+    // (kHtmlLookRows, or all when there are fewer), kept until then, give
+    // the page's look.
     DrawnPagePointer drawn;
     std::string title;
-    std::optional<ScreenAttribute> pageAttribute;
+    std::vector<PageRow> firstRows;
+    std::optional<HtmlPageLook> look;
     std::vector<char> lines;  // a block of the page's lines, and room for one more
     std::size_t linesMade = 0;
     std::string colorBytes;   // for the picture: the colour file up to its SAUCE record

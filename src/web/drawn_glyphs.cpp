@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::uint8_t kFirstDrawn = 0xB3;  // │, after the three shades
-constexpr std::uint8_t kLastDrawn = 0xDF;   // ▀
 constexpr std::uint8_t kFullRow = 0xFF;
 
 // A band of the glyph: the pixels across rows top..bottom-1, the same in each.
@@ -93,19 +91,29 @@ std::string Layer(const Band& band) {
 
 }  // namespace
 
-bool IsShadeGlyph(std::uint8_t character) { return character >= 0xB0 && character < kFirstDrawn; }
+bool IsShadeGlyph(std::uint8_t character) { return character >= 0xB0 && character < kFirstDrawnGlyph; }
 
-bool IsDrawnGlyph(std::uint8_t character) { return character >= kFirstDrawn && character <= kLastDrawn; }
+bool IsDrawnGlyph(std::uint8_t character) { return character >= kFirstDrawnGlyph && character <= kLastDrawnGlyph; }
+
+std::string DrawnGlyphBackground(std::uint8_t character) {
+    std::string layers;
+    for (const Band& band : Bands(kVgaGlyphs[character])) layers += Layer(band) + ",";
+    return layers + "var(--b)";
+}
+
+std::string DrawnGlyphContent(std::uint8_t character) {
+    const std::string glyph(GlyphUtf8(character));
+    // A browser that knows no alternative text for content takes the first.
+    return "content:\"" + glyph + "\";content:\"" + glyph + "\"/\"\"";
+}
 
 std::string DrawnGlyphRules() {
     std::string rules, glyphs;
-    for (int character = kFirstDrawn; character <= kLastDrawn; ++character) {
-        const std::string glyph(GlyphUtf8(static_cast<std::uint8_t>(character)));
-        rules += "[class*=\"" + glyph + "\"]{background:";
-        for (const Band& band : Bands(kVgaGlyphs[static_cast<std::size_t>(character)])) rules += Layer(band) + ",";
-        rules += "var(--b)}\n";
-        // A browser that knows no alternative text for content takes the first.
-        glyphs += "[class*=\"" + glyph + "\"]::before{content:\"" + glyph + "\";content:\"" + glyph + "\"/\"\"}";
+    for (int character = kFirstDrawnGlyph; character <= kLastDrawnGlyph; ++character) {
+        const auto c = static_cast<std::uint8_t>(character);
+        const std::string selector = "[class*=\"" + std::string(GlyphUtf8(c)) + "\"]";
+        rules += selector + "{background:" + DrawnGlyphBackground(c) + "}\n";
+        glyphs += selector + "::before{" + DrawnGlyphContent(c) + "}";
     }
     return rules + "@media (max-resolution:.99dppx){main i[class]{background-image:none}" + glyphs + "}\n";
 }

@@ -5,6 +5,7 @@
 // of the frame's and the blocks' glyphs an empty element the style draws as
 // the cell's geometry. The style is inline and the font a data: URL, so that
 // the page is one file that fetches nothing and runs nothing.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,16 @@ std::string BlinkSelectors() {
     return selectors;
 }
 
+// The rules of the page's own drawn glyph, whose cells have no class, as
+// DrawnGlyphRules give them the others'.
+std::string OwnDrawnGlyphRules(std::uint8_t glyph) {
+    if (!IsDrawnGlyph(glyph)) return {};
+    const std::string own = "main i:not([class])";
+    return own + "{background:" + std::string(kDrawnGlyphBackgrounds[glyph - kFirstDrawnGlyph]) +
+           "}\n@media (max-resolution:.99dppx){" + own + "{background-image:none}" + own + "::before{" +
+           DrawnGlyphContent(glyph) + "}}\n";
+}
+
 // The style. A row is a box one em high, as wide as its cells that show
 // anything (the body's black is the picture's where nothing was drawn); a
 // run of text in it a box one em high too, with its glyphs centred in it:
@@ -54,7 +65,8 @@ std::string BlinkSelectors() {
 // box of the font's glyphs, the picture's cell, when the font is not used.
 // Blink at about the rate of the VGA's, stopped for readers who ask for no
 // motion.
-std::string StyleSheet(ScreenAttribute page) {
+std::string StyleSheet(const HtmlPageLook& look) {
+    const ScreenAttribute page = look.attribute;
     std::string css(kVgaFontFaceRule);
     css += "body{margin:0;padding:16px;background:#000}\n";
     css += "main{width:80ch;font-family:\"" + std::string(kVgaFontFamily) +
@@ -71,6 +83,7 @@ std::string StyleSheet(ScreenAttribute page) {
                "," + rgb + ") 50%/100% 1em no-repeat;--b:" + rgb + "}\n";
     }
     css += kDrawnGlyphStyle;  // after the backgrounds, which they take in
+    css += OwnDrawnGlyphRules(look.drawnGlyph);
     const std::string blink = BlinkSelectors();
     css += blink + "{animation:blink 1s step-end infinite}\n";
     css += "@keyframes blink{50%{color:transparent}}\n";
@@ -102,6 +115,7 @@ std::string SpanStart(ScreenAttribute attribute, bool hidden) {
     return tag + (hidden ? std::string(kHidden) : ">");
 }
 constexpr std::string_view kPageSpanStart = "<span>";
+constexpr std::string_view kOwnDrawnCell = "<i></i>";
 constexpr std::string_view kPageHiddenStart = "<span aria-hidden=true>";
 
 // A blank shows only its background: it looks the same in any attribute of
@@ -203,10 +217,12 @@ char* Put(char* out, std::string_view text) {
 
 // A drawn glyph's cell: an empty <i>, its class the glyph (with the
 // attribute's digits around it when it is not the page's: c1═f), which the
-// style draws by. It holds no text, so that a screen reader has nothing to
-// read and a copy nothing of the frame.
-char* PutDrawnCell(char* out, const Cell& cell, ScreenAttribute page, const Pieces& pieces) {
-    if (cell.attribute == page) return Put(out, pieces.drawnCell[cell.character]);
+// style draws by; none for the page's own drawn glyph in its attribute. It
+// holds no text, so that a screen reader has nothing to read and a copy
+// nothing of the frame.
+char* PutDrawnCell(char* out, const Cell& cell, const HtmlPageLook& look, const Pieces& pieces) {
+    if (cell.attribute == look.attribute)
+        return cell.character == look.drawnGlyph ? Put(out, kOwnDrawnCell) : Put(out, pieces.drawnCell[cell.character]);
     out = Put(out, "<i class=c");
     *out++ = kHexDigits[cell.attribute >> 4];
     out = Put(out, GlyphUtf8(cell.character));
@@ -309,12 +325,24 @@ bool PutPlainOctet(char*& out, const Cell* cells, __m128i key) {
 
 }  // namespace
 
-ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows) {
-    if (rows.empty()) return kEmptyPageAttribute;
-    return rows.front().front().attribute & static_cast<ScreenAttribute>(~kBlinkBit);
+HtmlPageLook HtmlPageLookOf(std::span<const PageRow> rows) {
+    HtmlPageLook look{kEmptyPageAttribute, 0};
+    if (rows.empty()) return look;
+    look.attribute = rows.front().front().attribute & static_cast<ScreenAttribute>(~kBlinkBit);
+    std::array<std::size_t, 256> rowsHolding{};
+    for (const PageRow& row : rows.first(std::min(rows.size(), kHtmlLookRows))) {
+        std::array<bool, 256> held{};
+        for (const Cell& cell : row)
+            if (IsDrawnGlyph(cell.character) && cell.attribute == look.attribute) held[cell.character] = true;
+        for (std::size_t glyph = 0; glyph < held.size(); ++glyph) rowsHolding[glyph] += held[glyph];
+    }
+    const auto most = std::max_element(rowsHolding.begin(), rowsHolding.end());
+    if (*most > 0) look.drawnGlyph = static_cast<std::uint8_t>(most - rowsHolding.begin());
+    return look;
 }
 
-char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
+char* PutHtmlRow(char* out, const PageRow& row, const HtmlPageLook& look) {
+    const ScreenAttribute page = look.attribute;
     static_assert(kHtmlRowRoom >= kMaxRowHtml + kSpanSlot);
     const Pieces& pieces = PagePieces();
     out = Put(out, kRowStart);
@@ -333,7 +361,7 @@ char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
         out = PutRunEnd(out, run);
         const Cell& first = row[cell++];
         if (pieces.glyph[first.character] == Glyph::Drawn) {
-            out = PutDrawnCell(out, first, page, pieces);
+            out = PutDrawnCell(out, first, look, pieces);
             run = {RunKind::Bare, page};
             continue;
         }
@@ -345,13 +373,13 @@ char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
     return Put(out, kRowEnd);
 }
 
-void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page) {
+void AppendHtmlRow(std::string& html, const PageRow& row, const HtmlPageLook& look) {
     std::array<char, kHtmlRowRoom> buffer;
-    const char* const end = PutHtmlRow(buffer.data(), row, page);
+    const char* const end = PutHtmlRow(buffer.data(), row, look);
     html.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
-std::string HtmlPageHead(std::string_view title, ScreenAttribute page) {
+std::string HtmlPageHead(std::string_view title, const HtmlPageLook& look) {
     const Pieces& pieces = PagePieces();
     const bool named = Named(title);
     std::string html =
@@ -361,7 +389,7 @@ std::string HtmlPageHead(std::string_view title, ScreenAttribute page) {
             (named ? "A bulletin of " + PageText(title, pieces, true) : std::string("A bulletin")) +
             ", as its callers see it\">\n";
     html += "<title>" + (named ? PageText(title, pieces, false) : std::string("Bulletin")) + "</title>\n<style>\n";
-    html += StyleSheet(page);
+    html += StyleSheet(look);
     html += "</style>\n</head>\n<body>\n<main>\n";
     return html;
 }
@@ -369,9 +397,9 @@ std::string HtmlPageHead(std::string_view title, ScreenAttribute page) {
 std::string_view HtmlPageTail() { return "</main>\n</body>\n</html>\n"; }
 
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title) {
-    const ScreenAttribute page = HtmlPageAttribute(rows);
-    std::string html = HtmlPageHead(title, page);
-    for (const PageRow& row : rows) AppendHtmlRow(html, row, page);
+    const HtmlPageLook look = HtmlPageLookOf(rows);
+    std::string html = HtmlPageHead(title, look);
+    for (const PageRow& row : rows) AppendHtmlRow(html, row, look);
     html += HtmlPageTail();
     return html;
 }

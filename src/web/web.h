@@ -21,26 +21,33 @@
 // that would look otherwise in it, is a span, with the class of its
 // attribute when it is not the page's (a blank shows only its background).
 // Each cell of the frame's and the blocks' glyphs (B3h-DFh) is an empty
-// element drawn as the cell's geometry, so that the frame joins at any zoom
-// and line height and holds no text for a screen reader to read or a copy to
-// take; the shades (B0h-B2h) are text hidden from screen readers
+// element drawn as the cell's geometry (its class the glyph, none for the
+// page's own), so that the frame joins at any zoom and line height and holds
+// no text for a screen reader to read or a copy to take; the shades (B0h-B2h) are text hidden from screen readers
 // (aria-hidden). A row's cells after the last that shows anything (blanks on
 // black, where a picture draws nothing) are left out.
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title);
-// The page's attribute, of the cells that need no span: the first row's
-// first cell's (a bulletin's frame) without blink, light grey on black for
-// a page of no rows.
-ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows);
+// The page's look, of the cells that need no class: its attribute, the
+// first row's first cell's (a bulletin's frame) without blink, light grey on
+// black for a page of no rows; and its own drawn glyph, of those in that
+// attribute the one that most of its first kHtmlLookRows rows hold (a
+// frame's upright line), 0 for none.
+struct HtmlPageLook {
+    ScreenAttribute attribute = 0x07;
+    std::uint8_t drawnGlyph = 0;
+};
+inline constexpr std::size_t kHtmlLookRows = kPageRows;  // a screen's
+HtmlPageLook HtmlPageLookOf(std::span<const PageRow> rows);
 // The same page in its parts, for one made a piece at a time: the head (up
 // to the rows), the rows' lines, the tail.
-std::string HtmlPageHead(std::string_view title, ScreenAttribute page);
-void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page);
+std::string HtmlPageHead(std::string_view title, const HtmlPageLook& look);
+void AppendHtmlRow(std::string& html, const PageRow& row, const HtmlPageLook& look);
 // A row's line written at out, with kHtmlRowRoom bytes of room there (the
 // line is shorter: the room past it may be written over); returns its end.
 // The room: the row's element, a span (a hidden one's the longest) and the
 // longest text for every cell, and one more span's start.
 inline constexpr std::size_t kHtmlRowRoom = 5 + std::size_t{kPageColumns} * (40 + 7 + 8) + 7 + 40;
-char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page);
+char* PutHtmlRow(char* out, const PageRow& row, const HtmlPageLook& look);
 std::string_view HtmlPageTail();
 
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,

@@ -40,12 +40,21 @@ std::string VgaFontFace();
 // block glyphs (B3h-DFh), each cell of them an empty element whose class
 // holds the glyph and whose background DrawnGlyphRules paint (below one
 // device pixel to the pixel, the font's glyph as content). The three shades
-// (B0h-B2h), a pattern that joins nothing, stay the font's text.
+// (B0h-B2h), a pattern that joins nothing, stay the font's text. A glyph's
+// background (its layers over the cell's background, var(--b)) and its
+// content are there for the page's own drawn glyph, whose cells have no
+// class.
+inline constexpr std::uint8_t kFirstDrawnGlyph = 0xB3;  // │, after the three shades
+inline constexpr std::uint8_t kLastDrawnGlyph = 0xDF;   // ▀
 bool IsShadeGlyph(std::uint8_t character);
 bool IsDrawnGlyph(std::uint8_t character);
+std::string DrawnGlyphBackground(std::uint8_t character);
+std::string DrawnGlyphContent(std::uint8_t character);
 std::string DrawnGlyphRules();
 
-// The two as the build made them (tools/web_style.cpp), which the page
-// carries: the @font-face rule and the drawn glyphs' rules.
+// What the build made of them (tools/web_style.cpp), which the page
+// carries: the @font-face rule, the drawn glyphs' rules, and each drawn
+// glyph's background from kFirstDrawnGlyph on.
 extern const std::string_view kVgaFontFaceRule;
 extern const std::string_view kDrawnGlyphStyle;
+extern const std::array<std::string_view, kLastDrawnGlyph - kFirstDrawnGlyph + 1> kDrawnGlyphBackgrounds;
