@@ -32,9 +32,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 #include "console_private.h"
 
@@ -52,7 +49,7 @@ std::uint64_t ControlMarks(std::uint64_t word) {
     return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // The bytes up to 1Fh among the sixteen at bytes, FFh in their lanes: those
 // equal to their minimum with 1Fh.
 __m128i ControlLanes(const char* bytes) {
@@ -78,7 +75,7 @@ std::uint64_t WindowMarks(const char* window) {
 // byte-by-byte look.
 std::size_t TextRunLength(std::string_view bytes) {
     std::size_t length = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     for (; length + 16 <= bytes.size(); length += 16) {
         for (unsigned marks = ControlBits(bytes.data() + length); marks != 0; marks &= marks - 1) {
             const std::size_t at = length + static_cast<std::size_t>(std::countr_zero(marks));
@@ -128,7 +125,7 @@ std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
     return length;
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // Whether the sixteen bytes of leading start with the known colour's sequence
 // (an empty entry matches nothing: a sequence starts with ESC).
 [[gnu::always_inline]] inline bool StartsWithColor(__m128i leading, const KnownColor& known) {
@@ -143,11 +140,11 @@ std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
 // wherever it stands.
 const KnownColor* FindKnownColor(const AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < kKnownColorBytes) return nullptr;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 #endif
     for (const KnownColor& known : ansi.knownColors) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
         if (StartsWithColor(leading, known)) return &known;
 #else
         if (known.length > 0 && std::memcmp(bytes.data(), known.bytes.data(), known.length) == 0) return &known;
@@ -208,7 +205,7 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     return 0;
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // The bytes above 1Fh among the sixteen at bytes, one bit each: with 60h
 // added (held at FFh), exactly they have their high bit set.
 unsigned TextBits(const char* bytes) {
@@ -496,7 +493,7 @@ std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
 template <bool kStores>
 std::size_t TakeText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     std::size_t pos = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     if constexpr (kStores) pos = StoreText(page, ansi, bytes);
     else pos = PassText(page, ansi, bytes);
 #endif
@@ -548,7 +545,7 @@ std::size_t LineWraps(std::size_t bytes, std::size_t controls) {
     return bytes > undrawn ? (bytes - undrawn) / kPageColumns : 0;
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // A lane counts up to 255: bytes are counted in parts of at most 254
 // sixteens, each with its last sixteen.
 constexpr std::size_t kCountedPart = 254 * 16;
@@ -578,7 +575,7 @@ std::size_t CountPartControls(std::string_view part) {
 // (SSE2), one by one otherwise and for fewer than sixteen.
 std::size_t CountControls(std::string_view bytes) {
     std::size_t count = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     for (; bytes.size() >= 16; bytes.remove_prefix(std::min(bytes.size(), kCountedPart)))
         count += CountPartControls(bytes.substr(0, kCountedPart));
 #endif

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 #include "console/console.h"
+#include "text/simd.h"
 
 // Where row r of the page stands in the ring: firstRow + r - 1 wrapped once,
 // both being less than the page's rows (a subtraction, not a division: the
@@ -31,7 +29,7 @@ inline PageRow& MutableRow(TextPage& page, int row) { return page.rows[RingIndex
 // stores most runs of text itself (AnsiDraw).
 inline void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
     std::size_t i = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     for (; i + 16 <= characters.size(); i += 16) {

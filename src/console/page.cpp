@@ -13,7 +13,7 @@ bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns 
 // built each sixteen in memory from two halves and read them back whole,
 // which stalled every store of a scroll.
 void BlankRow(PageRow& row, ScreenAttribute attribute) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     const __m128i blanks = _mm_set1_epi16(static_cast<short>(' ' | attribute << 8));
 #pragma GCC unroll 10  // ten stores, not a loop of ten (a row scrolls in for every line of a long bulletin)
     for (std::size_t cell = 0; cell < row.size(); cell += 8)

@@ -5,9 +5,6 @@
 #include <array>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 #include "console_private.h"
 
@@ -223,7 +220,7 @@ struct RowsText {
     std::size_t used = 0;
 };
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 constexpr std::size_t kPlainCells = 8;
 static_assert(sizeof(Cell) == 2);
 
@@ -259,7 +256,7 @@ void AppendRowText(RowsText& text, const PageRow& row) {
     char* out = text.buffer.data() + text.used;
     ScreenAttribute current = kDefaultAttribute;
     for (std::size_t index = 0; index < length; ++index) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
         while (index + kPlainCells <= length && TakePlainCells(&row[index], current, out)) index += kPlainCells;
         if (index == length) break;
 #endif

@@ -8,10 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <unistd.h>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
+#include "text/simd.h"
 #include "text/text.h"
 #include "text_private.h"
 
@@ -198,7 +196,7 @@ std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t read
         done += taken;
         return taken == block;
     };
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     const __m128i tab = _mm_set1_epi8(kTab);
     while (done + 16 <= readable) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));
@@ -297,7 +295,7 @@ Utf8Scan Utf8ScanOf(const TextReader& reader) {
             1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed};
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // A character of the direct table at the low end of a word of four bytes:
 // its entry's index and its length, or length 0, and whether its form may be
 // longer than its bytes. Two-byte sequences and the three-byte ones that

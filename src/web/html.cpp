@@ -8,11 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "text/simd.h"
 #include "web/web.h"
-
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -160,7 +157,7 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
     return text;
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // The fast path of a run: eight cells at once (a cell is its character byte,
 // then its attribute byte), when all eight look alike in the run's attribute
 // (in it, or spaces on its background) and their characters stand for
@@ -211,7 +208,7 @@ char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
     ScreenAttribute run = page;  // the cells' attribute, a span's when it is not the page's
     std::size_t cell = 0;
     while (true) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
         const __m128i key = OctetKey(run);
         while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], key)) cell += kOctet;
 #endif
