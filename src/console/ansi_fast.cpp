@@ -40,15 +40,6 @@ namespace {
 // The bytes from pos on, pos being at most their size.
 std::string_view From(std::string_view bytes, std::size_t pos) { return {bytes.data() + pos, bytes.size() - pos}; }
 
-// The bytes below 20h of a word, each marked by its high bit (the classic test
-// for a byte less than n, exact as a yes or no for n up to 80h). The lowest
-// mark is exact too, as a borrow only marks bytes after a true one: in a
-// little-endian word it is the first such byte.
-std::uint64_t ControlMarks(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
-}
-
 #if PLACARDSMITH_SSE2
 // The bytes up to 1Fh among the sixteen at bytes, FFh in their lanes: those
 // equal to their minimum with 1Fh.
@@ -59,13 +50,6 @@ __m128i ControlLanes(const char* bytes) {
 
 // The same bytes, one bit each.
 unsigned ControlBits(const char* bytes) { return static_cast<unsigned>(_mm_movemask_epi8(ControlLanes(bytes))); }
-
-// The bits of Bits for each sixteen of the 64 bytes at window, one bit a byte.
-template <unsigned (*Bits)(const char*)>
-std::uint64_t WindowMarks(const char* window) {
-    return Bits(window) | static_cast<std::uint64_t>(Bits(window + 16)) << 16 |
-           static_cast<std::uint64_t>(Bits(window + 32)) << 32 | static_cast<std::uint64_t>(Bits(window + 48)) << 48;
-}
 #endif
 
 // The length of the run of bytes at the start of bytes that are no console
@@ -87,13 +71,13 @@ std::size_t TextRunLength(std::string_view bytes) {
     while (length + sizeof word <= bytes.size()) {
         std::memcpy(&word, bytes.data() + length, sizeof word);
         if constexpr (std::endian::native == std::endian::little) {
-            if (const std::uint64_t marks = ControlMarks(word); marks != 0) {
-                length += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            if (const std::uint64_t marks = BytesBelow(word, 0x20); marks != 0) {
+                length += FirstMarkedByte(marks);
                 if (IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) return length;
                 ++length;  // a control byte the console draws
                 continue;
             }
-        } else if (ControlMarks(word) != 0) {
+        } else if (BytesBelow(word, 0x20) != 0) {
             break;
         }
         length += sizeof word;

@@ -222,7 +222,8 @@ struct RowsText {
 
 #if PLACARDSMITH_SSE2
 constexpr std::size_t kPlainCells = 8;
-static_assert(sizeof(Cell) == 2);
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1,
+              "a cell is its character byte, then its attribute byte, as EightCells takes it");
 
 // The fast path of AppendRowText, for most of a bulletin: eight cells at
 // once when all are in the current colour and hold printable ASCII, whose
@@ -230,17 +231,9 @@ static_assert(sizeof(Cell) == 2);
 // holds the two equal). Their characters are written; false, and nothing
 // written, for any other eight.
 bool TakePlainCells(const Cell* cells, ScreenAttribute current, char*& out) {
-    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-    // A cell as a 16-bit number is its character plus its attribute times 256:
-    // less the first plain one in the current colour, a plain cell is 0-5Eh,
-    // and with the sign bit turned over it is no more than 5Eh - 8000h.
-    const __m128i first = _mm_set1_epi16(static_cast<short>(current << 8 | 0x20));
-    const __m128i signBit = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i most = _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20)));
-    const __m128i outside = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(pairs, first), signBit), most);
-    if (_mm_movemask_epi8(outside) != 0) return false;
-    const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
+    const __m128i eight = EightCells(cells);
+    if (_mm_movemask_epi8(NotPrintableIn(eight, current)) != 0) return false;
+    PutCharactersOf(out, eight);
     out += kPlainCells;
     return true;
 }

@@ -132,15 +132,10 @@ bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs & r
 // How many bytes at the front of a word of eight are plain ASCII, not a tab
 // to expand: the first byte with its high bit set, or equal to the tab (a
 // zero byte of word ^ tabs), ends them. Little-endian.
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-constexpr std::uint64_t kLowBits = 0x0101010101010101u;
 std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
     std::uint64_t special = word & kHighBits;
-    if (tabs) {
-        const std::uint64_t tabless = word ^ (kLowBits * kTab);
-        special |= (tabless - kLowBits) & ~tabless & kHighBits;
-    }
-    return special == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(special)) / 8;
+    if (tabs) special |= BytesBelow(word ^ (kEachByte * kTab), 1);
+    return special == 0 ? sizeof word : FirstMarkedByte(special);
 }
 
 // Whether a form is that of a character without one.
@@ -408,10 +403,8 @@ constexpr std::size_t kStopsTaken = 60;
 
 // Utf8StopBits of the first kStopsTaken of the 64 bytes at window.
 std::uint64_t Utf8WindowMarks(const char* window) {
-    static_assert(kStopsTaken > 48 && kStopsTaken <= 64 - 4);
-    return Utf8StopBits(window) | static_cast<std::uint64_t>(Utf8StopBits(window + 16)) << 16 |
-           static_cast<std::uint64_t>(Utf8StopBits(window + 32)) << 32 |
-           static_cast<std::uint64_t>(Utf8StopBits(window + 48)) << (64 - (kStopsTaken - 48)) >> (64 - kStopsTaken);
+    static_assert(kStopsTaken <= 64 - 4, "a character from a window's last stop taken ends inside the window");
+    return WindowMarks<Utf8StopBits>(window) & ~(~std::uint64_t{0} << kStopsTaken);
 }
 
 // The 16 bytes at from moved to to.

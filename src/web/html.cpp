@@ -168,28 +168,23 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
 constexpr std::size_t kOctet = 8;
 
 // The run's attribute where a cell holds it, the one thing of the test made
-// for each run: a cell taken as a 16-bit number (its character plus its
-// attribute times 256) and turned over by it is its character alone when it
-// is in the run's attribute, and its background bits are 0 when it is on the
-// run's background.
+// for each run: a cell (EightCells' lane) turned over by it is its character
+// alone when it is in the run's attribute, and its background bits are 0
+// when it is on the run's background.
 __m128i OctetKey(ScreenAttribute run) { return _mm_set1_epi16(static_cast<short>(run << 8)); }
 
 bool PutPlainOctet(char*& out, const Cell* cells, __m128i key) {
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
-    __m128i pairs;
-    std::memcpy(&pairs, cells, sizeof pairs);
-    const __m128i own = _mm_xor_si128(pairs, key);
-    // 20h-7Eh: less 20h, with the sign bit turned over, no more than 5Eh - 8000h.
-    const __m128i outside = _mm_cmpgt_epi16(
-        _mm_xor_si128(_mm_sub_epi16(own, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(0x8000))),
-        _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20))));
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1,
+                  "a cell is its character byte, then its attribute byte, as EightCells takes it");
+    const __m128i eight = EightCells(cells);
+    const __m128i own = _mm_xor_si128(eight, key);
+    const __m128i outside = NotPrintableIn(own, 0);  // in the run's attribute, 20h-7Eh
     const __m128i reference =
         _mm_or_si128(_mm_cmpeq_epi16(own, _mm_set1_epi16('&')), _mm_cmpeq_epi16(own, _mm_set1_epi16('<')));
     const __m128i blank = _mm_cmpeq_epi16(
         _mm_and_si128(own, _mm_set1_epi16(static_cast<short>(kBackgroundBits << 8 | 0xFF))), _mm_set1_epi16(' '));
     if (_mm_movemask_epi8(_mm_andnot_si128(blank, _mm_or_si128(outside, reference))) != 0) return false;
-    const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
+    PutCharactersOf(out, eight);
     out += kOctet;
     return true;
 }
