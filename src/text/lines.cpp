@@ -1,7 +1,11 @@
-// The line reader of the text file and BULLET.CFG.
+// The line reader of the text file and BULLET.CFG: its rule. The file is
+// read into a buffer 64 KiB at a time (ReadMore), its encoding decided from
+// its first bytes (DecideEncoding), and a line taken up to its stop
+// (LineStop) piece by piece, its bytes as they are or its UTF-8 characters
+// converted (ConvertUtf8), tabs expanded, 255 characters kept. NextTextLine
+// is the rule that the fast paths (lines_fast.cpp: NextTextLineView and the
+// UTF-8 lines converted ahead) must give the same lines, counts and cuts as.
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +13,8 @@
 #include <memory>
 #include <unistd.h>
 
-#include "text/simd.h"
+#include "lines.h"
 #include "text/text.h"
-#include "text_private.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ void Reserve(TextReader& reader, std::size_t room) {
     reader.buffer = std::move(grown);
     reader.capacity = capacity;
 }
+
+}  // namespace
 
 // Reads on after the unread bytes, which are moved to the front of the
 // buffer; false when the file has ended or failed.
@@ -61,26 +66,7 @@ bool ReadMore(TextReader& reader) {
     }
 }
 
-// Makes at least one unread byte available unless the file has ended or failed.
-bool Refill(TextReader& reader) { return reader.pos < reader.size || ReadMore(reader); }
-
-// The offset of the first byte in text[0, limit), or limit when there is none.
-std::size_t Find(std::string_view text, char byte, std::size_t limit) {
-    const void* found = std::memchr(text.data(), byte, limit);
-    return found == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-}
-
-// Where the line in text stops: its line end or a Ctrl-Z, whichever comes
-// first; npos when text holds neither. Separate memchr scans beat a search for
-// any of the bytes, which tests every byte for each; each scan after the
-// first ends where the one before found its byte, the file's usual line end
-// being looked for first, and a Ctrl-Z only where the buffer may hold one.
-inline std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
-    std::size_t end = Find(text, ends == LineEnds::Dos ? kReturn : kLineFeed, text.size());
-    if (ends != LineEnds::Dos) end = Find(text, kReturn, end);
-    const std::size_t stop = ctrlZ ? Find(text, kCtrlZ, end) : end;
-    return stop == text.size() ? std::string_view::npos : stop;
-}
+namespace {
 
 // Whether the window is UTF-8: well-formed, with a character above U+007F. A
 // sequence cut by the window's end counts as such a character when the window
@@ -126,21 +112,6 @@ std::string_view TabBlanks(std::size_t length) {
     return kBlanks.substr(0, kTabWidth - length % kTabWidth);
 }
 
-// Whether a tab may stand in the buffer and is to be expanded.
-bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs & reader.tabInBuffer; }
-
-// How many bytes at the front of a word of eight are plain ASCII, not a tab
-// to expand: the first byte with its high bit set, or equal to the tab (a
-// zero byte of word ^ tabs), ends them. Little-endian.
-std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
-    std::uint64_t special = word & kHighBits;
-    if (tabs) special |= BytesBelow(word ^ (kEachByte * kTab), 1);
-    return special == 0 ? sizeof word : FirstMarkedByte(special);
-}
-
-// Whether a form is that of a character without one.
-bool IsNoForm(std::string_view form) { return form == std::string_view(&kNoFormMark, 1); }
-
 // What a character becomes, counted when it has no form.
 [[gnu::always_inline]] inline std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
     const std::string_view form = Cp437Form(static_cast<char32_t>(codePoint));
@@ -148,91 +119,7 @@ bool IsNoForm(std::string_view form) { return form == std::string_view(&kNoFormM
     return form;
 }
 
-// A line being built in a plain array whose length the compiler keeps in a
-// register: a UTF-8 line is made of many short pieces.
-struct LineBuilder {
-    char* out;
-    std::size_t length;
-    bool cut = false;  // characters did not fit: the line is cut at 255
-
-    bool Full() const { return length == Str255::kMaxLength; }
-    void Put(std::string_view text) {
-        const std::size_t taken = std::min(text.size(), Str255::kMaxLength - length);
-        cut |= taken < text.size();
-        std::memcpy(out + length, text.data(), taken);
-        length += taken;
-    }
-    // A character's form, at most four bytes, moved at once into the room
-    // past the line's end.
-    void PutShort(std::string_view form) {
-        static_assert(kConvertedSlack >= 4);
-        char bytes[4] = {};
-        std::memcpy(bytes, form.data(), std::min<std::size_t>(form.size(), 4));
-        std::memcpy(out + length, bytes, 4);
-        cut |= form.size() > Str255::kMaxLength - length;
-        length += std::min(form.size(), Str255::kMaxLength - length);
-    }
-};
-
-// How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
-// the line, as many as fit. A text is mostly such runs between a few other
-// characters, so they are looked at and copied sixteen or eight at a time:
-// readable bytes may be read from bytes.data() on, which may pass its end,
-// and a block is written whole into the line's kConvertedSlack bytes of room
-// past its 255.
-std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
-    static_assert(kConvertedSlack >= 16);
-    std::size_t done = 0;
-    // The block's plain bytes that are the run's: up to the first other
-    // byte, the bytes' end, or the line's room; true when that is all of them.
-    const auto take = [&](std::size_t plain, std::size_t block) {
-        const std::size_t taken = std::min({plain, bytes.size() - done, Str255::kMaxLength - line.length});
-        line.length += taken;
-        done += taken;
-        return taken == block;
-    };
-#if PLACARDSMITH_SSE2
-    const __m128i tab = _mm_set1_epi8(kTab);
-    while (done + 16 <= readable) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
-        unsigned special = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (tabs) special |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
-        if (!take(special == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(special)), 16)) return done;
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        for (std::uint64_t word = 0; done + sizeof word <= readable;) {
-            std::memcpy(&word, bytes.data() + done, sizeof word);
-            std::memcpy(line.out + line.length, &word, sizeof word);
-            if (!take(PlainBytesInWord(word, tabs), sizeof word)) return done;
-        }
-    }
-    while (done < bytes.size() && !line.Full()) {
-        const char byte = bytes[done];
-        if (static_cast<unsigned char>(byte) >= 0x80 || (tabs && byte == kTab)) break;
-        line.out[line.length++] = byte;
-        ++done;
-    }
-    return done;
-}
-
-// A two- or three-byte UTF-8 sequence at the front of bytes, the forms that
-// letters, punctuation and box drawing take, decoded inline; anything else
-// (four bytes, a malformed or cut sequence) goes to NextUtf8, the rule.
-inline Utf8Char NextUtf8Inline(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead >= 0xC2 && lead <= 0xDF && bytes.size() >= 2) {
-        const auto second = static_cast<unsigned char>(bytes[1]);
-        if ((second & 0xC0) == 0x80) return {((lead & 0x1F) << 6) | (second & 0x3F), 2};
-    } else if (lead >= 0xE1 && lead <= 0xEC && bytes.size() >= 3) {
-        const auto second = static_cast<unsigned char>(bytes[1]);
-        const auto third = static_cast<unsigned char>(bytes[2]);
-        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80)
-            return {((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F), 3};
-    }
-    return NextUtf8(bytes);
-}
+}  // namespace
 
 // UTF-8 bytes of a line, converted onto the line; returns how many were
 // taken. A sequence cut by the bytes' end is left for the next read unless
@@ -262,329 +149,6 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
     return bytes.size();
 }
 
-// The high bit of a direct entry read as a word that marks a form of none.
-constexpr std::uint32_t kNoFormBit = std::uint32_t{static_cast<unsigned char>(kNoFormSign)} << 24;
-
-// What the windows and blocks of TakeUtf8Runs look at in the reader's
-// bytes: where they end, for where a window and a block may start, and how
-// the stops are taken.
-struct Utf8Scan {
-    const char* textEnd;
-    const char* windowsEnd;
-    const char* blocksEnd;
-    bool tabs;
-    std::uint32_t lineStops;
-};
-
-constexpr std::size_t kWindow = 64;
-// A block may start before blocksEnd: its sixteen bytes, and the word of
-// four from the byte that ends it, are all in the text.
-constexpr std::size_t kReadAhead = 16 + 3;
-
-Utf8Scan Utf8ScanOf(const TextReader& reader) {
-    const char* const textEnd = reader.buffer.get() + reader.size;
-    const std::size_t held = reader.size - reader.pos;
-    return {textEnd, held < 2 * kWindow ? textEnd - held : textEnd - 2 * kWindow + 1,
-            held < kReadAhead ? textEnd - held : textEnd - kReadAhead + 1, TabsToExpand(reader),
-            // The control bytes that stop a line, as bits: a DOS text's lone LF is a character.
-            1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed};
-}
-
-#if PLACARDSMITH_SSE2
-// A character of the direct table at the low end of a word of four bytes:
-// its entry's index and its length, or length 0, and whether its form may be
-// longer than its bytes. Two-byte sequences and the three-byte ones that
-// NextUtf8Inline takes, decoded as NextUtf8 decodes them.
-struct DirectCharacter {
-    std::uint32_t index;
-    std::size_t length;
-    bool mayGrow;
-};
-[[gnu::always_inline]] inline DirectCharacter DirectCharacterIn(std::uint32_t word) {
-    const std::uint32_t lead = word & 0xFF;
-    if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2)
-        return {((word & 0x1F) << 6 | (word >> 8 & 0x3F)) - 0x80, 2, true};  // "(C)" for U+00A9
-    if ((word & 0xC0C0F0) == 0x8080E0 && lead >= 0xE1 && lead <= 0xEC) {
-        const std::uint32_t codePoint = (word & 0x0F) << 12 | (word >> 8 & 0x3F) << 6 | (word >> 16 & 0x3F);
-        if (codePoint < kDirectEnd) return {codePoint - 0x80, 3, false};
-    }
-    return {0, 0, false};
-}
-
-// A form of the direct table put at out, as FormOf and PutShort put it: its
-// bytes moved as one word (the entry's size byte shifted out), into room of
-// four bytes, the entry or-ed into seen; returns its size.
-[[gnu::always_inline]] inline std::size_t PutDirectForm(char* out, const DirectForm& form, std::uint32_t& seen) {
-    static_assert(sizeof(DirectForm) == 4 && offsetof(DirectForm, text) == 1);
-    static_assert(std::endian::native == std::endian::little);
-    std::uint32_t entry;
-    std::memcpy(&entry, &form, sizeof entry);
-    seen |= entry;
-    const std::uint32_t text = entry >> 8;
-    std::memcpy(out, &text, sizeof text);
-    return form.size;
-}
-
-// What taking the byte or character that ended a run did: found the line's
-// stop, or put its form, which may be longer than its bytes.
-enum class StopTaken { LineStop, NoLonger, MayBeLonger };
-
-// The byte or character at from that ended a run of plain bytes of a UTF-8
-// line, taken onto to: a stop of the line (nothing taken), a tab (its blanks
-// to the next stop from lineStart when tabs are expanded), another control
-// byte (as it is), a character with its form (a direct entry or-ed into
-// seen, kNoFormBit for a character without one), or bytes of no sequence. At
-// most eight bytes are written from to on, the four from from on are read;
-// the text ends at end.
-[[gnu::always_inline]] inline StopTaken TakeUtf8Stop(const char*& from, const char* end, const char* lineStart,
-                                                     char*& to, std::uint32_t& seen, bool tabs,
-                                                     std::uint32_t lineStops) {
-    std::uint32_t word;  // the byte and those after it, inside the text
-    std::memcpy(&word, from, sizeof word);
-    if ((word & 0x80) == 0) {  // a control byte
-        const std::uint32_t byte = word & 0xFF;
-        if ((lineStops >> byte & 1) != 0) return StopTaken::LineStop;
-        ++from;
-        if (byte == kTab && tabs) {
-            const auto length = static_cast<std::size_t>(to - lineStart);
-            std::memcpy(to, "        ", 8);
-            to += kTabWidth - length % kTabWidth;
-            return StopTaken::MayBeLonger;
-        }
-        *to++ = static_cast<char>(byte);  // the byte as it is
-        return StopTaken::NoLonger;
-    }
-    // First the two blocks a Linux editor's text draws on most, each known by
-    // its leading bytes alone, neither's forms longer than their bytes: the
-    // accented letters (U+00C0-U+00FF, C3h and a continuation) and the
-    // quotes, dashes and ellipsis (U+2000-U+203F, E2h 80h and a
-    // continuation). A continuation byte c is 80h more than its six bits, so
-    // the index of U+00C0 + (c & 3Fh) is c - 40h, that of U+2000 + (c & 3Fh)
-    // c + 1F00h: a byte's offset from the table.
-    if ((word & 0xC0FF) == 0x80C3) {
-        to += PutDirectForm(to, kDirectForms[(word >> 8 & 0xFF) - (0x80 - (0xC0 - 0x80))], seen);
-        from += 2;
-        return StopTaken::NoLonger;
-    }
-    if ((word & 0xC0FFFF) == 0x8080E2) {
-        to += PutDirectForm(to, kDirectForms[(word >> 16 & 0xFF) + (0x2000 - 0x80 - 0x80)], seen);
-        from += 3;
-        return StopTaken::NoLonger;
-    }
-    if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
-        to += PutDirectForm(to, kDirectForms[direct.index], seen);
-        from += direct.length;
-        return direct.mayGrow ? StopTaken::MayBeLonger : StopTaken::NoLonger;
-    }
-    // A rarer character, or bytes of no sequence: a line's stop is no byte of
-    // a sequence, so the text past it changes nothing.
-    const Utf8Char next = NextUtf8Inline(std::string_view(from, static_cast<std::size_t>(end - from)));
-    const std::string_view form =
-        next.codePoint < 0 ? std::string_view(from, 1) : Cp437Form(static_cast<char32_t>(next.codePoint));
-    if (IsNoForm(form)) seen |= kNoFormBit;
-    std::memcpy(to, form.data(), form.size());
-    to += form.size();
-    from += next.length;
-    return StopTaken::MayBeLonger;
-}
-
-// The bytes that end a run of plain bytes among the sixteen at block, one bit
-// each: those above 7Fh and the control bytes below 20h. As signed bytes they
-// are those below 20h, and exactly they stay negative with 20h taken away
-// (held at -128).
-unsigned Utf8StopBits(const char* block) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epi8(bytes, _mm_set1_epi8(0x20))));
-}
-
-// The stops that a window of 64 bytes takes: those in its first bytes, so
-// that a character from the last of them ends inside it.
-constexpr std::size_t kStopsTaken = 60;
-
-// Utf8StopBits of the first kStopsTaken of the 64 bytes at window.
-std::uint64_t Utf8WindowMarks(const char* window) {
-    static_assert(kStopsTaken <= 64 - 4, "a character from a window's last stop taken ends inside the window");
-    return WindowMarks<Utf8StopBits>(window) & ~(~std::uint64_t{0} << kStopsTaken);
-}
-
-// The 16 bytes at from moved to to.
-void Move16(char* to, const char* from) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-}
-
-// The 32 bytes at from moved to to.
-void Move32(char* to, const char* from) {
-    Move16(to, from);
-    Move16(to + 16, from + 16);
-}
-
-// The 64 bytes at from moved to to.
-void Move64(char* to, const char* from) {
-    Move32(to, from);
-    Move32(to + 32, from + 32);
-}
-
-// The line that starts at from taken onto out as the rule takes it, its
-// direct entries or-ed into seen: true with from at its stop and to at the
-// end of its characters, false when the rule is to take it (its stop near
-// the bytes' end, or the line near 255 characters). Sixty-four bytes are
-// looked at together: the bytes that end runs of plain bytes (those above
-// 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z, a tab) found in all of
-// them at once, then each run moved whole and the byte or character that
-// ended it taken, so that finding the next stop does not wait for taking the
-// last. Within 128 bytes of the bytes' end, or within 67 of 255 characters,
-// sixteen bytes are looked at and moved at once; the line stays in its 255
-// characters and in out's room.
-[[gnu::always_inline]] inline bool TakeUtf8Runs(const Utf8Scan& scan, const char*& from, char* const out, char*& to,
-                                                std::uint32_t& seen) {
-    static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
-    to = out;
-    // A window may start before windowsEnd: its 64 bytes, a run of 64 moved
-    // from any byte of it, and the word of four from any stop taken in it
-    // are all in the text. The stops in its first kStopsTaken bytes are
-    // taken (Utf8WindowMarks), so that a character from the last of them ends
-    // inside it. The line's length less the window's bytes taken stays at
-    // most kExcess, at a window's start and after each stop whose form may be
-    // longer than its bytes (a tab's blanks, "(C)"): a stop taken at the
-    // window's last then leaves the line in its 255 characters, and a run
-    // moved from the window's last byte ends in the line's room.
-    constexpr std::size_t kLongestStop = 8;  // of what a stop puts: a tab's blanks
-    constexpr std::size_t kExcess = Str255::kMaxLength - (kStopsTaken - 1) - kLongestStop;
-    static_assert(kExcess + (kWindow - 1) + kWindow <= Str255::kMaxLength + kConvertedSlack);
-    while (from < scan.windowsEnd && to <= out + kExcess) {
-        const char* const window = from;
-        bool allTaken = true;  // every stop of the window: its last run is left to move
-        for (std::uint64_t marks = Utf8WindowMarks(window); marks != 0;) {
-            // The run to the next stop moved: 32 bytes, and the window's rest when it is longer.
-            const char* const next = window + static_cast<unsigned>(std::countr_zero(marks));
-            Move32(to, from);
-            if (next - from > 32) Move32(to + 32, from + 32);
-            to += next - from;
-            from = next;
-            const StopTaken taken = TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops);
-            if (taken == StopTaken::LineStop) return true;
-            if (taken == StopTaken::MayBeLonger && to > out + kExcess + (from - window)) {
-                allTaken = false;  // no room for a run: the blocks
-                break;
-            }
-            marks &= ~std::uint64_t{0} << (from - window);
-        }
-        if (!allTaken) continue;
-        const char* const end = std::max(from, window + kStopsTaken);
-        Move64(to, from);
-        to += end - from;
-        from = end;
-    }
-    constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
-    while (from < scan.blocksEnd && to <= out + Str255::kMaxLength - kRoomForAStep) {
-        const unsigned stops = Utf8StopBits(from);
-        Move16(to, from);
-        const int plain = std::countr_zero(stops | 0x10000);
-        from += plain;
-        to += plain;
-        if (plain == 16) continue;
-        if (TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops) == StopTaken::LineStop)
-            return true;
-    }
-    return false;
-}
-
-#else
-
-// Without the vector loop, every line is the rule's.
-bool TakeUtf8Runs(const Utf8Scan&, const char*&, char* const out, char*& to, std::uint32_t&) {
-    to = out;
-    return false;
-}
-
-#endif
-
-// The characters of a converted line without a form: its "?"s that are not
-// the text's own.
-int UnknownIn(std::string_view converted, std::string_view bytes) {
-    return static_cast<int>(std::count(converted.begin(), converted.end(), kNoFormMark) -
-                            std::count(bytes.begin(), bytes.end(), kNoFormMark));
-}
-
-// The rest of a line from from on, taken as the rule takes it onto the
-// line's length so far: where it stops, or nullptr when the stop or the byte
-// after it is not among the bytes; its characters without a form counted in
-// unknown.
-const char* TakeRestByRule(TextReader& reader, const Utf8Scan& scan, const char* from, LineBuilder& line,
-                           int& unknown) {
-    const std::string_view rest(from, static_cast<std::size_t>(scan.textEnd - from));
-    const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-    if (stop == std::string_view::npos || stop + 1 >= rest.size()) return nullptr;
-    const int counted = reader.unknownInLine;  // the line handed out last keeps its count
-    ConvertUtf8(reader, line, rest.substr(0, stop), rest.size(), true);
-    unknown += reader.unknownInLine - counted;
-    reader.unknownInLine = counted;
-    return from + stop;
-}
-
-// Where the line after a line's stop starts, its end taken as TakeLineEnd
-// takes it: a CR and an LF after it, or one of them.
-const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && stop[1] == kLineFeed ? 2 : 1); }
-
-// The UTF-8 lines from the reader's position on, up to kLinesAhead,
-// converted ahead into the reader's lines ahead, each with where the next
-// starts: TakeUtf8Runs takes a line, and the rule its rest when it is near
-// the bytes' end or 255 characters. Stops before a line whose stop or the
-// byte after it is not among the bytes, after one that a Ctrl-Z ends, and
-// while the first line end is to decide the kind.
-[[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader) {
-    reader.aheadNext = 0;
-    reader.aheadCount = 0;
-    reader.aheadNoted = 0;
-    if (reader.lineEnds == LineEnds::Undecided) return false;
-    if (!reader.aheadLines) reader.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
-    const Utf8Scan scan = Utf8ScanOf(reader);
-    const char* const buffer = reader.buffer.get();
-    const char* start = buffer + reader.pos;
-    char* out = reader.aheadLines.get();
-    LineAhead* record = reader.ahead.data();
-    for (LineAhead* const end = record + kLinesAhead; record != end; ++record, out += kLineRoom) {
-        const char* stop = start;
-        char* to = out;
-        std::uint32_t seen = 0;
-        const bool taken = TakeUtf8Runs(scan, stop, out, to, seen);
-        if (taken && (seen & kNoFormBit) == 0 && *stop != kCtrlZ) [[likely]] {
-            const char* const next = LineAfter(stop);
-            record->text = out;
-            record->length = static_cast<std::size_t>(to - out);
-            record->next = static_cast<std::size_t>(next - buffer);
-            start = next;
-            continue;
-        }
-        // The rest of the line by the rule, its characters without a form, a Ctrl-Z.
-        const std::string_view runs(out, static_cast<std::size_t>(to - out));
-        int unknown = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
-        LineBuilder line{out, runs.size()};
-        if (!taken && (stop = TakeRestByRule(reader, scan, stop, line, unknown)) == nullptr) break;
-        const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
-        const char* const next = last ? stop : LineAfter(stop);
-        *record = {out, line.length, static_cast<std::size_t>(next - buffer), unknown, line.cut};
-        reader.aheadNoted |= std::uint64_t{1} << (record - reader.ahead.data());
-        if (last) {
-            ++record;
-            break;
-        }
-        start = next;
-    }
-    reader.aheadCount = static_cast<std::size_t>(record - reader.ahead.data());
-    return reader.aheadCount > 0;
-}
-
-// ConvertUtf8 onto a Str255.
-std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
-    LineBuilder built{reader.converted.data(), line.Length()};
-    std::memcpy(built.out, line.View().data(), built.length);
-    const std::size_t taken = ConvertUtf8(reader, built, bytes, bytes.size(), final);
-    line = Str255(std::string_view(built.out, built.length));
-    reader.lineCut |= built.cut;
-    return taken;
-}
-
 // A code page 437 line's bytes with its tabs expanded onto the line.
 void ExpandTabs(LineBuilder& line, std::string_view bytes) {
     for (;;) {
@@ -598,6 +162,18 @@ void ExpandTabs(LineBuilder& line, std::string_view bytes) {
         line.Put(TabBlanks(line.length));
         bytes.remove_prefix(tab + 1);
     }
+}
+
+namespace {
+
+// ConvertUtf8 onto a Str255.
+std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
+    LineBuilder built{reader.converted.data(), line.Length()};
+    std::memcpy(built.out, line.View().data(), built.length);
+    const std::size_t taken = ConvertUtf8(reader, built, bytes, bytes.size(), final);
+    line = Str255(std::string_view(built.out, built.length));
+    reader.lineCut |= built.cut;
+    return taken;
 }
 
 // Code page 437 bytes as they are, tabs expanded when the rules say so.
@@ -626,30 +202,6 @@ std::size_t TakePiece(TextReader& reader, Str255& line, std::string_view piece, 
         return piece.size();
     }
     return AppendUtf8(reader, line, piece, final);
-}
-
-// What a read that could not go on gives: the error, or else the status of
-// what was read so far.
-ReadStatus Stopped(const TextReader& reader, ReadStatus otherwise) {
-    return reader.error != 0 ? ReadStatus::Error : otherwise;
-}
-
-// The line end at the reader's position: the file's first one decides its
-// kind; one LF after a CR belongs to it.
-inline ReadStatus TakeLineEnd(TextReader& reader) {
-    const char end = reader.buffer[reader.pos++];
-    if (reader.lineEnds == LineEnds::Undecided) reader.lineEnds = end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
-    if (end == kLineFeed) return ReadStatus::Line;
-    if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
-    if (reader.buffer[reader.pos] == kLineFeed) ++reader.pos;
-    return ReadStatus::Line;
-}
-
-// The stop of a line taken in the buffer's rest: a Ctrl-Z left to end the
-// text, a line end taken.
-inline ReadStatus TakeViewedLineEnd(TextReader& reader, std::string_view rest, std::size_t stop) {
-    reader.pos += stop;
-    return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
 }
 
 }  // namespace
@@ -700,45 +252,4 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
             reader.pos += TakePiece(reader, line, Held(reader).substr(reader.pos), true);
         }
     }
-}
-
-ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
-    if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
-        const std::string_view rest(reader.buffer.get() + reader.pos, reader.size - reader.pos);
-        // A UTF-8 line converted ahead, or with the lines after it, or else
-        // by the rule; a code page 437 line found, then with a tab to expand
-        // expanded, any other line being the view. The byte after a CR is to
-        // be looked at in the buffer too: reading more would move the bytes
-        // the view shows.
-        reader.lineForm = LineForm::Characters;
-        reader.unknownInLine = 0;
-        if (reader.utf8) {
-            if (reader.aheadNext < reader.aheadCount || ConvertLinesAhead(reader)) {
-                const std::size_t taken = reader.aheadNext++;
-                const LineAhead& ahead = reader.ahead[taken];
-                line = std::string_view(ahead.text, ahead.length);
-                reader.pos = ahead.next;
-                const bool noted = (reader.aheadNoted >> taken & 1) != 0;
-                reader.unknownInLine = noted ? ahead.unknown : 0;
-                reader.lineCut = noted && ahead.cut;
-                return ReadStatus::Line;
-            }
-        } else if (const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-                   stop != std::string_view::npos && stop + 1 < rest.size()) {
-            const std::string_view bytes(rest.data(), stop);
-            if (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr) {
-                LineBuilder built{reader.converted.data(), 0};
-                ExpandTabs(built, bytes);
-                line = std::string_view(built.out, built.length);
-                reader.lineCut = built.cut;
-            } else {
-                line = std::string_view(bytes.data(), std::min(stop, Str255::kMaxLength));
-                reader.lineCut = stop > Str255::kMaxLength;
-            }
-            return TakeViewedLineEnd(reader, rest, stop);
-        }
-    }
-    const ReadStatus status = NextTextLine(reader, scratch);
-    line = scratch.View();
-    return status;
 }

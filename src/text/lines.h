@@ -1,0 +1,123 @@
+// The line reader's own parts, shared by its rule (lines.cpp) and its fast
+// paths (lines_fast.cpp): the line being built, where a line stops and how
+// its end is taken, the rule's converter and tab expansion, and the fast
+// paths the rule's converter takes its runs and characters with.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "text/text.h"
+
+// A line being built in a plain array whose length the compiler keeps in a
+// register: a UTF-8 line is made of many short pieces.
+struct LineBuilder {
+    char* out;
+    std::size_t length;
+    bool cut = false;  // characters did not fit: the line is cut at 255
+
+    bool Full() const { return length == Str255::kMaxLength; }
+    void Put(std::string_view text) {
+        const std::size_t taken = std::min(text.size(), Str255::kMaxLength - length);
+        cut |= taken < text.size();
+        std::memcpy(out + length, text.data(), taken);
+        length += taken;
+    }
+    // A character's form, at most four bytes, moved at once into the room
+    // past the line's end.
+    void PutShort(std::string_view form) {
+        static_assert(kConvertedSlack >= 4);
+        char bytes[4] = {};
+        std::memcpy(bytes, form.data(), std::min<std::size_t>(form.size(), 4));
+        std::memcpy(out + length, bytes, 4);
+        cut |= form.size() > Str255::kMaxLength - length;
+        length += std::min(form.size(), Str255::kMaxLength - length);
+    }
+};
+
+// The offset of the first byte in text[0, limit), or limit when there is none.
+inline std::size_t Find(std::string_view text, char byte, std::size_t limit) {
+    const void* found = std::memchr(text.data(), byte, limit);
+    return found == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
+// Where the line in text stops: its line end or a Ctrl-Z, whichever comes
+// first; npos when text holds neither. Separate memchr scans beat a search for
+// any of the bytes, which tests every byte for each; each scan after the
+// first ends where the one before found its byte, the file's usual line end
+// being looked for first, and a Ctrl-Z only where the buffer may hold one.
+inline std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
+    std::size_t end = Find(text, ends == LineEnds::Dos ? kReturn : kLineFeed, text.size());
+    if (ends != LineEnds::Dos) end = Find(text, kReturn, end);
+    const std::size_t stop = ctrlZ ? Find(text, kCtrlZ, end) : end;
+    return stop == text.size() ? std::string_view::npos : stop;
+}
+
+// Whether a tab may stand in the buffer and is to be expanded.
+inline bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs & reader.tabInBuffer; }
+
+// Whether a form is that of a character without one.
+inline bool IsNoForm(std::string_view form) { return form == std::string_view(&kNoFormMark, 1); }
+
+// Reads on after the unread bytes, which are moved to the front of the
+// buffer; false when the file has ended or failed.
+bool ReadMore(TextReader& reader);
+
+// Makes at least one unread byte available unless the file has ended or failed.
+inline bool Refill(TextReader& reader) { return reader.pos < reader.size || ReadMore(reader); }
+
+// What a read that could not go on gives: the error, or else the status of
+// what was read so far.
+inline ReadStatus Stopped(const TextReader& reader, ReadStatus otherwise) {
+    return reader.error != 0 ? ReadStatus::Error : otherwise;
+}
+
+// The line end at the reader's position: the file's first one decides its
+// kind; one LF after a CR belongs to it.
+inline ReadStatus TakeLineEnd(TextReader& reader) {
+    const char end = reader.buffer[reader.pos++];
+    if (reader.lineEnds == LineEnds::Undecided) reader.lineEnds = end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
+    if (end == kLineFeed) return ReadStatus::Line;
+    if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
+    if (reader.buffer[reader.pos] == kLineFeed) ++reader.pos;
+    return ReadStatus::Line;
+}
+
+// UTF-8 bytes of a line, converted onto the line; returns how many were
+// taken. A sequence cut by the bytes' end is left for the next read unless
+// final says that no more bytes come; a byte that starts no well-formed
+// sequence stays the code page 437 character it is. Once the line is full
+// the rest of the bytes are taken unread.
+std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable,
+                        bool final);
+
+// A code page 437 line's bytes with its tabs expanded onto the line.
+void ExpandTabs(LineBuilder& line, std::string_view bytes);
+
+// How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
+// the line, as many as fit. A text is mostly such runs between a few other
+// characters, so they are looked at and copied sixteen or eight at a time:
+// readable bytes may be read from bytes.data() on, which may pass its end,
+// and a block is written whole into the line's kConvertedSlack bytes of room
+// past its 255.
+std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs);
+
+// A two- or three-byte UTF-8 sequence at the front of bytes, the forms that
+// letters, punctuation and box drawing take, decoded inline; anything else
+// (four bytes, a malformed or cut sequence) goes to NextUtf8, the rule.
+inline Utf8Char NextUtf8Inline(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead >= 0xC2 && lead <= 0xDF && bytes.size() >= 2) {
+        const auto second = static_cast<unsigned char>(bytes[1]);
+        if ((second & 0xC0) == 0x80) return {((lead & 0x1F) << 6) | (second & 0x3F), 2};
+    } else if (lead >= 0xE1 && lead <= 0xEC && bytes.size() >= 3) {
+        const auto second = static_cast<unsigned char>(bytes[1]);
+        const auto third = static_cast<unsigned char>(bytes[2]);
+        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80)
+            return {((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F), 3};
+    }
+    return NextUtf8(bytes);
+}
