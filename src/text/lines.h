@@ -98,11 +98,8 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
 void ExpandTabs(LineBuilder& line, std::string_view bytes);
 
 // How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
-// the line, as many as fit. A text is mostly such runs between a few other
-// characters, so they are looked at and copied sixteen or eight at a time:
-// readable bytes may be read from bytes.data() on, which may pass its end,
-// and a block is written whole into the line's kConvertedSlack bytes of room
-// past its 255.
+// the line, as many as fit; readable bytes may be read from bytes.data() on,
+// which may pass its end (lines_fast.cpp).
 std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs);
 
 // A two- or three-byte UTF-8 sequence at the front of bytes, the forms that

@@ -34,10 +34,9 @@
 //     the characters the direct table lacks): LongUtf8LinesOfEveryKindOfCharacter
 //     and LinesOfFilesOfEveryKind's bytes of no sequence, and the fuzz
 //     target's own decoding;
-//   - PlainRun, the plain bytes of the rule's converter sixteen a block
-//     (SSE2), then eight a word, then one by one, its own last loop: the
-//     reader tests in both builds (in the portable one it takes every UTF-8
-//     line).
+//   - PlainRun, the plain bytes of the rule's converter eight a word, then
+//     one by one, its own last loop: the reader tests in both builds (in the
+//     portable one it takes every UTF-8 line).
 //
 // With PLACARDSMITH_SSE2 off (the portable build, or a processor without
 // SSE2) TakeUtf8Runs takes nothing: the lines converted ahead are each the
@@ -69,12 +68,11 @@ std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
 
 // How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
 // the line, as many as fit. A text is mostly such runs between a few other
-// characters, so they are looked at and copied sixteen or eight at a time:
-// readable bytes may be read from bytes.data() on, which may pass its end,
-// and a block is written whole into the line's kConvertedSlack bytes of room
-// past its 255.
+// characters, so they are looked at and copied eight at a time: readable
+// bytes may be read from bytes.data() on, which may pass its end, and a word
+// is written whole into the line's kConvertedSlack bytes of room past its 255.
 std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
-    static_assert(kConvertedSlack >= 16);
+    static_assert(kConvertedSlack >= sizeof(std::uint64_t));
     std::size_t done = 0;
     // The block's plain bytes that are the run's: up to the first other
     // byte, the bytes' end, or the line's room; true when that is all of them.
@@ -84,16 +82,6 @@ std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t read
         done += taken;
         return taken == block;
     };
-#if PLACARDSMITH_SSE2
-    const __m128i tab = _mm_set1_epi8(kTab);
-    while (done + 16 <= readable) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
-        unsigned special = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (tabs) special |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
-        if (!take(special == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(special)), 16)) return done;
-    }
-#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t word = 0; done + sizeof word <= readable;) {
             std::memcpy(&word, bytes.data() + done, sizeof word);
