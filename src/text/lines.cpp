@@ -22,19 +22,19 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The bytes the buffer holds.
-std::string_view Held(const TextReader& reader) { return {reader.buffer.get(), reader.size}; }
+std::string_view Held(const ReaderState& state) { return {state.buffer.get(), state.size}; }
 
 bool Holds(std::string_view bytes, char byte) { return std::memchr(bytes.data(), byte, bytes.size()) != nullptr; }
 
 // Room for at least room bytes, the held ones kept; a new buffer is not
 // zero-filled, since a read writes every byte that is then held.
-void Reserve(TextReader& reader, std::size_t room) {
-    if (reader.capacity >= room) return;
-    const std::size_t capacity = std::max(room, 2 * reader.capacity);
+void Reserve(ReaderState& state, std::size_t room) {
+    if (state.capacity >= room) return;
+    const std::size_t capacity = std::max(room, 2 * state.capacity);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (reader.size > 0) std::memcpy(grown.get(), reader.buffer.get(), reader.size);
-    reader.buffer = std::move(grown);
-    reader.capacity = capacity;
+    if (state.size > 0) std::memcpy(grown.get(), state.buffer.get(), state.size);
+    state.buffer = std::move(grown);
+    state.capacity = capacity;
 }
 
 }  // namespace
@@ -42,26 +42,27 @@ void Reserve(TextReader& reader, std::size_t room) {
 // Reads on after the unread bytes, which are moved to the front of the
 // buffer; false when the file has ended or failed.
 bool ReadMore(TextReader& reader) {
-    if (reader.physicalEnd || reader.error != 0) return false;
-    reader.aheadCount = reader.aheadNext = 0;  // their places in the buffer move
-    const std::size_t kept = reader.size - reader.pos;
-    if (kept > 0 && reader.pos > 0) std::memmove(reader.buffer.get(), reader.buffer.get() + reader.pos, kept);
-    reader.pos = 0;
-    reader.size = kept;
-    Reserve(reader, kept + kReadChunk);
+    ReaderState& state = *reader.state;
+    if (state.physicalEnd || reader.error != 0) return false;
+    state.aheadCount = state.aheadNext = 0;  // their places in the buffer move
+    const std::size_t kept = state.size - state.pos;
+    if (kept > 0 && state.pos > 0) std::memmove(state.buffer.get(), state.buffer.get() + state.pos, kept);
+    state.pos = 0;
+    state.size = kept;
+    Reserve(state, kept + kReadChunk);
     for (;;) {
-        const ssize_t got = read(reader.fd, reader.buffer.get() + kept, kReadChunk);
+        const ssize_t got = read(state.fd, state.buffer.get() + kept, kReadChunk);
         if (got > 0) {
-            reader.size = kept + static_cast<std::size_t>(got);
+            state.size = kept + static_cast<std::size_t>(got);
             // The kept bytes come from the buffer before, so its answers hold for them.
-            const std::string_view fresh(reader.buffer.get() + kept, static_cast<std::size_t>(got));
-            reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) || Holds(fresh, kTab);
-            reader.ctrlZInBuffer = (kept > 0 && reader.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            const std::string_view fresh(state.buffer.get() + kept, static_cast<std::size_t>(got));
+            state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
+            state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) reader.error = errno;
-        else reader.physicalEnd = true;
+        else state.physicalEnd = true;
         return false;
     }
 }
@@ -87,15 +88,15 @@ bool WindowIsUtf8(std::string_view window, bool endsAtMark) {
 }
 
 // Decides the encoding from the file's first bytes, before its first line.
-bool DecideEncoding(TextReader& reader) {
-    reader.started = true;
-    if (reader.rules.encoding == TextEncoding::Cp437) return true;
-    while (reader.size < kUtf8Window && ReadMore(reader)) {}
+bool DecideEncoding(TextReader& reader, ReaderState& state) {
+    state.started = true;
+    if (state.rules.encoding == TextEncoding::Cp437) return true;
+    while (state.size < kUtf8Window && ReadMore(reader)) {}
     if (reader.error != 0) return false;
-    const std::string_view start = Held(reader);
+    const std::string_view start = Held(state);
     if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         reader.utf8 = true;
-        reader.pos = kByteOrderMark.size();
+        state.pos = kByteOrderMark.size();
         return true;
     }
     std::string_view window = start.substr(0, kUtf8Window);
@@ -128,7 +129,7 @@ std::string_view TabBlanks(std::size_t length) {
 // the rest of the bytes are taken unread.
 std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable,
                         bool final) {
-    const bool tabs = TabsToExpand(reader);
+    const bool tabs = reader.state->tabsToExpand;
     std::size_t at = 0;
     while (at < bytes.size() && !line.Full()) {
         at += PlainRun(line, bytes.substr(at), readable - at, tabs);
@@ -167,8 +168,8 @@ void ExpandTabs(LineBuilder& line, std::string_view bytes) {
 namespace {
 
 // ConvertUtf8 onto a Str255.
-std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
-    LineBuilder built{reader.converted.data(), line.Length()};
+std::size_t AppendUtf8(TextReader& reader, ReaderState& state, Str255& line, std::string_view bytes, bool final) {
+    LineBuilder built{state.converted.data(), line.Length()};
     std::memcpy(built.out, line.View().data(), built.length);
     const std::size_t taken = ConvertUtf8(reader, built, bytes, bytes.size(), final);
     line = Str255(std::string_view(built.out, built.length));
@@ -177,79 +178,88 @@ std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes,
 }
 
 // Code page 437 bytes as they are, tabs expanded when the rules say so.
-void AppendBytes(TextReader& reader, Str255& line, std::string_view bytes) {
-    if (!TabsToExpand(reader)) {
+void AppendBytes(TextReader& reader, ReaderState& state, Str255& line, std::string_view bytes) {
+    if (!state.tabsToExpand) {
         reader.lineCut |= bytes.size() > Str255::kMaxLength - line.Length();
         line += bytes;
         return;
     }
-    LineBuilder built{reader.converted.data(), line.Length()};
+    LineBuilder built{state.converted.data(), line.Length()};
     std::memcpy(built.out, line.View().data(), built.length);
     ExpandTabs(built, bytes);
     line = Str255(std::string_view(built.out, built.length));
     reader.lineCut |= built.cut;
 }
 
-// A piece of the line, up to its stop or the buffer's end, into line; returns
-// how many bytes were taken. Past 255 characters the rest is skipped.
-std::size_t TakePiece(TextReader& reader, Str255& line, std::string_view piece, bool final) {
+// A piece of the line, up to its stop or the buffer's end, into line as
+// form says; returns how many bytes were taken. Past 255 characters the
+// rest is skipped.
+std::size_t TakePiece(TextReader& reader, ReaderState& state, Str255& line, std::string_view piece, bool final,
+                      LineForm form) {
     if (line.Length() == Str255::kMaxLength) {
         reader.lineCut |= !piece.empty();
         return piece.size();
     }
-    if (!reader.utf8 || reader.lineForm == LineForm::Bytes) {
-        AppendBytes(reader, line, piece);
+    if (!reader.utf8 || form == LineForm::Bytes) {
+        AppendBytes(reader, state, line, piece);
         return piece.size();
     }
-    return AppendUtf8(reader, line, piece, final);
+    return AppendUtf8(reader, state, line, piece, final);
 }
 
 }  // namespace
 
+void ReaderStateEnd::operator()(ReaderState* state) const { delete state; }
+
 TextReader ReaderForFile(int fd, ReadRules rules) {
     TextReader reader;
-    reader.fd = fd;
-    reader.rules = rules;
+    reader.state.reset(new ReaderState);
+    ReaderState& state = *reader.state;
+    state.fd = fd;
+    state.rules = rules;
     return reader;
 }
 
 TextReader ReaderForText(std::string_view text, ReadRules rules) {
     TextReader reader;
-    Reserve(reader, text.size());
-    if (!text.empty()) std::memcpy(reader.buffer.get(), text.data(), text.size());
-    reader.size = text.size();
-    reader.physicalEnd = true;
-    reader.tabInBuffer = text.find(static_cast<char>(kTab)) != text.npos;
-    reader.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
-    reader.rules = rules;
+    reader.state.reset(new ReaderState);
+    ReaderState& state = *reader.state;
+    Reserve(state, text.size());
+    if (!text.empty()) std::memcpy(state.buffer.get(), text.data(), text.size());
+    state.size = text.size();
+    state.physicalEnd = true;
+    state.tabsToExpand = rules.expandTabs && text.find(static_cast<char>(kTab)) != text.npos;
+    state.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
+    state.rules = rules;
+    DecideEncoding(reader, state);  // all its bytes are held: nothing is read, nothing fails
     return reader;
 }
 
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
-    reader.aheadCount = reader.aheadNext = 0;  // the position moves past them
-    if (!reader.started && !DecideEncoding(reader)) return ReadStatus::Error;
-    if (!Refill(reader)) return Stopped(reader, ReadStatus::End);
-    if (reader.buffer[reader.pos] == kCtrlZ) return ReadStatus::End;
+    ReaderState& state = *reader.state;
+    state.aheadCount = state.aheadNext = 0;  // the position moves past them
+    if (!state.started && !DecideEncoding(reader, state)) return ReadStatus::Error;
+    if (!Refill(reader, state)) return Stopped(reader, ReadStatus::End);
+    if (state.buffer[state.pos] == kCtrlZ) return ReadStatus::End;
     line.Clear();
-    reader.lineForm = form;
     reader.unknownInLine = 0;
     reader.lineCut = false;
     for (;;) {
-        if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
-        const std::string_view rest = Held(reader).substr(reader.pos);
-        const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-        if (stop != std::string_view::npos) {
-            reader.pos += TakePiece(reader, line, rest.substr(0, stop), true);
+        if (!Refill(reader, state)) return Stopped(reader, ReadStatus::Line);
+        const std::string_view rest = Held(state).substr(state.pos);
+        const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+        if (stop < rest.size()) {
+            state.pos += TakePiece(reader, state, line, rest.substr(0, stop), true, form);
             if (rest[stop] == kCtrlZ) return ReadStatus::Line;
-            return TakeLineEnd(reader);
+            return TakeLineEnd(reader, state);
         }
-        const std::size_t taken = TakePiece(reader, line, rest, false);
-        reader.pos += taken;
+        const std::size_t taken = TakePiece(reader, state, line, rest, false, form);
+        state.pos += taken;
         // A sequence cut by the buffer's end: read on after it, or, at the
         // end of the file, take its bytes as they are.
         if (taken < rest.size() && !ReadMore(reader)) {
             if (reader.error != 0) return ReadStatus::Error;
-            reader.pos += TakePiece(reader, line, Held(reader).substr(reader.pos), true);
+            state.pos += TakePiece(reader, state, line, Held(state).substr(state.pos), true, form);
         }
     }
 }

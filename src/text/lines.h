@@ -1,16 +1,65 @@
 // The line reader's own parts, shared by its rule (lines.cpp) and its fast
-// paths (lines_fast.cpp): the line being built, where a line stops and how
-// its end is taken, the rule's converter and tab expansion, and the fast
-// paths the rule's converter takes its runs and characters with.
+// paths (lines_fast.cpp): the reader's state, the line being built, where a
+// line stops and how its end is taken, the rule's converter and tab
+// expansion, and the fast paths the rule's converter takes its runs and
+// characters with.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "text/text.h"
+
+// Room past a converted line's 255 characters, for the bytes moved whole
+// past where it ends.
+inline constexpr std::size_t kConvertedSlack = 64;
+
+// A UTF-8 line converted ahead of its reading: its characters, where the
+// line after it starts in the reader's buffer, and, when the line is noted,
+// its characters without a form and whether characters past its 255th were
+// skipped (a line that is not noted has neither).
+struct LineAhead {
+    const char* text;
+    std::size_t length;
+    std::size_t next;
+    int unknown;
+    bool cut;
+};
+inline constexpr std::size_t kLinesAhead = 64;                                  // a bit each of aheadNoted
+inline constexpr std::size_t kLineRoom = Str255::kMaxLength + kConvertedSlack;  // a converted line's
+
+// What TextReader's users do not read: the bytes read and the place in
+// them, the rules and what the first bytes and line end decided, and the
+// lines converted for NextTextLineView.
+struct ReaderState {
+    int fd = -1;                     // -1 for a text held in memory
+    std::unique_ptr<char[]> buffer;  // grown as needed, never zero-filled
+    std::size_t capacity = 0;
+    std::size_t size = 0;  // of the bytes read into buffer
+    std::size_t pos = 0;
+    bool physicalEnd = false;
+    ReadRules rules;
+    bool started = false;        // the encoding is decided
+    bool tabsToExpand = false;   // false only when tabs are not expanded or the buffer holds none
+    bool ctrlZInBuffer = false;  // false only when the buffer holds no Ctrl-Z
+    LineEnds lineEnds = LineEnds::Undecided;
+    // A line converted by NextTextLineView (a code page 437 line's tabs
+    // expanded), which the view it returns then shows, or by NextTextLine.
+    std::array<char, kLineRoom> converted;
+    // Lines converted ahead by NextTextLineView (kLinesAhead of kLineRoom
+    // each), handed out in turn from the reader's position on; NextTextLine
+    // and a read of more bytes drop them.
+    std::unique_ptr<char[]> aheadLines;
+    std::array<LineAhead, kLinesAhead> ahead;
+    std::uint64_t aheadNoted = 0;  // a bit a line, from the first
+    std::size_t aheadNext = 0;
+    std::size_t aheadCount = 0;
+};
 
 // A line being built in a plain array whose length the compiler keeps in a
 // register: a UTF-8 line is made of many short pieces.
@@ -45,19 +94,15 @@ inline std::size_t Find(std::string_view text, char byte, std::size_t limit) {
 }
 
 // Where the line in text stops: its line end or a Ctrl-Z, whichever comes
-// first; npos when text holds neither. Separate memchr scans beat a search for
+// first; text's size when it holds neither. Separate memchr scans beat a search for
 // any of the bytes, which tests every byte for each; each scan after the
 // first ends where the one before found its byte, the file's usual line end
 // being looked for first, and a Ctrl-Z only where the buffer may hold one.
 inline std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
     std::size_t end = Find(text, ends == LineEnds::Dos ? kReturn : kLineFeed, text.size());
     if (ends != LineEnds::Dos) end = Find(text, kReturn, end);
-    const std::size_t stop = ctrlZ ? Find(text, kCtrlZ, end) : end;
-    return stop == text.size() ? std::string_view::npos : stop;
+    return ctrlZ ? Find(text, kCtrlZ, end) : end;
 }
-
-// Whether a tab may stand in the buffer and is to be expanded.
-inline bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs & reader.tabInBuffer; }
 
 // Whether a form is that of a character without one.
 inline bool IsNoForm(std::string_view form) { return form == std::string_view(&kNoFormMark, 1); }
@@ -67,7 +112,7 @@ inline bool IsNoForm(std::string_view form) { return form == std::string_view(&k
 bool ReadMore(TextReader& reader);
 
 // Makes at least one unread byte available unless the file has ended or failed.
-inline bool Refill(TextReader& reader) { return reader.pos < reader.size || ReadMore(reader); }
+inline bool Refill(TextReader& reader, const ReaderState& state) { return state.pos < state.size || ReadMore(reader); }
 
 // What a read that could not go on gives: the error, or else the status of
 // what was read so far.
@@ -77,12 +122,12 @@ inline ReadStatus Stopped(const TextReader& reader, ReadStatus otherwise) {
 
 // The line end at the reader's position: the file's first one decides its
 // kind; one LF after a CR belongs to it.
-inline ReadStatus TakeLineEnd(TextReader& reader) {
-    const char end = reader.buffer[reader.pos++];
-    if (reader.lineEnds == LineEnds::Undecided) reader.lineEnds = end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
+inline ReadStatus TakeLineEnd(TextReader& reader, ReaderState& state) {
+    const char end = state.buffer[state.pos++];
+    if (state.lineEnds == LineEnds::Undecided) state.lineEnds = end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
     if (end == kLineFeed) return ReadStatus::Line;
-    if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
-    if (reader.buffer[reader.pos] == kLineFeed) ++reader.pos;
+    if (!Refill(reader, state)) return Stopped(reader, ReadStatus::Line);
+    if (state.buffer[state.pos] == kLineFeed) ++state.pos;
     return ReadStatus::Line;
 }
 

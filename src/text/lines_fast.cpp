@@ -119,13 +119,13 @@ constexpr std::size_t kWindow = 64;
 // four from the byte that ends it, are all in the text.
 constexpr std::size_t kReadAhead = 16 + 3;
 
-Utf8Scan Utf8ScanOf(const TextReader& reader) {
-    const char* const textEnd = reader.buffer.get() + reader.size;
-    const std::size_t held = reader.size - reader.pos;
+Utf8Scan Utf8ScanOf(const ReaderState& state) {
+    const char* const textEnd = state.buffer.get() + state.size;
+    const std::size_t held = state.size - state.pos;
     return {textEnd, held < 2 * kWindow ? textEnd - held : textEnd - 2 * kWindow + 1,
-            held < kReadAhead ? textEnd - held : textEnd - kReadAhead + 1, TabsToExpand(reader),
+            held < kReadAhead ? textEnd - held : textEnd - kReadAhead + 1, state.tabsToExpand,
             // The control bytes that stop a line, as bits: a DOS text's lone LF is a character.
-            1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed};
+            1u << kReturn | 1u << kCtrlZ | (state.lineEnds != LineEnds::Dos) << kLineFeed};
 }
 
 #if PLACARDSMITH_SSE2
@@ -348,11 +348,11 @@ int UnknownIn(std::string_view converted, std::string_view bytes) {
 // line's length so far: where it stops, or nullptr when the stop or the byte
 // after it is not among the bytes; its characters without a form counted in
 // unknown.
-const char* TakeRestByRule(TextReader& reader, const Utf8Scan& scan, const char* from, LineBuilder& line,
-                           int& unknown) {
+const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const Utf8Scan& scan, const char* from,
+                           LineBuilder& line, int& unknown) {
     const std::string_view rest(from, static_cast<std::size_t>(scan.textEnd - from));
-    const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-    if (stop == std::string_view::npos || stop + 1 >= rest.size()) return nullptr;
+    const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+    if (stop + 1 >= rest.size()) return nullptr;
     const int counted = reader.unknownInLine;  // the line handed out last keeps its count
     ConvertUtf8(reader, line, rest.substr(0, stop), rest.size(), true);
     unknown += reader.unknownInLine - counted;
@@ -370,17 +370,17 @@ const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && s
 // the bytes' end or 255 characters. Stops before a line whose stop or the
 // byte after it is not among the bytes, after one that a Ctrl-Z ends, and
 // while the first line end is to decide the kind.
-[[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader) {
-    reader.aheadNext = 0;
-    reader.aheadCount = 0;
-    reader.aheadNoted = 0;
-    if (reader.lineEnds == LineEnds::Undecided) return false;
-    if (!reader.aheadLines) reader.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
-    const Utf8Scan scan = Utf8ScanOf(reader);
-    const char* const buffer = reader.buffer.get();
-    const char* start = buffer + reader.pos;
-    char* out = reader.aheadLines.get();
-    LineAhead* record = reader.ahead.data();
+[[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader, ReaderState& state) {
+    state.aheadNext = 0;
+    state.aheadCount = 0;
+    state.aheadNoted = 0;
+    if (state.lineEnds == LineEnds::Undecided) return false;
+    if (!state.aheadLines) state.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
+    const Utf8Scan scan = Utf8ScanOf(state);
+    const char* const buffer = state.buffer.get();
+    const char* start = buffer + state.pos;
+    char* out = state.aheadLines.get();
+    LineAhead* record = state.ahead.data();
     for (LineAhead* const end = record + kLinesAhead; record != end; ++record, out += kLineRoom) {
         const char* stop = start;
         char* to = out;
@@ -398,56 +398,64 @@ const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && s
         const std::string_view runs(out, static_cast<std::size_t>(to - out));
         int unknown = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
         LineBuilder line{out, runs.size()};
-        if (!taken && (stop = TakeRestByRule(reader, scan, stop, line, unknown)) == nullptr) break;
+        if (!taken && (stop = TakeRestByRule(reader, state, scan, stop, line, unknown)) == nullptr) break;
         const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
         const char* const next = last ? stop : LineAfter(stop);
         *record = {out, line.length, static_cast<std::size_t>(next - buffer), unknown, line.cut};
-        reader.aheadNoted |= std::uint64_t{1} << (record - reader.ahead.data());
+        state.aheadNoted |= std::uint64_t{1} << (record - state.ahead.data());
         if (last) {
             ++record;
             break;
         }
         start = next;
     }
-    reader.aheadCount = static_cast<std::size_t>(record - reader.ahead.data());
-    return reader.aheadCount > 0;
+    state.aheadCount = static_cast<std::size_t>(record - state.ahead.data());
+    return state.aheadCount > 0;
 }
 
-// The stop of a line taken in the buffer's rest: a Ctrl-Z left to end the
-// text, a line end taken.
-inline ReadStatus TakeViewedLineEnd(TextReader& reader, std::string_view rest, std::size_t stop) {
-    reader.pos += stop;
-    return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
+// The stop of a line taken in the buffer's rest, the byte after it held
+// too, as TakeLineEnd takes it: a Ctrl-Z left to end the text, or the line
+// end (the file's first decides its kind) and one LF after a CR.
+void TakeViewedLineEnd(ReaderState& state, std::string_view rest, std::size_t stop) {
+    const char* const end = rest.data() + stop;
+    if (*end == kCtrlZ) {
+        state.pos += stop;
+        return;
+    }
+    if (state.lineEnds == LineEnds::Undecided) state.lineEnds = *end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
+    state.pos += static_cast<std::size_t>(LineAfter(end) - rest.data());
 }
 
 }  // namespace
 
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
-    if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
-        const std::string_view rest(reader.buffer.get() + reader.pos, reader.size - reader.pos);
+    ReaderState& state = *reader.state;
+    // Bytes are held only once the encoding is decided: a file's first read
+    // is the decision's, a text in memory is decided when its reader is made.
+    if (state.pos < state.size && state.buffer[state.pos] != kCtrlZ) {
+        const std::string_view rest(state.buffer.get() + state.pos, state.size - state.pos);
         // A UTF-8 line converted ahead, or with the lines after it, or else
         // by the rule; a code page 437 line found, then with a tab to expand
         // expanded, any other line being the view. The byte after a CR is to
         // be looked at in the buffer too: reading more would move the bytes
         // the view shows.
-        reader.lineForm = LineForm::Characters;
         reader.unknownInLine = 0;
         if (reader.utf8) {
-            if (reader.aheadNext < reader.aheadCount || ConvertLinesAhead(reader)) {
-                const std::size_t taken = reader.aheadNext++;
-                const LineAhead& ahead = reader.ahead[taken];
+            if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
+                const std::size_t taken = state.aheadNext++;
+                const LineAhead& ahead = state.ahead[taken];
                 line = std::string_view(ahead.text, ahead.length);
-                reader.pos = ahead.next;
-                const bool noted = (reader.aheadNoted >> taken & 1) != 0;
+                state.pos = ahead.next;
+                const bool noted = (state.aheadNoted >> taken & 1) != 0;
                 reader.unknownInLine = noted ? ahead.unknown : 0;
                 reader.lineCut = noted && ahead.cut;
                 return ReadStatus::Line;
             }
-        } else if (const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-                   stop != std::string_view::npos && stop + 1 < rest.size()) {
+        } else if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+                   stop + 1 < rest.size()) {
             const std::string_view bytes(rest.data(), stop);
-            if (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr) {
-                LineBuilder built{reader.converted.data(), 0};
+            if (state.tabsToExpand && std::memchr(bytes.data(), kTab, stop) != nullptr) {
+                LineBuilder built{state.converted.data(), 0};
                 ExpandTabs(built, bytes);
                 line = std::string_view(built.out, built.length);
                 reader.lineCut = built.cut;
@@ -455,7 +463,8 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
                 line = std::string_view(bytes.data(), std::min(stop, Str255::kMaxLength));
                 reader.lineCut = stop > Str255::kMaxLength;
             }
-            return TakeViewedLineEnd(reader, rest, stop);
+            TakeViewedLineEnd(state, rest, stop);
+            return ReadStatus::Line;
         }
     }
     const ReadStatus status = NextTextLine(reader, scratch);
