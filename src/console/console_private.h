@@ -30,7 +30,6 @@ inline PageRow& MutableRow(TextPage& page, int row) { return page.rows[RingIndex
 inline void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
     std::size_t i = 0;
 #if PLACARDSMITH_SSE2
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     for (; i + 16 <= characters.size(); i += 16) {
         const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters.data() + i));

@@ -222,8 +222,6 @@ struct RowsText {
 
 #if PLACARDSMITH_SSE2
 constexpr std::size_t kPlainCells = 8;
-static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1,
-              "a cell is its character byte, then its attribute byte, as EightCells takes it");
 
 // The fast path of AppendRowText, for most of a bulletin: eight cells at
 // once when all are in the current colour and hold printable ASCII, whose

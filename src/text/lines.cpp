@@ -109,7 +109,7 @@ bool DecideEncoding(TextReader& reader, ReaderState& state) {
 // Blanks up to the next tab stop.
 std::string_view TabBlanks(std::size_t length) {
     static constexpr std::string_view kBlanks = "        ";
-    static_assert(kBlanks.size() == kTabWidth);
+    static_assert(kBlanks.size() == kTabWidth, "a tab's blanks to its stop are taken from kBlanks");
     return kBlanks.substr(0, kTabWidth - length % kTabWidth);
 }
 

@@ -78,7 +78,7 @@ struct LineBuilder {
     // A character's form, at most four bytes, moved at once into the room
     // past the line's end.
     void PutShort(std::string_view form) {
-        static_assert(kConvertedSlack >= 4);
+        static_assert(kConvertedSlack >= 4, "a form is moved as four bytes, into the room past the line's 255");
         char bytes[4] = {};
         std::memcpy(bytes, form.data(), std::min<std::size_t>(form.size(), 4));
         std::memcpy(out + length, bytes, 4);

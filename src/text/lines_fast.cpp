@@ -72,7 +72,8 @@ std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
 // bytes may be read from bytes.data() on, which may pass its end, and a word
 // is written whole into the line's kConvertedSlack bytes of room past its 255.
 std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
-    static_assert(kConvertedSlack >= sizeof(std::uint64_t));
+    static_assert(kConvertedSlack >= sizeof(std::uint64_t),
+                  "a word of eight is written whole into the room past the line's 255");
     std::size_t done = 0;
     // The block's plain bytes that are the run's: up to the first other
     // byte, the bytes' end, or the line's room; true when that is all of them.
@@ -153,8 +154,10 @@ struct DirectCharacter {
 // bytes moved as one word (the entry's size byte shifted out), into room of
 // four bytes, the entry or-ed into seen; returns its size.
 [[gnu::always_inline]] inline std::size_t PutDirectForm(char* out, const DirectForm& form, std::uint32_t& seen) {
-    static_assert(sizeof(DirectForm) == 4 && offsetof(DirectForm, text) == 1);
-    static_assert(std::endian::native == std::endian::little);
+    static_assert(sizeof(DirectForm) == 4 && offsetof(DirectForm, text) == 1,
+                  "a direct entry is read as one word: its size byte, then its characters");
+    static_assert(std::endian::native == std::endian::little,
+                  "a direct entry's characters are its word shifted down a byte, as a little-endian word");
     std::uint32_t entry;
     std::memcpy(&entry, &form, sizeof entry);
     seen |= entry;
@@ -275,7 +278,9 @@ void Move64(char* to, const char* from) {
 // characters and in out's room.
 [[gnu::always_inline]] inline bool TakeUtf8Runs(const Utf8Scan& scan, const char*& from, char* const out, char*& to,
                                                 std::uint32_t& seen) {
-    static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
+    static_assert(
+        kTabWidth <= 8 && kConvertedSlack >= 16,
+        "a tab's blanks are written as eight bytes, a block of sixteen whole into the room past the line's 255");
     to = out;
     // A window may start before windowsEnd: its 64 bytes, a run of 64 moved
     // from any byte of it, and the word of four from any stop taken in it
@@ -288,7 +293,8 @@ void Move64(char* to, const char* from) {
     // moved from the window's last byte ends in the line's room.
     constexpr std::size_t kLongestStop = 8;  // of what a stop puts: a tab's blanks
     constexpr std::size_t kExcess = Str255::kMaxLength - (kStopsTaken - 1) - kLongestStop;
-    static_assert(kExcess + (kWindow - 1) + kWindow <= Str255::kMaxLength + kConvertedSlack);
+    static_assert(kExcess + (kWindow - 1) + kWindow <= Str255::kMaxLength + kConvertedSlack,
+                  "a run of 64 moved from a window's last byte ends in the line's room");
     while (from < scan.windowsEnd && to <= out + kExcess) {
         const char* const window = from;
         bool allTaken = true;  // every stop of the window: its last run is left to move

@@ -53,8 +53,8 @@ std::uint64_t WindowMarks(const char* window) {
 
 #if PLACARDSMITH_SSE2
 // Eight screen cells as eight 16-bit lanes: a cell's character in the low
-// byte of its lane, its attribute in the high one (the console's Cell, whose
-// users check that it is laid out so).
+// byte of its lane, its attribute in the high one (the console's Cell, as
+// console.h checks that it is laid out).
 inline __m128i EightCells(const void* cells) { return _mm_loadu_si128(static_cast<const __m128i*>(cells)); }
 
 // The lanes of eight cells that are not printable ASCII (20h-7Eh) in the

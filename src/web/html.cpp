@@ -174,8 +174,6 @@ constexpr std::size_t kOctet = 8;
 __m128i OctetKey(ScreenAttribute run) { return _mm_set1_epi16(static_cast<short>(run << 8)); }
 
 bool PutPlainOctet(char*& out, const Cell* cells, __m128i key) {
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1,
-                  "a cell is its character byte, then its attribute byte, as EightCells takes it");
     const __m128i eight = EightCells(cells);
     const __m128i own = _mm_xor_si128(eight, key);
     const __m128i outside = NotPrintableIn(own, 0);  // in the run's attribute, 20h-7Eh
@@ -198,7 +196,8 @@ ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows) {
 }
 
 char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
-    static_assert(kHtmlRowRoom >= kMaxRowHtml + kSpanSlot);
+    static_assert(kHtmlRowRoom >= kMaxRowHtml + kSpanSlot,
+                  "a row's longest HTML, and a whole slot copied past it, fit kHtmlRowRoom (web/web.h)");
     const Pieces& pieces = PagePieces();
     ScreenAttribute run = page;  // the cells' attribute, a span's when it is not the page's
     std::size_t cell = 0;
