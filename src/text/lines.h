@@ -152,9 +152,9 @@ std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t read
 // (four bytes, a malformed or cut sequence) goes to NextUtf8, the rule. It
 // decodes for the rule's converter, which takes every UTF-8 line of a
 // portable build and the rest of a line near its end, and for the fast
-// paths' characters past the direct table (lines_fast.cpp). Gain: 2,363
-// instructions a RARE line against 2,484, 0.93 the time; in the portable
-// build 778 a UTF-8 line against 844, 0.93 the time.
+// paths' characters past the direct table (lines_fast.cpp). Gain: 2,369
+// instructions a RARE line against 2,490, 0.97 the time; in the portable
+// build 784 a UTF-8 line against 850, 0.95 the time.
 inline Utf8Char NextUtf8Inline(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead >= 0xC2 && lead <= 0xDF && bytes.size() >= 2) {

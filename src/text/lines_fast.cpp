@@ -42,28 +42,30 @@
 // SSE2) TakeUtf8Runs takes nothing: the lines converted ahead are each the
 // rule's, eight bytes a word where the words are little-endian.
 //
-// What each gains, measured 2027-01-03 with the reader alone (every line of
-// a text through NextTextLineView, built -O2 with whole-program
-// optimisation): instructions a line by callgrind (100,000 lines less
-// 10,000), with the path against without it, and the processor time with it
-// over the time without (15 pairs run in turn, the median of their ratios).
-// Texts: compare.sh's UTF-8 text (UTF-8) and its code page 437 form (CP437);
-// the pipeline benchmark's Linux line with box drawing (LINUX); UTF-8 lines
-// of 217 characters on average (LONG); a line of characters past the direct
-// table (RARE).
-//   the code page 437 view         CP437 192 against 373      time 0.48
-//   the lines converted ahead      UTF-8 778 against 853      time 0.75
+// What each gains, measured 2027-01-03 with the reader alone
+// (bench/reader_alone.cpp: every line of a text through NextTextLineView, as
+// the pipeline reads it): instructions a line by callgrind (100,000 lines
+// less 10,000), with the path against without it, and the processor time
+// with it over the time without (15 pairs run in turn, the median of their
+// ratios).
+// Texts of 100,000 lines: compare.sh's UTF-8 text (UTF-8) and its code page
+// 437 form (CP437); the pipeline benchmark's Linux line, with box drawing
+// (LINUX); lines of 25-49 of compare.sh's UTF-8 words, 217 characters on
+// average (LONG); a line of a star, two CJK characters, an emoji and
+// Cyrillic letters between words (RARE).
+//   the code page 437 view         CP437 195 against 377      time 0.47
+//   the lines converted ahead      UTF-8 784 against 859      time 0.76
 //     (each by the rule, against NextTextLine for every line)
-//   TakeUtf8Runs, in that pass     UTF-8 257 against 778      time 0.52
-//   its windows of 64, against     UTF-8 257 against 223      time 0.84
-//     its blocks of 16 alone       LINUX 422 against 405      time 0.76
-//   its blocks of 16, against      LONG 948 against 1,021     time 0.99
-//     the rule near the end        UTF-8 257 against 265      time 1.00
-//   the C3h and E2h 80h tests      UTF-8 257 against 293      time 0.97
-//   DirectCharacterIn              LINUX 422 against 509      time 0.94
-//   NextUtf8Inline                 RARE 2,363 against 2,484   time 0.93
-//     (portable build)             UTF-8 778 against 844      time 0.93
-//   PlainRun's words (portable)    UTF-8 778 against 1,105    time 0.88
+//   TakeUtf8Runs, in that pass     UTF-8 262 against 784      time 0.52
+//   its windows of 64, against     UTF-8 262 against 228      time 0.84
+//     its blocks of 16 alone       LINUX 427 against 410      time 0.75
+//   its blocks of 16, against      LONG 953 against 1,026     time 0.98
+//     the rule near the end        UTF-8 262 against 270
+//   the C3h and E2h 80h tests      UTF-8 262 against 298      time 0.96
+//   DirectCharacterIn              LINUX 427 against 514      time 0.91
+//   NextUtf8Inline                 RARE 2,369 against 2,490   time 0.97
+//     (portable build)             UTF-8 784 against 850      time 0.95
+//   PlainRun's words (portable)    UTF-8 784 against 1,111    time 0.89
 // The windows cost instructions and save time: finding a window's stops at
 // once lets the next be found while the last is taken. A sixteen-byte block
 // in PlainRun was folded into its words: with these paths it took only a
@@ -99,7 +101,7 @@ std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
 // characters, so they are looked at and copied eight at a time: readable
 // bytes may be read from bytes.data() on, which may pass its end, and a word
 // is written whole into the line's kConvertedSlack bytes of room past its 255.
-// Gain, in the portable build: 778 instructions a UTF-8 line against 1,105, 0.88 the time.
+// Gain, in the portable build: 784 instructions a UTF-8 line against 1,111, 0.89 the time.
 std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
     static_assert(kConvertedSlack >= sizeof(std::uint64_t),
                   "a word of eight is written whole into the room past the line's 255");
@@ -164,7 +166,7 @@ Utf8Scan Utf8ScanOf(const ReaderState& state) {
 // longer than its bytes. Two-byte sequences and the three-byte ones that
 // NextUtf8Inline takes, decoded as NextUtf8 decodes them, for the characters
 // of the direct table besides the two blocks that TakeUtf8Stop knows first.
-// Gain: 422 instructions a LINUX line (box drawing) against 509, 0.94 the time.
+// Gain: 427 instructions a LINUX line (box drawing) against 514, 0.91 the time.
 struct DirectCharacter {
     std::uint32_t index;
     std::size_t length;
@@ -232,8 +234,8 @@ enum class StopTaken { LineStop, NoLonger, MayBeLonger };
     // quotes, dashes and ellipsis (U+2000-U+203F, E2h 80h and a
     // continuation). A continuation byte c is 80h more than its six bits, so
     // the index of U+00C0 + (c & 3Fh) is c - 40h, that of U+2000 + (c & 3Fh)
-    // c + 1F00h: a byte's offset from the table. Gain: 257 instructions a
-    // UTF-8 line against 293, 0.97 the time.
+    // c + 1F00h: a byte's offset from the table. Gain: 262 instructions a
+    // UTF-8 line against 298, 0.96 the time.
     if ((word & 0xC0FF) == 0x80C3) {
         to += PutDirectForm(to, kDirectForms[(word >> 8 & 0xFF) - (0x80 - (0xC0 - 0x80))], seen);
         from += 2;
@@ -307,9 +309,9 @@ void Move64(char* to, const char* from) {
 // ended it taken, so that finding the next stop does not wait for taking the
 // last. Within 128 bytes of the bytes' end, or within 67 of 255 characters,
 // sixteen bytes are looked at and moved at once; the line stays in its 255
-// characters and in out's room. Gain: 257 instructions a UTF-8 line against
-// 778 by the rule, 0.52 the time; the windows 0.84 the blocks' time (0.76 on
-// LINUX) for 1.15 their instructions; the blocks 948 against 1,021 on LONG.
+// characters and in out's room. Gain: 262 instructions a UTF-8 line against
+// 784 by the rule, 0.52 the time; the windows 0.84 the blocks' time (0.75 on
+// LINUX) for 1.15 their instructions; the blocks 953 against 1,026 on LONG.
 [[gnu::always_inline]] inline bool TakeUtf8Runs(const Utf8Scan& scan, const char*& from, char* const out, char*& to,
                                                 std::uint32_t& seen) {
     static_assert(
@@ -410,7 +412,7 @@ const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && s
 // the bytes' end or 255 characters. Stops before a line whose stop or the
 // byte after it is not among the bytes, after one that a Ctrl-Z ends, and
 // while the first line end is to decide the kind. Gain, with each line by the
-// rule: 778 instructions a UTF-8 line against 853 by NextTextLine, 0.75 the time.
+// rule: 784 instructions a UTF-8 line against 859 by NextTextLine, 0.76 the time.
 [[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader, ReaderState& state) {
     state.aheadNext = 0;
     state.aheadCount = 0;
@@ -469,8 +471,8 @@ void TakeViewedLineEnd(ReaderState& state, std::string_view rest, std::size_t st
 
 }  // namespace
 
-// Gain of the code page 437 view: 192 instructions a CP437 line against 373
-// by NextTextLine, 0.48 the time.
+// Gain of the code page 437 view: 195 instructions a CP437 line against 377
+// by NextTextLine, 0.47 the time.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     ReaderState& state = *reader.state;
     // Bytes are held only once the encoding is decided: a file's first read
