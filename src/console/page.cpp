@@ -11,7 +11,8 @@ bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns 
 // A row of blanks in the attribute. The cells are written sixteen bytes at a
 // time from one register where the processor can: PageRow::fill's code
 // built each sixteen in memory from two halves and read them back whole,
-// which stalled every store of a scroll.
+// which stalled every store of a scroll. Gain (as measured at the top of
+// ansi_fast.cpp): 0.72 the time on a kept R, 0.91 on the preview of R.
 void BlankRow(PageRow& row, ScreenAttribute attribute) {
 #if PLACARDSMITH_SSE2
     const __m128i blanks = _mm_set1_epi16(static_cast<short>(' ' | attribute << 8));

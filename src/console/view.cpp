@@ -227,7 +227,9 @@ constexpr std::size_t kPlainCells = 8;
 // once when all are in the current colour and hold printable ASCII, whose
 // glyphs are the characters themselves (ConsoleView.TheFastRowTextIsTheCellByCellOne
 // holds the two equal). Their characters are written; false, and nothing
-// written, for any other eight.
+// written, for any other eight. Gain (as measured at the top of
+// ansi_fast.cpp, the rows made into text): 935 instructions a kept R row
+// against 1,545, 0.40 the time; 0.51 on M.
 bool TakePlainCells(const Cell* cells, ScreenAttribute current, char*& out) {
     const __m128i eight = EightCells(cells);
     if (_mm_movemask_epi8(NotPrintableIn(eight, current)) != 0) return false;

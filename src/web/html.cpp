@@ -165,6 +165,9 @@ std::string TitleText(std::string_view title, const Pieces& pieces) {
 // characters are then packed into the row. It must put what the cell-by-cell
 // loop puts, as WebPage.EveryCharacterAtEveryColumnIsItsOwnText holds it to
 // (CI runs the web page's tests in the portable build too, without it).
+// Gain (the driver's rows kept and made into the page's, measured as the top
+// of console/ansi_fast.cpp says): 1,009 instructions a row of R against
+// 1,801, 0.49 the time; 0.95 on M.
 constexpr std::size_t kOctet = 8;
 
 // The run's attribute where a cell holds it, the one thing of the test made
