@@ -26,9 +26,10 @@
 //     ConsoleAnsi.TheSplitPointIsTheOneTheRuleFindsByteByByte, random lines
 //     against AnsiSplitPointBytewise.
 //
-// With PLACARDSMITH_PORTABLE defined (the CMake option), or on a processor
-// without SSE2, the scans are the portable ones: eight bytes a word where the
-// words are little-endian, else a byte at a time, and the pass is TakeText's.
+// With PLACARDSMITH_SSE2 off (the PLACARDSMITH_PORTABLE option, or a
+// processor without SSE2), the scans are the portable ones: eight bytes a
+// word where the words are little-endian, else a byte at a time, and the pass
+// and the stores are TakeText's.
 //
 // What each gains, measured 2027-01-03 with the driver alone
 // (bench/driver_alone.cpp): a colour bulletin of 100,000 rows fed to FeedAnsi

@@ -25,9 +25,9 @@ inline PageRow& MutableRow(TextPage& page, int row) { return page.rows[RingIndex
 
 // Characters into consecutive cells, all in one attribute. Text is most of
 // what the page takes, so sixteen cells at a time where the processor can
-// (SSE2, unless the build is PLACARDSMITH_PORTABLE); inline, as the driver
-// stores most runs of text itself (AnsiDraw). The cell-by-cell loop at its
-// end is the rule; the console's page and driver tests run in both builds.
+// (PLACARDSMITH_SSE2); inline, as the driver stores most runs of text itself
+// (AnsiDraw). The cell-by-cell loop at its end is the rule; the console's
+// page and driver tests run in both builds.
 // Gain of the sixteens (as measured at the top of ansi_fast.cpp): 0.70 the
 // time on a kept R, 0.90 on the preview of M.
 inline void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
