@@ -21,41 +21,61 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A read goes half a page into a page of memory. The kernel copies the
+// file's pages, which start on page boundaries, and into a place near the
+// start of a page each store of the copy waits on the loads just ahead of
+// it, whose addresses match its own in their low twelve bits (4K aliasing):
+// a run of a UTF-8 text took 1.09 the time when its reads went 16 bytes into
+// a page, where memory that malloc maps on its own starts.
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kReadPlace = kPage / 2;
+
 // The bytes the buffer holds.
-std::string_view Held(const ReaderState& state) { return {state.buffer.get(), state.size}; }
+std::string_view Held(const ReaderState& state) { return {state.buffer, state.size}; }
 
 bool Holds(std::string_view bytes, char byte) { return std::memchr(bytes.data(), byte, bytes.size()) != nullptr; }
 
-// Room for at least room bytes, the held ones kept; a new buffer is not
-// zero-filled, since a read writes every byte that is then held.
-void Reserve(ReaderState& state, std::size_t room) {
-    if (state.capacity >= room) return;
-    const std::size_t capacity = std::max(room, 2 * state.capacity);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (state.size > 0) std::memcpy(grown.get(), state.buffer.get(), state.size);
-    state.buffer = std::move(grown);
-    state.capacity = capacity;
+// The unread bytes moved so that the read after them starts kReadPlace
+// into a page, in memory with room for them and a whole read; new memory is
+// not zero-filled, since a read writes every byte that is then held.
+void MakeRoomToRead(ReaderState& state) {
+    const std::size_t kept = state.size - state.pos;
+    const std::size_t room = kPage + kept + kReadChunk;  // the place is less than a page in
+    std::size_t capacity = state.capacity;
+    std::unique_ptr<char[]> grown;
+    if (capacity < room) {
+        capacity = std::max(room, 2 * capacity);
+        grown = std::make_unique_for_overwrite<char[]>(capacity);
+    }
+    char* const memory = grown ? grown.get() : state.memory.get();
+    const std::uintptr_t readAt = reinterpret_cast<std::uintptr_t>(memory) + kept;
+    char* const held = memory + (kReadPlace + kPage - readAt % kPage) % kPage;
+    if (kept > 0) std::memmove(held, state.buffer + state.pos, kept);
+    if (grown) {
+        state.memory = std::move(grown);
+        state.capacity = capacity;
+    }
+    state.buffer = held;
+    state.pos = 0;
+    state.size = kept;
 }
 
 }  // namespace
 
-// Reads on after the unread bytes, which are moved to the front of the
-// buffer; false when the file has ended or failed.
+// Reads on after the unread bytes, which are moved to just before where the
+// read goes; false when the file has ended or failed.
 bool ReadMore(TextReader& reader) {
     ReaderState& state = *reader.state;
     if (state.physicalEnd || reader.error != 0) return false;
     state.aheadCount = state.aheadNext = 0;  // their places in the buffer move
-    const std::size_t kept = state.size - state.pos;
-    if (kept > 0 && state.pos > 0) std::memmove(state.buffer.get(), state.buffer.get() + state.pos, kept);
-    state.pos = 0;
-    state.size = kept;
-    Reserve(state, kept + kReadChunk);
+    MakeRoomToRead(state);
+    const std::size_t kept = state.size;
     for (;;) {
-        const ssize_t got = read(state.fd, state.buffer.get() + kept, kReadChunk);
+        const ssize_t got = read(state.fd, state.buffer + kept, kReadChunk);
         if (got > 0) {
             state.size = kept + static_cast<std::size_t>(got);
             // The kept bytes come from the buffer before, so its answers hold for them.
-            const std::string_view fresh(state.buffer.get() + kept, static_cast<std::size_t>(got));
+            const std::string_view fresh(state.buffer + kept, static_cast<std::size_t>(got));
             state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
             state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
             return true;
@@ -224,8 +244,10 @@ TextReader ReaderForText(std::string_view text, ReadRules rules) {
     TextReader reader;
     reader.state.reset(new ReaderState);
     ReaderState& state = *reader.state;
-    Reserve(state, text.size());
-    if (!text.empty()) std::memcpy(state.buffer.get(), text.data(), text.size());
+    state.memory = std::make_unique_for_overwrite<char[]>(text.size());
+    state.capacity = text.size();
+    state.buffer = state.memory.get();
+    if (!text.empty()) std::memcpy(state.buffer, text.data(), text.size());
     state.size = text.size();
     state.physicalEnd = true;
     state.tabsToExpand = rules.expandTabs && text.find(static_cast<char>(kTab)) != text.npos;

@@ -38,9 +38,10 @@ inline constexpr std::size_t kLineRoom = Str255::kMaxLength + kConvertedSlack;  
 // lines converted for NextTextLineView.
 struct ReaderState {
     int fd = -1;                     // -1 for a text held in memory
-    std::unique_ptr<char[]> buffer;  // grown as needed, never zero-filled
-    std::size_t capacity = 0;
-    std::size_t size = 0;  // of the bytes read into buffer
+    std::unique_ptr<char[]> memory;  // grown as needed, never zero-filled
+    std::size_t capacity = 0;        // of memory
+    char* buffer = nullptr;          // where the held bytes start in memory
+    std::size_t size = 0;            // of the bytes held
     std::size_t pos = 0;
     bool physicalEnd = false;
     ReadRules rules;

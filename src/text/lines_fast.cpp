@@ -152,7 +152,7 @@ constexpr std::size_t kWindow = 64;
 constexpr std::size_t kReadAhead = 16 + 3;
 
 Utf8Scan Utf8ScanOf(const ReaderState& state) {
-    const char* const textEnd = state.buffer.get() + state.size;
+    const char* const textEnd = state.buffer + state.size;
     const std::size_t held = state.size - state.pos;
     return {textEnd, held < 2 * kWindow ? textEnd - held : textEnd - 2 * kWindow + 1,
             held < kReadAhead ? textEnd - held : textEnd - kReadAhead + 1, state.tabsToExpand,
@@ -420,7 +420,7 @@ const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && s
     if (state.lineEnds == LineEnds::Undecided) return false;
     if (!state.aheadLines) state.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
     const Utf8Scan scan = Utf8ScanOf(state);
-    const char* const buffer = state.buffer.get();
+    const char* const buffer = state.buffer;
     const char* start = buffer + state.pos;
     char* out = state.aheadLines.get();
     LineAhead* record = state.ahead.data();
@@ -478,7 +478,7 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
     // Bytes are held only once the encoding is decided: a file's first read
     // is the decision's, a text in memory is decided when its reader is made.
     if (state.pos < state.size && state.buffer[state.pos] != kCtrlZ) {
-        const std::string_view rest(state.buffer.get() + state.pos, state.size - state.pos);
+        const std::string_view rest(state.buffer + state.pos, state.size - state.pos);
         // A UTF-8 line converted ahead, or with the lines after it, or else
         // by the rule; a code page 437 line found, then with a tab to expand
         // expanded, any other line being the view. The byte after a CR is to
