@@ -6,8 +6,8 @@
 # renaming them over, also without fsync. Beside them tee copying the text to
 # three files, placardsmith --batch (with its fsyncs), and Debian's boxes and
 # toilet framing the first 100,000 lines, all run in turn round by round;
-# --view's text form of the colour bulletin against cat of it, and --view
-# against cat into a pipe and on a terminal (view-vs-cat). Then the web
+# --view's text form of the colour bulletin against cat of it, and --view and
+# --check against cat into a pipe and on a terminal (view-vs-cat). Then the web
 # copy: placardsmith --batch with --html, --png and both against the same run
 # without them and against Debian's ansilove drawing the colour file alone,
 # at 1,000 and 60,000 lines (about the tallest bulletin libpng writes a
@@ -161,15 +161,15 @@ preview_table "100,000 lines of 60 characters" SHORT 25
 # floor_args above) against cat of it, both into /dev/null.
 table "--view of its colour bulletin" "cat (baseline)" "cat REPEATED.ANS" \
     "placardsmith --batch --view" "'$program' --batch --view REPEATED.ANS"
-# --view against cat as a SysOp meets them (view-vs-cat, processor time): the
-# text form into a pipe and the pages on an 80x25 terminal, of the colour
-# bulletins of 8,000 and 80,000 lines of 0-75 random letters (about 1 MB and
-# 10 MB).
+# --view and --check against cat as a SysOp meets them (view-vs-cat,
+# processor time): the text form into a pipe, the pages on an 80x25 terminal
+# and the findings into a pipe, of the colour bulletins of 8,000 and 80,000
+# lines of 0-75 random letters (about 1 MB and 10 MB).
 for lines in 8000 80000; do
     awk -v n="$lines" 'BEGIN { srand(3); for (i = 0; i < n; i++) { line = ""; for (j = int(rand() * 76); j > 0; j--) line = line sprintf("%c", 97 + int(rand() * 26)); print line } }' > "VIEW$lines"
     "$program" --batch --quiet "VIEW$lines"
     echo
-    echo "--view of a bulletin of $lines lines ($(stat -c %s "VIEW$lines.ANS") bytes), $rounds rounds"
+    echo "--view and --check of a bulletin of $lines lines ($(stat -c %s "VIEW$lines.ANS") bytes), $rounds rounds"
     "$build/view-vs-cat" "$program" "VIEW$lines.ANS" "$rounds"
 done
 

@@ -4,6 +4,7 @@
 // not synced to the disk.
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
         std::perror("placardsmith-bench: /dev/null");
         return 1;
     }
-    const ConfigOutcome read = ReadConfig(kBorderStyleCount);
+    const int fd = open(std::string(kConfigFileName).c_str(), O_RDONLY | O_CLOEXEC);
+    const ConfigOutcome read = ReadConfig(fd, kBorderStyleCount);
     if (read.problem != ConfigProblem::None) {
         std::fputs("placardsmith-bench: BULLET.CFG is missing or not valid\n", stderr);
         return 1;

@@ -1,12 +1,15 @@
 // view-vs-cat PLACARDSMITH FILE [ROUNDS]: the processor time of
-// `placardsmith --view FILE` against `cat FILE` writing to the same place,
-// both measured on the child process alone (user + system, wait4):
+// `placardsmith --view FILE` and `placardsmith --check FILE` against
+// `cat FILE` writing to the same place, each measured on the child process
+// alone (user + system, wait4):
 //   - text form: standard output a pipe, drained by this program;
 //   - paged: standard output an 80x25 pseudo-terminal, drained by this
-//     program, the keys (one blank a page) read from a file on standard input.
+//     program, the keys (one blank a page) read from a file on standard input;
+//   - --check: standard output a pipe, drained by this program (its findings
+//     are a few lines, cat's the whole file).
 // Each is run once a round, in turn, for ROUNDS rounds (default 7); prints the
 // median seconds of each, the median of the per-round ratios to cat and their
-// range, and the largest peak memory of the viewing runs.
+// range, and the largest peak memory of the placardsmith runs.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -45,8 +48,8 @@ Usage DrainAndWait(int fd, pid_t child) {
         const pid_t done = wait4(child, &status, WNOHANG, &usage);
         if (done == child) break;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "view-vs-cat: a run failed (%d)\n", status);
+    // --check ends with 1 for a file with a warning.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) std::fprintf(stderr, "view-vs-cat: a run failed (%d)\n", status);
     return {Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
@@ -112,27 +115,29 @@ int main(int argc, char** argv) {
     close(keysFd);
     struct Row {
         const char* name;
-        std::vector<double> cat, view;
-        long peakKiB = 0;  // the largest of the viewing runs
+        std::vector<double> cat, program;
+        long peakKiB = 0;  // the largest of the placardsmith runs
     };
-    const auto add = [](Row& row, const Usage& cat, const Usage& view) {
+    const auto add = [](Row& row, const Usage& cat, const Usage& program) {
         row.cat.push_back(cat.seconds);
-        row.view.push_back(view.seconds);
-        row.peakKiB = std::max(row.peakKiB, view.peakKiB);
+        row.program.push_back(program.seconds);
+        row.peakKiB = std::max(row.peakKiB, program.peakKiB);
     };
-    Row text{"text form (a pipe)", {}, {}};
-    Row paged{"paged (an 80x25 terminal)", {}, {}};
+    Row text{"--view, text form (a pipe)", {}, {}};
+    Row paged{"--view, paged (80x25)", {}, {}};
+    Row check{"--check (a pipe)", {}, {}};
     for (int round = 0; round < rounds; ++round) {
         add(text, RunIntoPipe({"cat", file}), RunIntoPipe({program, "--view", file}));
         add(paged, RunOnTerminal({"cat", file}, keys), RunOnTerminal({program, "--view", file}, keys));
+        add(check, RunIntoPipe({"cat", file}), RunIntoPipe({program, "--check", file}));
     }
     unlink(keys);
-    std::printf("%-28s %10s %10s %8s %12s %14s\n", "", "cat s", "--view s", "ratio", "rounds", "--view KiB");
-    for (const Row* row : {&text, &paged}) {
+    std::printf("%-28s %10s %10s %8s %12s %14s\n", "", "cat s", "program s", "ratio", "rounds", "program KiB");
+    for (const Row* row : {&text, &paged, &check}) {
         std::vector<double> ratios;
-        for (std::size_t i = 0; i < row->cat.size(); ++i) ratios.push_back(row->view[i] / row->cat[i]);
+        for (std::size_t i = 0; i < row->cat.size(); ++i) ratios.push_back(row->program[i] / row->cat[i]);
         const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf("%-28s %10.4f %10.4f %8.2f %5.2f-%-6.2f %14ld\n", row->name, Median(row->cat), Median(row->view),
+        std::printf("%-28s %10.4f %10.4f %8.2f %5.2f-%-6.2f %14ld\n", row->name, Median(row->cat), Median(row->program),
                     Median(ratios), *least, *most, row->peakKiB);
     }
     return 0;

@@ -24,16 +24,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/placardsmith.bash-completion
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/placardsmith)
 
-# cmake --build BUILD_DIR --target uninstall removes the files of the last
-# install from this build folder (cmake/uninstall.cmake). The manifest CMake
-# writes lacks the install's DESTDIR, so the install records it beside the
-# manifest; this rule comes last, after every file is in place.
-install(CODE "get_filename_component(placardsmith_destdir \"\$ENV{DESTDIR}\" ABSOLUTE)
-  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
-    set(placardsmith_destdir \"\")
-  endif()
-  file(WRITE \"${PROJECT_BINARY_DIR}/install_destdir.txt\" \"\${placardsmith_destdir}\")")
+# cmake --build BUILD_DIR --target uninstall removes what the installs from
+# this build folder put on the disk, as the last rule here records it
+# (cmake/install_record.cmake, cmake/uninstall.cmake).
+install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/install_record.cmake\")
+  placardsmith_record_install(\"${PROJECT_BINARY_DIR}\")")
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
-  COMMENT "Removing the files of the last install from ${PROJECT_BINARY_DIR}"
+  COMMENT "Removing the files installed from ${PROJECT_BINARY_DIR}"
   VERBATIM)

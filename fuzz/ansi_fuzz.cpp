@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console_private.h"
+#include "checks.h"
 #include "require.h"
 
 namespace {
@@ -82,8 +83,8 @@ std::vector<std::string_view> Pieces(std::string_view bytes, std::uint8_t seed) 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) return 0;
+void CheckAnsiInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
 
     TextPage whole;
@@ -112,5 +113,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char byte : bytes) StepAnsi<true>(stepped, steppedAnsi, static_cast<std::uint8_t>(byte));
     Require(SamePage(whole, stepped), "the fast paths draw the page the state machine draws");
     Require(SameDriverState(wholeAnsi, steppedAnsi), "the fast paths leave the state machine's state");
-    return 0;
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include "compose/compose.h"
+#include "checks.h"
+#include "fuzzed_input.h"
 #include "require.h"
 
 namespace {
@@ -25,16 +25,16 @@ void CheckForm(const std::string& out, std::size_t written, const Str255& expect
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider provider(data, size);
+void CheckBodyRowInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedInput input{data, size};
     BulletinConfig config;
-    config.backgroundColor = provider.ConsumeIntegralInRange(0, 7);
-    config.frameColor = provider.ConsumeIntegralInRange(0, 15);
-    config.textColor = provider.ConsumeIntegralInRange(0, 15);
-    config.borderStyle = provider.ConsumeIntegralInRange(1, kBorderStyleCount);
+    config.backgroundColor = TakeIntInRange(input, 0, 7);
+    config.frameColor = TakeIntInRange(input, 0, 15);
+    config.textColor = TakeIntInRange(input, 0, 15);
+    config.borderStyle = TakeIntInRange(input, 1, kBorderStyleCount);
     const BorderStyle style = BuiltInStyle(config.borderStyle);
     // Lines as the reader gives them, up to 255 characters.
-    const Str255 line(provider.ConsumeRemainingBytesAsString());
+    const Str255 line(TakeRest(input));
     const BodyRowLayout layout = BodyRowLayoutOf(style, config);
     const RowForms expected = BodyRow(style, config, line);
     std::string plain(Str255::kMaxLength * 2, kGuard);
@@ -44,5 +44,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckForm(plain, lengths.plain, expected.plain);
     CheckForm(mono, lengths.plain, expected.plain);
     CheckForm(color, lengths.color, expected.color);
-    return 0;
 }

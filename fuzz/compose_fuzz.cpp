@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include "compose/compose.h"
+#include "checks.h"
+#include "fuzzed_input.h"
 #include "require.h"
 
 namespace {
@@ -92,26 +92,38 @@ std::string ZeroPadded(int n, std::size_t width) {
     return std::string(width - std::min(width, digits.size()), '0') + digits;
 }
 
-Inputs TakeInputs(FuzzedDataProvider& provider) {
+// A date or time text: three numbers taken one after the other, each in its
+// range and zero-padded to its width, joined by the separator.
+struct Field {
+    int min;
+    int max;
+    std::size_t width;
+};
+Str255 FieldsText(FuzzedInput& input, const std::array<Field, 3>& fields, char separator) {
+    std::string text;
+    for (const Field& field : fields) {
+        if (!text.empty()) text += separator;
+        text += ZeroPadded(TakeIntInRange(input, field.min, field.max), field.width);
+    }
+    return Str255(text);
+}
+
+Inputs TakeInputs(FuzzedInput& input) {
     Inputs in;
     BulletinConfig& c = in.config;
-    c.backgroundColor = provider.ConsumeIntegralInRange(0, 7);
-    c.frameColor = provider.ConsumeIntegralInRange(0, 15);
-    c.textColor = provider.ConsumeIntegralInRange(0, 15);
-    c.highlightColor = provider.ConsumeIntegralInRange(0, 15);
-    c.borderStyle = provider.ConsumeIntegralInRange(1, 4);
+    c.backgroundColor = TakeIntInRange(input, 0, 7);
+    c.frameColor = TakeIntInRange(input, 0, 15);
+    c.textColor = TakeIntInRange(input, 0, 15);
+    c.highlightColor = TakeIntInRange(input, 0, 15);
+    c.borderStyle = TakeIntInRange(input, 1, 4);
     in.roles = kStyles[static_cast<std::size_t>(c.borderStyle - 1)];
     in.style = BuiltInStyle(c.borderStyle);
-    in.dateText = Str255(ZeroPadded(provider.ConsumeIntegralInRange(1, 12), 2) + "-" +
-                         ZeroPadded(provider.ConsumeIntegralInRange(1, 31), 2) + "-" +
-                         ZeroPadded(provider.ConsumeIntegralInRange(1980, 9999), 4));
-    in.timeText = Str255(ZeroPadded(provider.ConsumeIntegralInRange(0, 23), 2) + ":" +
-                         ZeroPadded(provider.ConsumeIntegralInRange(0, 59), 2) + ":" +
-                         ZeroPadded(provider.ConsumeIntegralInRange(0, 59), 2));
-    c.boardName = Str255(provider.ConsumeRandomLengthString(300));
-    c.sysopName = Str255(provider.ConsumeRandomLengthString(300));
-    c.scrollStopText = Str255(provider.ConsumeRandomLengthString(300));
-    in.line = Str255(provider.ConsumeRemainingBytesAsString());
+    in.dateText = FieldsText(input, {{{1, 12, 2}, {1, 31, 2}, {1980, 9999, 4}}}, '-');
+    in.timeText = FieldsText(input, {{{0, 23, 2}, {0, 59, 2}, {0, 59, 2}}}, ':');
+    c.boardName = Str255(TakeRandomLengthString(input, 300));
+    c.sysopName = Str255(TakeRandomLengthString(input, 300));
+    c.scrollStopText = Str255(TakeRandomLengthString(input, 300));
+    in.line = Str255(TakeRest(input));
     return in;
 }
 
@@ -237,9 +249,9 @@ void CheckScrollStop(const Inputs& in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider provider(data, size);
-    const Inputs in = TakeInputs(provider);
+void CheckComposeInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedInput input{data, size};
+    const Inputs in = TakeInputs(input);
     CheckStyle(in);
     CheckTopBorder(in);
     CheckTitleRow(in);
@@ -248,5 +260,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckFooterRows(in);
     CheckTab(in);
     CheckScrollStop(in);
-    return 0;
 }

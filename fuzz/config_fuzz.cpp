@@ -9,6 +9,7 @@
 
 #include "compose/compose.h"
 #include "config/config.h"
+#include "checks.h"
 #include "require.h"
 
 namespace {
@@ -72,6 +73,7 @@ struct ModelParse {
     std::array<Str255, 11> lines;
     std::array<int, 11> numbers{};
     int badLine = 0;
+    int endsAfter = -1;  // the lines the file holds, when it ends before the last line read
 };
 
 ModelParse ModelConfig(std::string_view text) {
@@ -84,6 +86,7 @@ ModelParse ModelConfig(std::string_view text) {
         const ReadStatus status = NextTextLine(reader, line, suffix ? LineForm::Bytes : LineForm::Characters);
         Require(status != ReadStatus::Error, "a text in memory never fails to read");
         if (status == ReadStatus::End) line = Str255();
+        if (status == ReadStatus::End && model.endsAfter < 0) model.endsAfter = static_cast<int>(n);
         model.lines[n] = line;
         CheckNumberSyntax(line);
         if (kLineMaximum[n] == kTextLine) continue;
@@ -113,7 +116,7 @@ void CheckValues(const BulletinConfig& config, const ModelParse& model) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void CheckConfigInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckNumberSyntax(Str255(text));
 
@@ -123,6 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(parse.problem != ConfigProblem::ReadFailed, "a text in memory never fails to read");
     Require(parse.badLine == model.badLine, "the first invalid numeric line is the one reported");
     Require((parse.problem == ConfigProblem::BadLine) == (model.badLine != 0), "a bad line is reported as one");
+    Require(parse.endsAfter == model.endsAfter, "where the file ends is the line after its last");
     if (parse.badLine == 0) CheckValues(parse.config, model);
-    return 0;
 }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "checks.h"
 #include "require.h"
 #include "text/text.h"
 
@@ -246,13 +247,13 @@ void CheckDosRules(std::string_view text, ReadRules rules, const Lines& expected
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void CheckDosLineInput(const std::uint8_t* data, std::size_t size) {
     // Larger inputs would not fit the socket's buffer; the pieces matter only
     // near the start anyway.
     constexpr std::size_t kMaxInput = 16 * 1024;
     constexpr std::size_t kAtTheMarkBytes = 16;
     constexpr std::uint8_t kAtTheMarkBits = 0x30;
-    if (size == 0 || size > kMaxInput) return 0;
+    if (size == 0 || size > kMaxInput) return;
     const std::uint8_t choice = data[0];
     const ReadRules rules{(choice & 0x40) != 0 ? TextEncoding::Cp437 : TextEncoding::Detect, (choice & 0x80) != 0};
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -268,12 +269,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The decoder alone, on the text's first character.
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (rest.empty()) return 0;
+    if (rest.empty()) return;
     const Utf8Char next = NextUtf8(rest);
     const auto lead = static_cast<unsigned char>(rest[0]);
     const auto [point, length] = lead < 0x80 ? std::pair<std::int32_t, std::size_t>{lead, 1} : ModelChar(rest);
     Require(next.codePoint == point, "the decoder agrees with the model");
     Require(next.length == (point < 0 ? 1 : length), "a character's length is its sequence's");
     Require(next.cut == (point < 0 && lead >= 0x80 && ValidBeginning(rest)), "a cut is a valid beginning");
-    return 0;
 }

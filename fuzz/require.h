@@ -1,12 +1,12 @@
-// What a fuzz target asserts: a broken rule stops the run at once with the
-// rule's text, so that libFuzzer keeps the input as a finding.
+// What a fuzz target's check asserts: a broken rule goes to RuleBroken with
+// the rule's text. The program that runs the checks says what that does: a
+// libFuzzer program stops at once, so that libFuzzer keeps the input as a
+// finding (libfuzzer_entry.cpp); the model tests report the input and fail
+// (tests/model_test.cpp).
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
+[[noreturn]] void RuleBroken(const char* rule);
 
 inline void Require(bool holds, const char* rule) {
-    if (holds) return;
-    std::fprintf(stderr, "rule broken: %s\n", rule);
-    std::abort();
+    if (!holds) RuleBroken(rule);
 }

@@ -65,6 +65,14 @@ TEST(ComposeSauce, AFilesRecordIsReadBackWithoutItsPadding) {
     EXPECT_EQ(info.title, "The Lighthouse BBS");
     EXPECT_EQ(info.author, "Jane Doe");
     EXPECT_EQ(info.group, "The Lighthouse BBS");
+    EXPECT_EQ(info.date, "20261202");
+    EXPECT_EQ(info.fileSize, 0x01020304u);
+    EXPECT_EQ(info.dataType, 1);
+    EXPECT_EQ(info.fileType, 1);
+    EXPECT_EQ(info.typeInfo, (std::array<std::uint16_t, 4>{80, 300, 0, 0}));
+    EXPECT_EQ(info.comments, 0);
+    EXPECT_EQ(info.flags, 2);
+    EXPECT_EQ(info.fontName, "IBM VGA");
     EXPECT_FALSE(FindSauce("a file without a record").found);
     EXPECT_FALSE(FindSauce(std::string(200, 'x')).found);
 }

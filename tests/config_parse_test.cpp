@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -292,9 +293,16 @@ TEST(ConfigFile, ReadErrorIsReportedWithItsErrno) {
     ASSERT_EQ(close(fd), 0);
 }
 
-// BULLET.CFG from the current directory: what it found, for the run to act on.
+// BULLET.CFG from the current directory, opened as the run opens it: what
+// it found, for the run to act on.
 class ConfigFileInFolder : public ::testing::Test {
 protected:
+    static ConfigOutcome ReadConfig(int borderStyleCount, TextEncoding encoding = TextEncoding::Detect) {
+        const int fd = open("BULLET.CFG", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        return ::ReadConfig(fd, borderStyleCount, encoding);
+    }
+
     void SetUp() override {
         dir = FreshFolder("placard-config-");
         previous = std::filesystem::current_path();
@@ -308,15 +316,19 @@ protected:
     std::filesystem::path previous;
 };
 
-TEST_F(ConfigFileInFolder, MissingOrNotAFileIsUnusableWithItsReason) {
-    const ConfigOutcome missing = ReadConfig(kBorderStyleCount);
-    EXPECT_EQ(missing.problem, ConfigProblem::Unusable);
-    EXPECT_EQ(missing.file.state, FileState::Unopenable);
-    EXPECT_EQ(missing.file.error, ENOENT);
+// A folder cannot be opened as a file; a pipe, which opens, is no
+// configuration, and is not waited for.
+TEST_F(ConfigFileInFolder, NotARegularFileIsUnusableWithItsReason) {
     std::filesystem::create_directory("BULLET.CFG");
     const ConfigOutcome directory = ReadConfig(kBorderStyleCount);
     EXPECT_EQ(directory.problem, ConfigProblem::Unusable);
+    EXPECT_EQ(directory.file.state, FileState::Unopenable);
     EXPECT_EQ(directory.file.error, EISDIR);
+    std::filesystem::remove("BULLET.CFG");
+    ASSERT_EQ(mkfifo("BULLET.CFG", 0600), 0);
+    const ConfigOutcome pipe = ReadConfig(kBorderStyleCount);
+    EXPECT_EQ(pipe.problem, ConfigProblem::Unusable);
+    EXPECT_EQ(pipe.file.state, FileState::NotRegular);
 }
 
 TEST_F(ConfigFileInFolder, TheFirstBadLineIsNamed) {

@@ -44,8 +44,16 @@ ViewPieces Pieces(const std::string& bytes, std::size_t size) {
     };
 }
 
+// A prompt that names NEWS.ANS after the lead.
+ViewPrompt NamingPrompt(const char* lead) {
+    ViewPrompt prompt;
+    prompt.lead = lead;
+    prompt.name = "NEWS.ANS";
+    return prompt;
+}
+
 ViewEnd View(Console& console, const std::string& bytes, std::size_t pieceSize = 1 << 16) {
-    return ViewPaged(console, Pieces(bytes, pieceSize), "NEWS.ANS");
+    return ViewPaged(console, Pieces(bytes, pieceSize), NamingPrompt(""));
 }
 
 std::string DrawnRowsText(const std::string& bytes, std::size_t pieceSize = 1 << 16) {
@@ -122,13 +130,52 @@ TEST(ConsoleView, TheEndsPromptStandsBelowTheFilesLastRow) {
         SCOPED_TRACE(test.rows);
         KeyedConsole keyed(test.keys);
         const std::string bytes = NumberedRows(test.rows - 1) + "Row " + std::to_string(test.rows);
-        EXPECT_EQ(ViewPaged(keyed.console, Pieces(bytes, 100), "NEWS.ANS", "End of NEWS.ANS"), ViewEnd::Finished);
+        EXPECT_EQ(ViewPaged(keyed.console, Pieces(bytes, 100), NamingPrompt(""), NamingPrompt("End of ")),
+                  ViewEnd::Finished);
         EXPECT_EQ(PageRowText(keyed.console.page, test.lastRow), "Row " + std::to_string(test.rows));
         EXPECT_EQ(keyed.console.page.row, test.lastRow + 1);
         EXPECT_EQ(keyed.console.page.column, 1);
     }
     KeyedConsole keyed("q");
-    EXPECT_EQ(ViewPaged(keyed.console, Pieces(NumberedRows(3), 100), "NEWS.ANS", "End of NEWS.ANS"), ViewEnd::Quit);
+    EXPECT_EQ(ViewPaged(keyed.console, Pieces(NumberedRows(3), 100), NamingPrompt(""), NamingPrompt("End of ")),
+              ViewEnd::Quit);
+}
+
+// The prompt on a row of 80 columns (78 between its blanks) and narrower
+// ones: the SAUCE part gives way first, at its end, then the name, at its
+// start; the keys always stay whole.
+TEST(ConsoleView, APromptThatDoesNotFitShortensItsDetailThenItsName) {
+    const std::string sauce =
+        " \"Caf\x82 Nocturne BBS\" by Ren\x82"
+        "e Dupr\x82";
+    const std::string path = "/srv/bbs/bulletins/the-lighthouse/weekly/NEWS.ANS";  // 49 characters
+    const std::string more = " -- any key: more, q: stop";
+    const std::string next = " -- any key: next file, q: stop";
+    struct Case {
+        ViewPrompt prompt;
+        std::size_t width;
+        std::string fitted;
+    };
+    for (const Case& test : {
+             Case{{"", "SAUCED.ans", sauce, more}, 78, "SAUCED.ans" + sauce + more},
+             Case{{"End of ", "SAUCED.ans", sauce, next},
+                  78,
+                  "End of SAUCED.ans \"Caf\x82 Nocturne BBS\" by Ren... -- any key: next file, q: stop"},
+             Case{
+                 {"", "SAUCED.ans", sauce, more}, 58, "SAUCED.ans \"Caf\x82 Nocturne BBS... -- any key: more, q: stop"},
+             // Too little room for four of the detail's characters: it goes.
+             Case{{"", "SAUCED.ans", sauce, more}, 42, "SAUCED.ans -- any key: more, q: stop"},
+             Case{{"", path, sauce, more}, 78, path + more},
+             Case{{"End of ", path, sauce, next},
+                  78,
+                  "End of ...letins/the-lighthouse/weekly/NEWS.ANS -- any key: next file, q: stop"},
+             Case{{"End of ", path, "", next}, 58, "End of ...e/weekly/NEWS.ANS -- any key: next file, q: stop"},
+             // Narrower than the lead and the keys: they alone, whole.
+             Case{{"End of ", path, sauce, next}, 30, "End of " + next},
+         }) {
+        SCOPED_TRACE(test.width);
+        EXPECT_EQ(FittedPrompt(test.prompt, test.width), test.fitted);
+    }
 }
 
 TEST(ConsoleView, AFileThatFitsThePageNeverStops) {

@@ -21,7 +21,7 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --cp437 --help --html --output --png --quiet --sauce --version --view -V -b -h -o -q" -
+expect "-- --batch --check --config --cp437 --date-format --help --html --output --png --quiet --sauce --version --view -V -b -c -h -o -q" -
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -
@@ -29,4 +29,13 @@ expect "Y" NEWS ""
 expect "Y" --batch NEWS y
 expect "" NEWS Y ""
 expect "NEWS NOTES" --view NEWS N
+expect "NEWS NOTES" --check NEWS N
+expect "NEWS NOTES" NEWS.ANS --check N
+# An option's value is a file, and no operand.
+expect "NEWS NOTES" -c N
+expect "NEWS NOTES" --config = N
+expect "Y" --config NEWS NOTES ""
+expect "DD-MM-YYYY DD.MM.YYYY MM-DD-YYYY YYYY-MM-DD" --date-format ""
+expect "DD-MM-YYYY DD.MM.YYYY" --date-format = D
+expect "NEWS NOTES" --date-format DD.MM.YYYY N
 finish

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed program as a new SysOp meets it: installed into a temporary
 # prefix, run on the installed example as the nightly event runs it, asked
-# for --help and --version, installed stripped and stripped by hand, and
-# its manual page (compressed) rendered.
+# for --help and --version, installed stripped and stripped by hand, its
+# manual page (compressed) rendered, and uninstalled.
 # Usage: e2e_install.sh BINARY SOURCE_DIR
 source "$(dirname "$0")/e2e_lib.sh"
 build=$(dirname "$BIN")
@@ -12,6 +12,12 @@ work=$WORK
 line_of() {
     sed -n "${2}p" "$1" | tr -d '\r\n'
 }
+
+# The installs here keep a record of their own, so that the build folder's,
+# of the machine's installs from it, stays as it was.
+export PLACARDSMITH_INSTALL_RECORD=$work/install_record.txt
+build_record() { sha256sum "$build/install_record.txt" 2>/dev/null || echo none; }
+build_record_before=$(build_record)
 
 prefix=$work/prefix
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
@@ -105,16 +111,6 @@ for copy in "$stripped/bin/placardsmith" "$work/hand-stripped"; do
     [ -x "$copy" ] || fail "$copy removed itself"
 done
 
-# The uninstall removes exactly what the last install listed (the stripped
-# one) and leaves the other install alone; once they are gone it says so and fails.
-uninstall() { cmake -DBUILD_DIR="$build" -P "$SRC/cmake/uninstall.cmake" >"$work/uninstall.log" 2>&1; }
-uninstall || { cat "$work/uninstall.log" >&2; fail "the uninstall failed"; }
-while read -r listed; do
-    [ -e "$listed" ] && fail "the uninstall left ${listed#"$work"/}"
-done <"$build/install_manifest.txt"
-[ -x "$program" ] || fail "the uninstall removed the other install's program"
-uninstall && fail "a second uninstall, with nothing left to remove, succeeded"
-
 if command -v groff >/dev/null 2>&1; then
     gzip -dc "$page" | groff -ww -man -Tutf8 >/dev/null 2>"$work/groff"
     status=$?
@@ -122,5 +118,38 @@ if command -v groff >/dev/null 2>&1; then
 else
     echo "groff not installed: the manual page check is skipped"
 fi
+
+# The uninstall removes what both installs put there, as their record lists
+# it. A user who may not remove the files gets a failure that names them,
+# those in a folder that user may not even search (which look missing)
+# included, and the record stays whole for the uninstall as the right user;
+# once the files are gone, with the record, a second uninstall fails:
+# nothing is left.
+uninstall() {
+    "$@" cmake -DBUILD_DIR="$build" -P "$scripts/uninstall.cmake" >"$LOG/uninstall" 2>&1
+}
+# What the last uninstall said, on one line (CMake wraps its messages).
+said() { tr -s ' \n' ' ' <"$LOG/uninstall"; }
+scripts=$work/scripts
+mkdir "$scripts"
+cp "$SRC/cmake/uninstall.cmake" "$SRC/cmake/install_record.cmake" "$scripts/"
+chmod -R a+rX "$scripts" "$PLACARDSMITH_INSTALL_RECORD"
+cp "$PLACARDSMITH_INSTALL_RECORD" "$LOG/recorded"
+[ "$(grep -c . "$LOG/recorded")" -eq 14 ] || fail "the record lists $(grep -c . "$LOG/recorded") files, expected 7 of each install"
+chmod 700 "$stripped/share"
+uninstall setpriv --reuid=65534 --regid=65534 --clear-groups &&
+    fail "an uninstall by a user who may not remove the files succeeded"
+said | grep -qF "14 of the 14 installed files could not be removed" ||
+    fail "the refused uninstall said: $(said)"
+cmp -s "$LOG/recorded" "$PLACARDSMITH_INSTALL_RECORD" || fail "the refused uninstall changed the record"
+uninstall || { cat "$LOG/uninstall" >&2; fail "the uninstall failed"; }
+said | grep -qF "Removed 14 of the 14 installed files" || fail "the uninstall said: $(said)"
+while read -r listed; do
+    [ -e "$listed" ] && fail "the uninstall left ${listed#"$work"/}"
+done <"$LOG/recorded"
+[ -e "$PLACARDSMITH_INSTALL_RECORD" ] && fail "the uninstall left its record"
+uninstall && fail "a second uninstall, with nothing left to remove, succeeded"
+said | grep -qF "nothing to uninstall" || fail "the second uninstall said: $(said)"
+[ "$(build_record)" = "$build_record_before" ] || fail "the test's installs changed $build/install_record.txt"
 
 finish

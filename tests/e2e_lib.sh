@@ -134,6 +134,17 @@ await_writing() {
     fail "never saw the new files being written"
     return 1
 }
+# Waits until the run has published the three bulletins of BLT (each whole).
+await_published() {
+    local i
+    for ((i = 0; i < 1000; i++)); do
+        { cmp -s <(tail -c 52 BLTG) <(under_banner) && cmp -s <(tail -c 52 BLTM) <(under_banner) &&
+            cmp -s <(tail -c 52 BLTA) <(under_banner); } 2> /dev/null && return 0
+        sleep 0.01
+    done
+    fail "the bulletins were never published"
+    return 1
+}
 expect_no_leftovers() { [ -z "$(leftovers)" ] || fail "new files left behind: $(leftovers | tr '\n' ' ')"; }
 
 # A bulletin with the date and time of its title row masked as the golden

@@ -112,6 +112,77 @@ reported | grep -qi 'altered' && fail "unreadable copy reported an alteration"
 
 [ -s "$work/screen" ] && fail "something was drawn on standard output, which is no terminal"
 
+# A clean copy installed over the altered one while it erases itself is
+# never the file erased. strace holds the erase's calls (moving the file
+# aside, removing it, putting a file back) until the new copy has been
+# renamed over the name, once at each of them; SWAPS renames that many clean
+# copies in, one at each held call. AS, when set, is the command the run is
+# started through (setpriv).
+AS=()
+swapped_erase() {
+    local dir=$1 call=$2 swaps=$3 trace=$work/trace pid n calls start=$SECONDS
+    for ((n = 1; n <= swaps; n++)); do cp "$binary" "$dir/clean-$n"; done
+    : >"$trace"
+    # LeakSanitizer cannot run under a tracer: a sanitized build checks no leaks here.
+    (cd "$dir" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -qq -o "$trace" \
+        -e trace="$call" -e inject="$call":delay_enter=400000 \
+        "${AS[@]}" "$dir/placardsmith" --batch NEWS </dev/null >"$work/screen" 2>"$work/err") &
+    pid=$!
+    for ((n = 1; n <= swaps; n++)); do
+        until mapfile -t calls <"$trace" && [ "${#calls[@]}" -ge "$n" ]; do
+            [ $SECONDS -lt $((start + 20)) ] || { fail "the run never reached $call number $n"; break; }
+        done
+        mv "$dir/clean-$n" "$dir/placardsmith"
+    done
+    wait "$pid"
+}
+if strace -qq -o /dev/null true 2>/dev/null; then
+    clean_sum=$(sha256sum <"$binary")
+    # Put there before the altered file is moved aside: it is moved back.
+    dir=$(copy swap_before_move flipped 755)
+    swapped_erase "$dir" renameat2 1
+    status=$?
+    [ "$status" -eq 255 ] || fail "copy swapped before the move ended with $status, expected 255"
+    [ "$(sha256sum <"$dir/placardsmith")" = "$clean_sum" ] || fail "the clean copy swapped in before the move is gone"
+    reported | grep -q 'another file has taken its name since and was left there' ||
+        fail "copy swapped before the move: report '$(reported)'"
+    # Put there after: the altered file alone is removed, under the name it was moved to.
+    dir=$(copy swap_before_removal flipped 755)
+    swapped_erase "$dir" unlinkat 1
+    status=$?
+    [ "$status" -eq 255 ] || fail "copy swapped before the removal ended with $status, expected 255"
+    [ "$(sha256sum <"$dir/placardsmith")" = "$clean_sum" ] || fail "the clean copy swapped in before the removal is gone"
+    reported | grep -q 'has been removed' || fail "copy swapped before the removal: report '$(reported)'"
+    # A second copy put there before the first is moved back: both kept, the
+    # first under the name the report gives.
+    dir=$(copy swap_twice flipped 755)
+    swapped_erase "$dir" renameat2 2
+    status=$?
+    [ "$status" -eq 255 ] || fail "copy swapped twice ended with $status, expected 255"
+    [ "$(sha256sum <"$dir/placardsmith")" = "$clean_sum" ] || fail "the second clean copy is gone"
+    aside=$(sed -n 's/.* is now \([^ ]*\) in the same folder.*/\1/p' "$work/err")
+    [ -n "$aside" ] && [ "$(sha256sum <"$dir/$aside")" = "$clean_sum" ] ||
+        fail "the first clean copy is not where the report says: '$(reported)'"
+    # In a sticky folder the unprivileged user's altered copy, and root's
+    # clean copy put in its place, which that user may not move: left there.
+    dir=$(copy swap_sticky flipped 755)
+    chmod 1777 "$dir"
+    chown 65534:65534 "$dir/placardsmith"
+    AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    swapped_erase "$dir" renameat2 1
+    status=$?
+    AS=()
+    [ "$status" -eq 255 ] || fail "copy swapped in a sticky folder ended with $status, expected 255"
+    [ "$(sha256sum <"$dir/placardsmith")" = "$clean_sum" ] || fail "root's clean copy in the sticky folder is gone"
+    reported | grep -q 'another file has taken its name since and was left there' ||
+        fail "copy swapped in a sticky folder: report '$(reported)'"
+    for dir in "$work"/swap_before_move "$work"/swap_before_removal "$work"/swap_sticky; do
+        [ "$(ls -A "$dir")" = placardsmith ] || fail "left behind in $dir: $(ls -A "$dir" | tr '\n' ' ')"
+    done
+else
+    echo "strace cannot trace here: the erase's races are not tried" >&2
+fi
+
 # Started through a copy of the dynamic loader (never the system's own): the
 # program's file is checked, not the loader's, so an intact copy runs and
 # nothing is erased, and a flipped copy is still caught, the loader left whole.

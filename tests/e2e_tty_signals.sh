@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# SIGINT, SIGTERM and SIGHUP during the title, the "$" wait, the dialogue and
-# the pause after the files are made, and every other kind of signal whose
-# default action ends the process at the "$" wait (a crash signal included):
-# the terminal given back as it was, exit 128 + the signal, the text file
-# unchanged.
+# SIGINT, SIGTERM and SIGHUP during the title, the "$" wait and the dialogue,
+# and every other kind of signal whose default action ends the process at
+# the "$" wait (a crash signal included): the terminal given back as it was,
+# exit 128 + the signal, the text file unchanged. During the pause after the
+# files are published the run has done its work: exit 0, and standard error
+# says it was interrupted after publishing.
 # A phase's signals run at once, each as the case PHASE_SIGNAL, and the
 # phases at once, as the one case all, since each waits out the program's pauses.
 # cases: all
@@ -34,13 +35,20 @@ pause)
     wait_for '"$" to continue' 10 || finish
     literal '$'
     wait_for "Jane Doe, SysOp" 10 || finish
+    await_published || finish
     ;;
 esac
 
 pid=$(program_pid)
 [ -n "$pid" ] || { fail "no program running"; finish; }
 kill -s "$SIGNAL" "$pid"
-expect_exit $((128 + $(kill -l "$SIGNAL"))) 10
+if [ "$PHASE" = pause ]; then
+    expect_exit 0 10
+    screen_text | grep -qF "placardsmith: interrupted after the new files were published" ||
+        fail "no word of the interruption after publishing"
+else
+    expect_exit $((128 + $(kill -l "$SIGNAL"))) 10
+fi
 expect_terminal_restored
 expect_unchanged "the text file"
 finish

@@ -45,8 +45,8 @@ hostile)
         for byte in $(seq 0 255); do printf "\\x$(printf %02x "$byte")"; done
         printf '\r\n'
     } > "$WORK/HOSTILE"
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s main "bash --norc --noprofile"
-    tmux -L "$TMUX_SOCKET" pipe-pane -o -t main "cat > $(printf '%q' "$WORK/sent")"
+    tmux -S "$TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s main "bash --norc --noprofile"
+    tmux -S "$TMUX_SOCKET" pipe-pane -o -t main "cat > $(printf '%q' "$WORK/sent")"
     keys "cd $(printf '%q' "$WORK") && stty -g > .stty-before; $(program) --view HOSTILE; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit" Enter
     expect_exit 0
     sleep 0.5

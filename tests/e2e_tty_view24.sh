@@ -3,29 +3,30 @@
 # 80x25: every line of a long bulletin is on show at some pause, the
 # overwrite question is seen with the line that says what it is about, and
 # after the viewing (its end, q, Esc, Ctrl-C) the shell's prompt starts at
-# column 1 of an empty row below what was shown.
-# cases: lines_80x24 lines_80x25 wrapping_80x24 wrapping_80x25 overwrite_80x24 overwrite_80x25 leave_80x24 leave_80x25
-CASE=${3%_*}
+# column 1 of an empty row below what was shown; the prompts show a SAUCE
+# record's code page 437 letters and keep their keys whole.
+# cases: lines_80x24 lines_80x25 wrapping_80x24 wrapping_80x25 overwrite_80x24 overwrite_80x25 leave_80x24 leave_80x25 sauce_80x24 sauce_80x25
 TTY_SIZE=${3##*_}
 source "$(dirname "$0")/tty_lib.sh"
+KIND=${CASE%_*}
 ROWS=${TTY_SIZE#*x}
-write_config
 MORE="-- any key: more, q: stop"
 
-# A bulletin of 60 lines, Line 1 to Line 60, made by the program itself;
-# with "wrapping", every third line so long that its row wraps once or twice.
+# A bulletin of 60 lines, Line 1 to Line 60, made by the program itself (with
+# the options given after the kind); with "wrapping", every third line so long
+# that its row wraps once or twice.
 make_bulletin() {
     local tail=""
     [ "${1:-}" = wrapping ] && tail=$(printf '%*s' 140 '' | tr ' ' '=')
     for n in $(seq 1 60); do
         if [ $((n % 3)) = 0 ]; then printf 'Line %d %s\r\n' "$n" "${tail:0:$((n * 2))}"; else printf 'Line %d\r\n' "$n"; fi
     done > "$WORK/LONG"
-    (cd "$WORK" && "$BIN" --batch LONG > /dev/null 2>&1) || fail "the bulletin was not made"
+    (cd "$WORK" && "$BIN" --batch "${@:2}" LONG > /dev/null 2>&1) || fail "the bulletin was not made"
 }
 
 # An interactive shell in the terminal, its prompt "PROMPT> ".
 start_shell() {
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "$ROWS" -s main "bash --norc --noprofile"
+    tmux -S "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "$ROWS" -s main "bash --norc --noprofile"
     keys "cd $(printf '%q' "$WORK"); PS1='PROMPT> '" Enter
 }
 
@@ -36,7 +37,7 @@ run_in_shell() {
     keys "$1" Enter
 }
 
-cursor() { tmux -L "$TMUX_SOCKET" display -p -t main '#{cursor_x} #{cursor_y}'; }
+cursor() { tmux -S "$TMUX_SOCKET" display -p -t main '#{cursor_x} #{cursor_y}'; }
 
 # The shell's prompt back at column 1 of a row that holds nothing else, the
 # row above it holding ABOVE.
@@ -53,9 +54,9 @@ expect_prompt_below() {
     [[ "$(screen_row "$y")" == *"$above"* ]] || fail "row $y above the prompt is '$(screen_row "$y")', expected '$above'"
 }
 
-case "$CASE" in
+case "$KIND" in
 lines | wrapping)
-    make_bulletin "$CASE"
+    make_bulletin "$KIND"
     start --view LONGG
     seen=""
     for page in $(seq 1 10); do
@@ -120,6 +121,28 @@ leave)
         keys x
     fi
     expect_prompt_below "Row 25"
+    ;;
+sauce)
+    # Names of a UTF-8 BULLET.CFG, code page 437 letters 80h-9Fh in the
+    # record; the end's prompt is too long for 80 columns: the end of its
+    # SAUCE part gives way, not its keys.
+    config_line 9 "Café Nocturne BBS de Zürich"
+    config_line 10 "Renée Dupré"
+    make_bulletin plain --sauce
+    start --view LONGG LONGA
+    wait_for "$MORE" 10 || finish
+    [ "$(screen_row "$ROWS")" = ' LONGG "Café Nocturne BBS de Zürich" by Renée Dupré -- any key: more, q: stop' ] ||
+        fail "the prompt is '$(screen_row "$ROWS")'"
+    for _ in $(seq 1 10); do
+        screen=$(screen_text)
+        grep -qF "End of LONGG" <<<"$screen" && break
+        keys x
+        for _ in $(seq 1 25); do [ "$(screen_text)" != "$screen" ] && break; sleep 0.2; done
+    done
+    expect_row "$ROWS" ' End of LONGG "Café Nocturne BBS de Zürich" b... -- any key: next file, q: stop'
+    [ "$(screen_row "$ROWS" | wc -m)" -le 81 ] || fail "the end's prompt is wider than 80 columns"
+    keys q
+    expect_exit 0
     ;;
 esac
 finish

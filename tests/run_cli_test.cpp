@@ -195,6 +195,8 @@ TEST_F(CliTest, UnknownOptionsEndWith2AndReadNothing) {
          "unknown option '-?]0;x?' (a file named -?]0;x?: placardsmith -- -?]0;x? or placardsmith ./-?]0;x?)"},
         {{"--batch"}, "--batch needs the name of a text file"},
         {{"-b", "--"}, "--batch needs the name of a text file"},
+        {{"--check"}, "--check needs the name of a file"},
+        {{"--check", "--view", "BLT"}, "--check cannot be used with --view: run them one after the other"},
     };
     for (const auto& [args, named] : cases) {
         const Outcome run = RunAsGiven(dir, args);

@@ -133,6 +133,25 @@ TEST_F(PipelineTest, NotesCountWhatTheTextLost) {
     EXPECT_EQ(notes.longLines.first, (std::vector<std::int64_t>{4, 5}));
 }
 
+// A line of 76 characters fills its row to column 80 exactly, which --check
+// warns of; a line with an escape sequence reaches the mono and plain files too.
+TEST_F(PipelineTest, NotesNameTheRowsThatFillColumn80AndTheLinesWithEscapes) {
+    // The fourth line fills 76 characters once its tab is expanded.
+    WriteFile("BLT", std::string(76, 'x') + "\n\x1b[1mbold\x1b[0m\n" + std::string(77, 'y') + "\n" +
+                         std::string(70, 'z') + "\tabcd\n");
+    const TextNotes notes = Run(JobFromArguments("BLT", "", config));
+    EXPECT_EQ(notes.fullRowLines.first, (std::vector<std::int64_t>{1, 4}));
+    EXPECT_EQ(notes.longLines.first, (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(notes.escapeLines.first, (std::vector<std::int64_t>{2}));
+    EXPECT_NE(ReadFile("BLTA").find("\x1b[1mbold"), std::string::npos);
+    // An escape past the first block the reader reads, and one across two blocks.
+    std::string text;
+    for (int line = 0; line < 2000; ++line) text += std::string(40, 'a') + "\r\n";
+    text.resize(64 * 1024 - 1);
+    WriteFile("BLT", text + "\x1b[m\r\n" + text + "\r\n\x1b[m\r\n");
+    EXPECT_EQ(Run(JobFromArguments("BLT", "", config)).escapeLines.first, (std::vector<std::int64_t>{1561, 3123}));
+}
+
 // Where two texts first differ, for a failure that does not print megabytes.
 std::string FirstDifference(const std::string& got, const std::string& expected) {
     const auto [at, _] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
@@ -213,6 +232,22 @@ TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
               (std::vector<std::string>{"a?b: 1 character has no code page 437 form and was written as \"?\" (line 7)",
                                         "a?b: 1 line is longer than 75 characters and pushes the frame out (line 8)"}));
     notes.unknownCharacters = 0;
+    notes.longLines = {};
+    notes.fullRowLines = {1, {4}};
+    notes.escapeLines = {2, {2, 9}};
+    EXPECT_EQ(NoteTexts("NEWS", notes),
+              (std::vector<std::string>{
+                  "NEWS: 1 line is 76 characters long, so its row of the bulletin files (line 7) reaches column 80, "
+                  "and DOS-style terminals show a blank row after it (line 4)",
+                  "NEWS: 2 lines hold escape sequences, which the mono and plain files carry as they are, though a "
+                  "plain file is meant to have none (lines 2, 9)"}));
+    notes.fullRowLines = {2, {4, 6}};
+    notes.escapeLines = {};
+    EXPECT_EQ(NoteTexts("NEWS", notes),
+              (std::vector<std::string>{"NEWS: 2 lines are 76 characters long, so their rows of the bulletin files "
+                                        "(lines 7, 9) reach column 80, and DOS-style terminals show a blank row after "
+                                        "each (lines 4, 6)"}));
+    notes.fullRowLines = {};
     notes.longLines = {12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
     EXPECT_EQ(NoteTexts("NEWS", notes),
               (std::vector<std::string>{"NEWS: 12 lines are longer than 75 characters and push the frame out "

@@ -2,6 +2,7 @@
 // the signals that end a run: the built program run as a script runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <elf.h>
@@ -125,7 +126,7 @@ TEST(RunSafetyMessages, GlyphsAndTheQuotedConfigurationLineHoldNoControlCharacte
         outcome.bad.holds = "the frame colour";
         outcome.bad.maximum = 15;
         outcome.bad.fault = NumberFault::NotANumber;
-        EXPECT_FALSE(HoldsControl(BadConfigMessage(outcome))) << "bytes from " << first;
+        EXPECT_FALSE(HoldsControl(BadConfigMessage(kConfigFileName, outcome))) << "bytes from " << first;
     }
 }
 
@@ -233,7 +234,8 @@ TEST_F(RunSafetyTest, WithoutProcTheRunIsRefused) {
 }
 
 // The erase takes only the file that was checked: not a file put in its
-// place since, nor a link to it, nor a name that is not absolute.
+// place since (which is put back), nor a link to it, nor a name that is not
+// absolute; and it leaves nothing else behind in the folder.
 TEST_F(RunSafetyTest, TheEraseTakesOnlyTheFileChecked) {
     const fs::path name = dir / "placardsmith", other = dir / "other";
     const auto checked = [&] {
@@ -242,24 +244,34 @@ TEST_F(RunSafetyTest, TheEraseTakesOnlyTheFileChecked) {
         EXPECT_EQ(stat(name.c_str(), &info), 0);
         return info;
     };
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
     struct stat info = checked();
     WriteFile(other, "someone else's");
     fs::rename(other, name);
-    EXPECT_FALSE(EraseCheckedFile(name, info));
+    EXPECT_EQ(EraseCheckedFile(name, info).erasure, Erasure::Replaced);
     EXPECT_EQ(ReadFile(name), "someone else's");
+    EXPECT_EQ(listing(), std::vector<std::string>{"placardsmith"});
 
     info = checked();
     fs::rename(name, other);
     fs::create_symlink(other, name);
-    EXPECT_FALSE(EraseCheckedFile(name, info));
+    EXPECT_EQ(EraseCheckedFile(name, info).erasure, Erasure::Replaced);
     EXPECT_TRUE(fs::is_symlink(name));
     EXPECT_EQ(ReadFile(other), "program");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"other", "placardsmith"}));
     fs::remove(name);
+    fs::remove(other);
 
     info = checked();
-    EXPECT_FALSE(EraseCheckedFile("placardsmith", info));
-    EXPECT_TRUE(EraseCheckedFile(name, info));
-    EXPECT_FALSE(fs::exists(name));
+    EXPECT_EQ(EraseCheckedFile("placardsmith", info).erasure, Erasure::Kept);
+    EXPECT_EQ(EraseCheckedFile(dir / "missing", info).erasure, Erasure::Kept);
+    EXPECT_EQ(EraseCheckedFile(name, info).erasure, Erasure::Removed);
+    EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 
 // Whether the process's status in /proc has signal in the mask of the line

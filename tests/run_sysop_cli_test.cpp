@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -194,7 +195,8 @@ TEST_F(SysopCliTest, OutputFilesAreGuardedAsEver) {
     const Ran onConfig = Run({"-b", "-o", "BULLET.CFG", "BLT"});
     EXPECT_EQ(onConfig.exitCode, kExitFileError);
     EXPECT_EQ(onConfig.err,
-              "placardsmith: BULLET.CFG: would overwrite BULLET.CFG (the mono suffix, BULLET.CFG line 6, is empty)\n");
+              "placardsmith: BULLET.CFG: would overwrite the configuration file BULLET.CFG (the mono suffix, "
+              "BULLET.CFG line 6, is empty)\n");
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
 
     // The mono file a link to a full disk: the write fails, the new files go.
@@ -214,7 +216,26 @@ TEST_F(SysopCliTest, OutputThatCannotBeUsedIsAUsageError) {
         {{"--batch", "BLT", "-o"}, "-o needs the base name of the bulletin files after it"},
         {{"BLT", "--output"}, "--output needs the base name of the bulletin files after it"},
         {{"--view", "-o", "X", "BLT"}, "--output cannot be used with --view, which makes no bulletin files"},
+        {{"--check", "-o", "X", "BLT"}, "--output cannot be used with --check, which makes no bulletin files"},
         {{"-o", "X"}, "--output needs the name of a text file"},
+        {{"BLT", "-c"}, "-c needs the name of the configuration file after it"},
+        {{"--config=", "BLT"}, "--config needs the name of the configuration file after it"},
+        {{"-c", "", "BLT"}, "-c needs the name of the configuration file after it"},
+        {{"-c", "BULLET.CFG", "--view", "BLT"}, "--config cannot be used with --view, which reads no configuration"},
+        {{"--date-format", "DD/MM/YYYY", "BLT"},
+         "--date-format: \"DD/MM/YYYY\" is not a date form; it must be MM-DD-YYYY (the default), DD-MM-YYYY, "
+         "YYYY-MM-DD or DD.MM.YYYY"},
+        {{"--date-format="},
+         "--date-format: \"\" is not a date form; it must be MM-DD-YYYY (the default), DD-MM-YYYY, "
+         "YYYY-MM-DD or DD.MM.YYYY"},
+        {{"BLT", "--date-format"}, "--date-format needs a date form after it"},
+        {{"--view", "--date-format=YYYY-MM-DD", "BLT"},
+         "--date-format cannot be used with --view, which makes no bulletin files"},
+        {{"--check", "--date-format=YYYY-MM-DD", "BLT"},
+         "--date-format cannot be used with --check, which makes no bulletin files"},
+        {{"--view", "--sauce", "BLT"}, "--sauce cannot be used with --view, which makes no bulletin files"},
+        {{"--html", "--check", "BLT"}, "--html cannot be used with --check, which makes no bulletin files"},
+        {{"--view", "BLT", "--png"}, "--png cannot be used with --view, which makes no bulletin files"},
     };
     for (const auto& [args, fault] : cases) {
         const Ran ran = Run(args);
@@ -223,6 +244,73 @@ TEST_F(SysopCliTest, OutputThatCannotBeUsedIsAUsageError) {
         EXPECT_EQ(ran.err, UsageError(fault));
     }
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"BLT", "BULLET.CFG"}));
+}
+
+// A nightly run from another folder: -c names the configuration, which is
+// read in place of the current folder's, and the bulletins are the example's.
+TEST_F(SysopCliTest, ConfigNamesTheFileReadFromAnotherFolder) {
+    fs::create_directories(dir / "bbs" / "cfg");
+    fs::rename(dir / "BULLET.CFG", dir / "bbs" / "cfg" / "NEWS.CFG");
+    WriteFile(dir / "BULLET.CFG", "x\r\n");  // would end a run that read it with 253
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-b", "-c", (dir / "bbs/cfg/NEWS.CFG").string(), "BLT", "Y"},
+          std::vector<std::string>{"-b", "BLT", "Y", "--config=bbs/cfg/NEWS.CFG"}}) {
+        const Ran ran = Run(args);
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(ran.err, "");
+        ExpectExampleBulletins("BLT");
+    }
+}
+
+// --date-format: the title row of each of the three files holds today's
+// date in the form, where the default form stands, and nothing else of the
+// bulletins changes.
+TEST_F(SysopCliTest, EachDateFormIsTheTitleRowsDateInAllThreeFiles) {
+    struct Case {
+        const char* form;
+        const char* strftime;
+    };
+    for (const Case& test : {Case{"MM-DD-YYYY", "%m-%d-%Y"}, Case{"DD-MM-YYYY", "%d-%m-%Y"},
+                             Case{"YYYY-MM-DD", "%Y-%m-%d"}, Case{"DD.MM.YYYY", "%d.%m.%Y"}}) {
+        SCOPED_TRACE(test.form);
+        const auto today = [&] {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            char text[16];
+            return std::string(text, std::strftime(text, sizeof text, test.strftime, &local));
+        };
+        const std::string before = today();
+        const Ran ran = Run({"-b", "--date-format", test.form, "BLT", "Y"});
+        const std::string after = today();
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        for (const char* name : {"BLTG", "BLTM", "BLTA"}) {
+            std::string bulletin = ReadFile(dir / name);
+            const std::size_t at = FindShape(bulletin, test.form);
+            ASSERT_NE(at, std::string::npos) << name;
+            const std::string date = bulletin.substr(at, 10);
+            EXPECT_TRUE(date == before || date == after) << name << ": " << date;
+            // Where the default form stands: in the title row, the second.
+            EXPECT_EQ(RowsOf(bulletin)[1].find(date), RowsOf(ExampleFile(name))[1].find(kMaskedDate)) << name;
+            EXPECT_EQ(MaskedClock(bulletin.replace(at, 10, kMaskedDate)), ExampleFile(name)) << name;
+        }
+    }
+}
+
+// Options given without a text file go with the dialogue's job: the
+// configuration -c names and the date form.
+TEST_F(SysopCliTest, OptionsWithoutATextFileGoWithTheDialogue) {
+    fs::create_directory(dir / "cfg");
+    fs::rename(dir / "BULLET.CFG", dir / "cfg" / "NEWS.CFG");
+    WriteFile(dir / "BULLET.CFG", "x\r\n");  // would end a run that read it with 253
+    const Ran ran = Run({"-c", "cfg/NEWS.CFG", "--date-format", "YYYY-MM-DD"}, "$BLT\rNEWS\ryy");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    for (const char* suffix : {"G", "M", "A"}) {
+        std::string bulletin = ReadFile(dir / (std::string("NEWS") + suffix));
+        const std::size_t at = FindShape(bulletin, "YYYY-MM-DD");
+        ASSERT_NE(at, std::string::npos) << suffix;
+        EXPECT_EQ(MaskedClock(bulletin.replace(at, 10, kMaskedDate)), ExampleFile(std::string("BLT") + suffix));
+    }
 }
 
 // Attended in a terminal, the finish screen names the base -o gave.
@@ -403,7 +491,8 @@ TEST_F(SysopCliTest, ACollisionOfSuffixesNamesTheirLines) {
     ExpectEachConfigSays(cases, kExitFileError);
     WriteFile(dir / "BULLET.CFG", Config("G", "M", "A"));
     WriteFile(dir / "BULLET.CF", "x\r\n");
-    EXPECT_EQ(Run({"-b", "BULLET.CF"}).err, "placardsmith: BULLET.CFG: would overwrite BULLET.CFG\n");
+    EXPECT_EQ(Run({"-b", "BULLET.CF"}).err,
+              "placardsmith: BULLET.CFG: would overwrite the configuration file BULLET.CFG\n");
 }
 
 // When the keys run out, the line says what was awaited.

@@ -141,7 +141,7 @@ TEST(ShowConfigError, ShowsItsTwoCentredLinesAndLeavesTheCursorOnRow25) {
     TestConsole test;
     test.console.page.attribute = 0x0F;
     SetCursorVisible(test.console, false);
-    ShowConfigError(test.console);
+    ShowConfigError(test.console, "BULLET.CFG");
     const TextPage& page = test.console.page;
     // 16 characters after 32 blanks, 42 characters after 19 blanks.
     EXPECT_EQ(RowText(page, 10), Placed("BULLET.CFG Error", 33));
@@ -150,6 +150,14 @@ TEST(ShowConfigError, ShowsItsTwoCentredLinesAndLeavesTheCursorOnRow25) {
     EXPECT_EQ(page.column, 1);
     EXPECT_EQ(page.row, 25);
     EXPECT_TRUE(page.cursorVisible);
+}
+
+// The file the command line named (-c) is the one the screen names: 18
+// characters after 31 blanks.
+TEST(ShowConfigError, NamesTheConfigurationFileGiven) {
+    TestConsole test;
+    ShowConfigError(test.console, "cfg/NEWS.CFG");
+    EXPECT_EQ(RowText(test.console.page, 10), Placed("cfg/NEWS.CFG Error", 32));
 }
 
 TEST(ShowAlteredNotice, SaysTheCopyWasRemoved) {

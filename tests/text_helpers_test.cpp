@@ -100,6 +100,30 @@ TEST(TextHelpers, DateAndTimeTexts) {
     }
 }
 
+// Each form of the title row's date, ten characters, its fields zero-padded;
+// a form is known only by its exact name.
+TEST(TextHelpers, DateForms) {
+    std::tm when{};
+    when.tm_year = 93;
+    when.tm_mon = 6;
+    when.tm_mday = 4;
+    struct Case {
+        const char* name;
+        DateForm form;
+        const char* date;
+    };
+    for (const Case& c : {Case{"MM-DD-YYYY", DateForm::MonthDayYear, "07-04-1993"},
+                          Case{"DD-MM-YYYY", DateForm::DayMonthYear, "04-07-1993"},
+                          Case{"YYYY-MM-DD", DateForm::YearMonthDay, "1993-07-04"},
+                          Case{"DD.MM.YYYY", DateForm::DayMonthYearDotted, "04.07.1993"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DateFormNamed(c.name), c.form);
+        EXPECT_EQ(DateTextOf(when, c.form).ToString(), c.date);
+    }
+    for (const char* name : {"", "dd.mm.yyyy", "DD/MM/YYYY", "MM-DD-YY", "MM-DD-YYYY "})
+        EXPECT_EQ(DateFormNamed(name), std::nullopt) << name;
+}
+
 TEST(Str255Rules, LongerTextsKeepTheirFirst255Characters) {
     const std::string head(200, 'a');
     const std::string tail = std::string(55, 'b') + "cut";

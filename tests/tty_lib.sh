@@ -5,9 +5,18 @@
 # Sourced by tests/e2e_tty_*.sh with the arguments of tests/e2e_lib.sh, on
 # which it builds; the work folder holds the example fixture.
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh" "$@"
-TMUX_SOCKET="placard-$$-$RANDOM"
+# The terminal server's socket, in the log folder, so that it goes with it
+# (tmux leaves its socket behind when it ends).
+TMUX_SOCKET=$LOG/tmux
 TTY_SIZE=${TTY_SIZE:-80x25}
-AT_EXIT+=("tmux -L $TMUX_SOCKET kill-server 2>/dev/null")
+AT_EXIT+=("tmux -S $(printf '%q' "$TMUX_SOCKET") kill-server 2>/dev/null")
+# A test killed outright (ctest's timeout sends SIGKILL) runs no clean-up: a
+# watcher outside the test's process tree, which such a kill spares, stops
+# the terminal server, and whatever still runs in it, once the test's shell
+# is gone. A test that ends as it should ends the watcher itself.
+setsid -f bash -c 'echo $$ >"$3"; tail --pid="$1" -s 0.1 -f /dev/null; tmux -S "$2" kill-server 2>/dev/null' \
+    watcher "$$" "$TMUX_SOCKET" "$LOG/watcher" </dev/null >/dev/null 2>&1
+AT_EXIT+=("[ -s $(printf '%q' "$LOG/watcher") ] && kill -- -\$(cat $(printf '%q' "$LOG/watcher")) 2>/dev/null")
 fixture
 
 fail() {
@@ -39,21 +48,24 @@ to_log() { printf '2> %q' "$LOG/err"; }
 expect_reason() { ERR=$(cat "$LOG/err"); expect_stderr "$@"; }
 
 # Like start, with a whole shell command line (for redirections).
+# After the command the pane stays, so that its last screen can be read, for
+# as long as the test's shell lives: not until a hang-up, which the command
+# may have told the pane's shell to ignore.
 start_command() {
     rm -f "$WORK/.exit" "$WORK/.stty-before" "$WORK/.stty-after"
-    local script="cd $(printf '%q' "$WORK") && stty -g > .stty-before; $1; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit; exec sleep 600"
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "${TTY_SIZE#*x}" -s main "bash -c $(printf '%q' "$script")"
+    local script="cd $(printf '%q' "$WORK") && stty -g > .stty-before; $1; echo \$? > .exit.tmp; stty -g > .stty-after; mv .exit.tmp .exit; exec tail --pid=$$ -s 0.1 -f /dev/null"
+    tmux -S "$TMUX_SOCKET" -f /dev/null new-session -d -x "${TTY_SIZE%x*}" -y "${TTY_SIZE#*x}" -s main "bash -c $(printf '%q' "$script")"
 }
 
-screen_text() { tmux -L "$TMUX_SOCKET" capture-pane -p -t main; }
-screen_colors() { tmux -L "$TMUX_SOCKET" capture-pane -p -e -t main; }
+screen_text() { tmux -S "$TMUX_SOCKET" capture-pane -p -t main; }
+screen_colors() { tmux -S "$TMUX_SOCKET" capture-pane -p -e -t main; }
 # Row N (1-based) of the screen as text.
 screen_row() { screen_text | sed -n "${1}p"; }
-cursor_visible() { tmux -L "$TMUX_SOCKET" display -p -t main '#{cursor_flag}'; }
-keys() { tmux -L "$TMUX_SOCKET" send-keys -t main "$@"; }
-literal() { tmux -L "$TMUX_SOCKET" send-keys -t main -l "$1"; }
+cursor_visible() { tmux -S "$TMUX_SOCKET" display -p -t main '#{cursor_flag}'; }
+keys() { tmux -S "$TMUX_SOCKET" send-keys -t main "$@"; }
+literal() { tmux -S "$TMUX_SOCKET" send-keys -t main -l "$1"; }
 # The program's process id: the pane shell's child.
-program_pid() { pgrep -P "$(tmux -L "$TMUX_SOCKET" display -p -t main '#{pane_pid}')" | head -1; }
+program_pid() { pgrep -P "$(tmux -S "$TMUX_SOCKET" display -p -t main '#{pane_pid}')" | head -1; }
 
 # Waits up to SECONDS (default 20) until the screen shows the text.
 wait_for() {
@@ -107,5 +119,5 @@ expect_at() {
     [ "${got:$((col - 1)):${#text}}" = "$text" ] || fail "row $row: '$text' not at column $col in '$got'"
 }
 
-stop_session() { tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; }
+stop_session() { tmux -S "$TMUX_SOCKET" kill-server 2>/dev/null; }
 

@@ -3,8 +3,10 @@
 # machine would meet it, without installing it: its metadata (the library
 # dependencies, bash-completion suggested), its contents and copyright file,
 # the extracted program run on the packaged example (it must pass its own
-# self-check after the packaging's strip), and lintian, which may warn (the
-# warnings that stay are named in CONTRIBUTING.md) but must find no error.
+# self-check after the packaging's strip), lintian, which may warn (the
+# warnings that stay are named in CONTRIBUTING.md) but must find no error,
+# and the build folder's install record, which the package's staging
+# install must leave as it was (the uninstall target goes by it).
 # Usage: tools/check-package.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +15,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+record() { sha256sum "$build/install_record.txt" 2>/dev/null || echo none; }
+record_before=$(record)
 (cd "$build" && cpack -G DEB >"$work/cpack.log") || { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
+[ "$(record)" = "$record_before" ] || fail "cpack changed $build/install_record.txt, the record of the installs from $build"
 deb=$(ls "$build"/placardsmith_*-1_*.deb)
 dpkg-deb --info "$deb" >"$work/info"
 grep -q '^ Package: placardsmith$' "$work/info" || fail "no package name in $deb"

@@ -41,8 +41,13 @@ inline constexpr std::array<BorderStyle, 4> kBorderStyles = {{
 inline constexpr int kBorderStyleCount = static_cast<int>(kBorderStyles.size());
 
 // The characters of a text line that its body row holds; a longer line
-// pushes the row's right edge out.
+// pushes the row's right edge out. One more character fills the row to
+// column 80 exactly.
 inline constexpr std::size_t kBodyTextWidth = 75;
+inline constexpr std::size_t kFullRowTextWidth = kBodyTextWidth + 1;
+// The rows above the first body row: the top border, the title row and the
+// separator.
+inline constexpr std::int64_t kHeaderRows = 3;
 
 // The style of a number from 1 to kBorderStyleCount.
 BorderStyle BuiltInStyle(int number);
@@ -127,12 +132,21 @@ inline constexpr std::size_t kSauceRecordBytes = 128;
 // The Ctrl-Z, then the 128-byte record.
 std::string SauceTrailer(const SauceFields& fields);
 
-// The title, author and group of a file's SAUCE record, trailing blanks and
-// NULs dropped; found is false when the file's last 128 bytes are not one.
+// A file's SAUCE record, as it stands: the texts without the blanks and NULs
+// that pad them (the date's eight bytes whole), the numbers read
+// little-endian; found is false when the file's last 128 bytes are not one.
 struct SauceInfo {
     bool found = false;
     std::string title;
     std::string author;
     std::string group;
+    std::string date;  // CCYYMMDD in a sound record
+    std::uint32_t fileSize = 0;
+    std::uint8_t dataType = 0;  // 1: a character file, whose fileType says which
+    std::uint8_t fileType = 0;
+    std::array<std::uint16_t, 4> typeInfo{};  // TInfo1-4: for a character file the width and the rows first
+    std::uint8_t comments = 0;                // the lines of the COMNT block before the record
+    std::uint8_t flags = 0;                   // TFlags
+    std::string fontName;                     // TInfoS
 };
 SauceInfo FindSauce(std::string_view file);

@@ -11,6 +11,7 @@ constexpr std::string_view kSauceId = "SAUCE00";
 constexpr std::size_t kTitleBytes = 35;
 constexpr std::size_t kAuthorBytes = 20;
 constexpr std::size_t kGroupBytes = 20;
+constexpr std::size_t kDateBytes = 8;
 constexpr std::size_t kFontNameBytes = 22;
 constexpr std::uint8_t kDataTypeCharacter = 1;
 // Letter spacing 01 (8 pixels) in bits 1-2; iCE colours (bit 0) off.
@@ -39,6 +40,24 @@ std::string Unpadded(std::string_view field) {
     return std::string(field.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
+std::uint32_t LittleEndian(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t index = bytes.size(); index-- > 0;) value = value << 8 | static_cast<std::uint8_t>(bytes[index]);
+    return value;
+}
+
+// Reads the record's fields in their order, each of its width.
+struct FieldReader {
+    std::string_view record;
+    std::size_t at = 0;
+    std::string_view Next(std::size_t width) {
+        const std::string_view field = record.substr(at, width);
+        at += width;
+        return field;
+    }
+    std::uint32_t Number(std::size_t width) { return LittleEndian(Next(width)); }
+};
+
 }  // namespace
 
 std::string SauceTrailer(const SauceFields& fields) {
@@ -66,11 +85,17 @@ SauceInfo FindSauce(std::string_view file) {
     const std::string_view record = file.substr(file.size() - kSauceRecordBytes);
     if (record.substr(0, kSauceId.size()) != kSauceId) return info;
     info.found = true;
-    std::size_t at = kSauceId.size();
-    info.title = Unpadded(record.substr(at, kTitleBytes));
-    at += kTitleBytes;
-    info.author = Unpadded(record.substr(at, kAuthorBytes));
-    at += kAuthorBytes;
-    info.group = Unpadded(record.substr(at, kGroupBytes));
+    FieldReader fields{record, kSauceId.size()};
+    info.title = Unpadded(fields.Next(kTitleBytes));
+    info.author = Unpadded(fields.Next(kAuthorBytes));
+    info.group = Unpadded(fields.Next(kGroupBytes));
+    info.date = fields.Next(kDateBytes);
+    info.fileSize = fields.Number(4);
+    info.dataType = static_cast<std::uint8_t>(fields.Number(1));
+    info.fileType = static_cast<std::uint8_t>(fields.Number(1));
+    for (std::uint16_t& typeInfo : info.typeInfo) typeInfo = static_cast<std::uint16_t>(fields.Number(2));
+    info.comments = static_cast<std::uint8_t>(fields.Number(1));
+    info.flags = static_cast<std::uint8_t>(fields.Number(1));
+    info.fontName = Unpadded(fields.Next(kFontNameBytes));
     return info;
 }

@@ -7,7 +7,8 @@
 
 #include "text/text.h"
 
-// The configuration file, always looked up in the current directory.
+// The configuration file, looked up in the current directory unless the
+// command line names another.
 inline constexpr std::string_view kConfigFileName = "BULLET.CFG";
 
 struct BulletinConfig {
@@ -48,7 +49,7 @@ int ColorNumberNamed(const Str255& text);
 
 enum class ConfigProblem {
     None,
-    Unusable,    // missing, not a regular file, or not openable for reading
+    Unusable,    // not a regular file: a folder, a device, a pipe
     BadLine,     // the first line that is not a valid number for its place
     ReadFailed,  // reading failed; error holds the error number
     CloseFailed,
@@ -69,19 +70,28 @@ struct BadConfigLine {
 struct ConfigOutcome {
     BulletinConfig config;
     ConfigProblem problem = ConfigProblem::None;
+    // When the file ends before its last line: the number of its last line
+    // (the lines after it read as empty); -1 when it holds them all.
+    int endsAfter = -1;
     int badLine = 0;    // 1-based, for BadLine
     BadConfigLine bad;  // for BadLine
     FileCheck file;     // for Unusable: what was found
     int error = 0;      // the error number, for ReadFailed and CloseFailed
 };
 
+// The lines of the file, and what line n (1 to kConfigLines) holds, as a
+// report names it ("the frame colour").
+inline constexpr int kConfigLines = 11;
+std::string_view ConfigLineHolds(int line);
+
 // Reads and checks the lines in file order, stopping at the first invalid one
 // or at a read error; the border style line takes 0 to borderStyleCount. A
 // style of 0 is left as 0 here.
 ConfigOutcome ParseConfig(TextReader& reader, int borderStyleCount);
 
-// BULLET.CFG from the current directory, its style 0 replaced by a random
-// choice of 1 to borderStyleCount (the styles the composer has). Its line
-// ends and encoding are the file's own (see TextReader); encoding Cp437 reads
-// its bytes as they are. Tabs stay tabs.
-ConfigOutcome ReadConfig(int borderStyleCount, TextEncoding encoding = TextEncoding::Detect);
+// The configuration file opened for reading as fd (the run finds and opens
+// it), which it closes; its style 0 replaced by a random choice of 1 to
+// borderStyleCount (the styles the composer has). Its line ends and encoding
+// are the file's own (see TextReader); encoding Cp437 reads its bytes as they
+// are. Tabs stay tabs.
+ConfigOutcome ReadConfig(int fd, int borderStyleCount, TextEncoding encoding = TextEncoding::Detect);

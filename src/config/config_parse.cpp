@@ -38,14 +38,15 @@ constexpr ConfigLine kLines[] = {
     {&BulletinConfig::frameColor, nullptr, kLargestColor, "the frame colour", true},
     {&BulletinConfig::textColor, nullptr, kLargestColor, "the text colour", true},
     {&BulletinConfig::highlightColor, nullptr, kLargestColor, "the highlight colour", true},
-    {nullptr, &BulletinConfig::colorSuffix, 0, {}, false, LineForm::Bytes},
-    {nullptr, &BulletinConfig::monoSuffix, 0, {}, false, LineForm::Bytes},
-    {nullptr, &BulletinConfig::asciiSuffix, 0, {}, false, LineForm::Bytes},
+    {nullptr, &BulletinConfig::colorSuffix, 0, "the colour suffix", false, LineForm::Bytes},
+    {nullptr, &BulletinConfig::monoSuffix, 0, "the mono suffix", false, LineForm::Bytes},
+    {nullptr, &BulletinConfig::asciiSuffix, 0, "the plain suffix", false, LineForm::Bytes},
     {&BulletinConfig::borderStyle, nullptr, kLargestStyle, "the border style", false},
-    {nullptr, &BulletinConfig::boardName, 0, {}, false},
-    {nullptr, &BulletinConfig::sysopName, 0, {}, false},
-    {nullptr, &BulletinConfig::scrollStopText, 0, {}, false},
+    {nullptr, &BulletinConfig::boardName, 0, "the board name", false},
+    {nullptr, &BulletinConfig::sysopName, 0, "the SysOp name", false},
+    {nullptr, &BulletinConfig::scrollStopText, 0, "the scroll-stop line", false},
 };
+static_assert(std::size(kLines) == kConfigLines);
 
 // The PC colours by number, as SysOps name them; grey may be spelt gray.
 constexpr std::string_view kColorNames[] = {
@@ -136,11 +137,14 @@ int ColorNumberNamed(const Str255& text) {
     return -1;
 }
 
+std::string_view ConfigLineHolds(int line) {
+    return line >= 1 && line <= kConfigLines ? kLines[line - 1].holds : std::string_view();
+}
+
 ConfigOutcome ParseConfig(TextReader& reader, int borderStyleCount) {
     ConfigOutcome outcome;
     Str255 line;
     int number = 0;
-    int lastInFile = -1;  // the file's last line, once it has ended
     for (const ConfigLine& field : kLines) {
         ++number;
         const ReadStatus status = NextConfigLine(reader, field.form, line);
@@ -149,13 +153,13 @@ ConfigOutcome ParseConfig(TextReader& reader, int borderStyleCount) {
             outcome.error = reader.error;
             return outcome;
         }
-        if (status == ReadStatus::End && lastInFile < 0) lastInFile = number - 1;
+        if (status == ReadStatus::End && outcome.endsAfter < 0) outcome.endsAfter = number - 1;
         if (const NumberFault fault = TakeLine(field, line, borderStyleCount, outcome.config);
             fault != NumberFault::None) {
             outcome.problem = ConfigProblem::BadLine;
             outcome.badLine = number;
             outcome.bad = BadLineOf(field, line, borderStyleCount, fault);
-            outcome.bad.fileEndsAfter = lastInFile;
+            outcome.bad.fileEndsAfter = outcome.endsAfter;
             return outcome;
         }
     }

@@ -1,9 +1,10 @@
-// BULLET.CFG read from the current directory.
+// The configuration file read from the descriptor the run opened it as.
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <fcntl.h>
+#include <optional>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config/config.h"
@@ -25,15 +26,23 @@ ConfigOutcome Unusable(FileCheck found) {
     return outcome;
 }
 
+// What the open file is, when it is not a regular file.
+std::optional<FileCheck> NotRegular(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return FileCheck{FileState::Unopenable, errno};
+    // A folder opens for reading; as for every file the run only reads, it is one that cannot be opened.
+    if (S_ISDIR(info.st_mode)) return FileCheck{FileState::Unopenable, EISDIR};
+    if (!S_ISREG(info.st_mode)) return FileCheck{FileState::NotRegular, 0};
+    return std::nullopt;
+}
+
 }  // namespace
 
-ConfigOutcome ReadConfig(int borderStyleCount, TextEncoding encoding) {
-    const Str255 name(kConfigFileName);
-    if (const FileCheck found = CheckFile(name, FileUse::Read); found.state != FileState::Usable)
-        return Unusable(found);
-    const int fd = open(name.ToString().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return Unusable({FileState::Unopenable, errno});
-
+ConfigOutcome ReadConfig(int fd, int borderStyleCount, TextEncoding encoding) {
+    if (const std::optional<FileCheck> found = NotRegular(fd)) {
+        close(fd);
+        return Unusable(*found);
+    }
     TextReader reader = ReaderForFile(fd, {.encoding = encoding, .expandTabs = false});
     ConfigOutcome outcome = ParseConfig(reader, borderStyleCount);
     if (close(fd) != 0 && outcome.problem != ConfigProblem::ReadFailed) {

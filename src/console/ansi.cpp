@@ -48,6 +48,30 @@ ScreenAttribute WithGraphicRendition(ScreenAttribute attribute, int parameter) {
     return attribute;
 }
 
+bool DosHonoursRendition(int parameter) {
+    return parameter == 0 || parameter == 1 || parameter == 5 || parameter == 7 ||
+           (parameter >= 30 && parameter <= 37) || (parameter >= 40 && parameter <= 47);
+}
+
+// The finals that EndControlSequence below acts on, and the first
+// parameters it takes for J and K.
+bool DosHonoursControl(std::uint8_t final, int firstParameter) {
+    switch (final) {
+    case 'J': return firstParameter == 2;
+    case 'K': return firstParameter == 0;
+    case 'm':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'f':
+    case 's':
+    case 'u': return true;
+    default: return false;
+    }
+}
+
 void AddParameterByte(AnsiState& ansi, std::uint8_t byte) {
     if (ansi.parameterCount == 0) ansi.parameterCount = 1;
     if (byte == ';') {

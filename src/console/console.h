@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -161,9 +163,16 @@ void SoundBell(Console& console);
 void SetCursorShape(Console& console, int startLine, int endLine);
 
 // What the signal handlers do before the process ends (not when it stops: a
-// suspended run keeps its files): set once by the run; the function must be
-// async-signal-safe.
-void SetSignalCleanup(void (*cleanup)());
+// suspended run keeps its files), set once by the run: cleanup first; then,
+// once the terminal is given back, exitCode says the run's last word on
+// standard error, if any, and gives the code the process ends with (without
+// it, 128 + the signal). Both must be async-signal-safe.
+void SetSignalCleanup(void (*cleanup)(), int (*exitCode)(int signal));
+// What a signal handler does before the process ends, done now: the run's
+// clean-up, then the terminal given back. Async-signal-safe, takes no memory
+// and may be called from any thread, for an end that cannot go the usual
+// way (memory has run out); before StartConsole there is nothing to do.
+void GiveBackNow();
 // The host terminal given back at the end of a run: the screen brought up to
 // date, the cursor left below it, the keyboard's mode restored and the keys
 // typed ahead thrown away. Nothing is drawn after it.
@@ -179,10 +188,22 @@ bool DrawsOnHost(const Console& console);
 // call. Before a row the host has not shown would scroll out of its view, the
 // prompt waits on the last row the host shows for a key; q or Esc ends the
 // viewing (Quit), and leaves that row empty with the cursor at its start.
-// Unless endPrompt is empty, it waits at the end below the file's last row.
+// With an endPrompt, it waits at the end below the file's last row.
 enum class ViewEnd { Finished, Quit };
 using ViewPieces = std::function<std::string_view()>;
-ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view prompt, std::string_view endPrompt = {});
+// A prompt of the paged view, in code page 437 characters as the page holds
+// them: a lead, what it names and what more it says of that, then its keys.
+// Where the row the host shows is too short for all of it, the end of the
+// detail gives way first, then the start of the name, each to "..."; the
+// lead and the keys are always shown whole.
+struct ViewPrompt {
+    std::string lead;  // "End of "
+    std::string name;
+    std::string detail;
+    std::string keys;
+};
+ViewEnd ViewPaged(Console& console, const ViewPieces& next, const ViewPrompt& prompt,
+                  const std::optional<ViewPrompt>& endPrompt = std::nullopt);
 // Every row the bytes draw, those that scroll off included, top to bottom,
 // handed to write in pieces as they scroll off: UTF-8 glyphs with colour
 // sequences (SGR alone), one line each, trailing blanks dropped, the colours
@@ -211,3 +232,74 @@ void FeedDrawnPageRows(DrawnPage& page, std::string_view bytes, RowTaker&& take)
 }
 // The rows left on the page, from its top to the last one that is not blank.
 std::vector<PageRow> RowsLeftOnPage(const DrawnPage& page);
+
+// The controls the DOS console acts on in text; every other byte is drawn.
+inline constexpr std::array<bool, 256> kConsoleControls = [] {
+    std::array<bool, 256> controls{};
+    for (const std::uint8_t byte : {kBell, kBackspace, kTab, kLineFeed, kReturn, kEscape}) controls[byte] = true;
+    return controls;
+}();
+inline bool IsConsoleControl(std::uint8_t byte) { return kConsoleControls[byte]; }
+
+// The most parameters a control sequence of the DOS driver holds; one more
+// makes the sequence not the driver's.
+inline constexpr int kAnsiMaxParameters = 16;
+
+// The ANSI driver followed through a file a step at a time, for a check of
+// what a caller's DOS terminal draws of it: the cursor as the driver moves
+// it and how each escape sequence ends. The steps are the driver's own, so
+// that rows and columns are the ones --view shows; no cell is kept.
+struct AnsiTrace;
+struct AnsiTraceDeleter {
+    void operator()(AnsiTrace* trace) const;
+};
+using AnsiTracePointer = std::unique_ptr<AnsiTrace, AnsiTraceDeleter>;
+AnsiTracePointer StartAnsiTrace();
+
+// The cursor: its column, and its row counted from the top of the first
+// screen (the rows scrolled off the top and the page's row).
+struct TracedCursor {
+    int column = 1;
+    std::uint64_t row = 1;
+};
+// Characters drawn in text, none of them a console control.
+TracedCursor TraceText(AnsiTrace& trace, std::string_view characters);
+// A console control other than ESC, acted on in text.
+TracedCursor TraceControl(AnsiTrace& trace, std::uint8_t control);
+
+// What follows ESC: a control sequence (ESC [), a string (ESC ], P, _, ^ or
+// X) or any other escape sequence (intermediate bytes and a final byte).
+enum class SequenceForm : std::uint8_t { Escape, Control, String };
+// Where a step through a sequence stopped, after the byte that made it stop.
+enum class SequenceStep : std::uint8_t {
+    Open,       // the bytes ended inside the sequence
+    Ended,      // by its final byte; a string by BEL (by ESC it is Restarted)
+    Control,    // a C0 control acted on at once: the sequence goes on, a string's CR or LF ends it
+    Aborted,    // by CAN or SUB
+    Abandoned,  // by a byte from 7Fh up, drawn as text
+    Restarted,  // by an ESC, not taken: a new sequence starts at it
+};
+struct TracedSequence {
+    SequenceStep step = SequenceStep::Open;
+    SequenceForm form = SequenceForm::Escape;
+    std::uint8_t introducer = 0;  // the byte after ESC; 0 while there is none
+    std::uint8_t last = 0;        // the byte that made the step stop
+    bool foreign = false;         // a private marker, sub-parameter, intermediate or too many parameters
+    int parameterCount = 0;
+    std::array<int, kAnsiMaxParameters> parameters{};
+    TracedCursor cursor;  // after the step
+};
+// The bytes of an escape sequence through the driver, from its ESC when the
+// driver is in text, or on from where the last step left it, up to the first
+// byte that makes a step stop (TracedSequence::step); returns the bytes
+// taken. Restarted leaves the driver in text, before the ESC it did not take.
+std::size_t TraceSequence(AnsiTrace& trace, std::string_view bytes, TracedSequence& sequence);
+
+// Whether the driver acts on a finished control sequence of its own (not
+// foreign) as the DOS driver did: a colour sequence (whose parameters each
+// have their say, DosHonoursRendition), ESC [ 2 J, ESC [ K, the cursor's
+// moves, its placing, saving and restoring. Every other final byte, and J
+// and K with another first parameter, are read and ignored.
+bool DosHonoursControl(std::uint8_t final, int firstParameter);
+// Whether the driver does something with a colour parameter.
+bool DosHonoursRendition(int parameter);

@@ -132,7 +132,7 @@ struct KnownColor {
 // current attribute; only the cursor is shared.
 struct AnsiState {
     // More parameters than the DOS driver kept make a sequence not the driver's.
-    static constexpr int kMaxParameters = 16;
+    static constexpr int kMaxParameters = kAnsiMaxParameters;
     // A parameter is held at this value: the DOS driver's four digits.
     static constexpr int kMaxParameterValue = 9999;
 
@@ -155,14 +155,6 @@ void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes);
 // that scroll off before the feed ends.
 template <bool kStores>
 void StepAnsi(TextPage& page, AnsiState& ansi, std::uint8_t byte);
-
-// The controls the DOS console acts on in text; every other byte is drawn.
-inline constexpr std::array<bool, 256> kConsoleControls = [] {
-    std::array<bool, 256> controls{};
-    for (const std::uint8_t byte : {kBell, kBackspace, kTab, kLineFeed, kReturn, kEscape}) controls[byte] = true;
-    return controls;
-}();
-inline bool IsConsoleControl(std::uint8_t byte) { return kConsoleControls[byte]; }
 
 // The page's operations as the driver makes them, with the cells stored or
 // passed (kStores false).
@@ -235,6 +227,11 @@ inline bool IsBlankRow(const PageRow& row) { return std::all_of(row.begin(), row
 // The page rows the host shows: all 25, or as many as it has (less the
 // notice's row below 80x24).
 int ViewRows(const HostFrame& shown);
+// The page columns the host shows: all 80, or as many as it has.
+int ViewColumns(const HostFrame& shown);
+// The prompt's text as it fits in width columns (see ViewPrompt); longer
+// only when the lead and the keys alone are.
+std::string FittedPrompt(const ViewPrompt& prompt, std::size_t width);
 // The page rows above those the host shows while the cursor is on cursorRow:
 // none while the cursor is on the page's top rows, else as few as hold it.
 int ViewTop(const HostFrame& shown, int cursorRow);

@@ -57,8 +57,6 @@ bool WantsNotice(const HostFrame& shown) {
     return (shown.columns < kPageColumns || shown.rows < kNoticeBelowRows) && shown.rows > 1;
 }
 
-int ViewColumns(const HostFrame& shown) { return std::min(kPageColumns, shown.columns); }
-
 // The view's offset moved as little as it must to hold the cursor.
 int Follow(int offset, int cursor, int span, int pageSpan) {
     if (cursor <= offset) offset = cursor - 1;
@@ -113,6 +111,8 @@ void PlaceCursor(std::string& out, HostFrame& shown, const TextPage& page) {
 }
 
 }  // namespace
+
+int ViewColumns(const HostFrame& shown) { return std::min(kPageColumns, shown.columns); }
 
 int ViewRows(const HostFrame& shown) { return std::min(kPageRows, WantsNotice(shown) ? shown.rows - 1 : shown.rows); }
 

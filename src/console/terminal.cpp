@@ -20,6 +20,7 @@ namespace {
 // raise or end the process, and set flags that the program acts on later
 // (TakeHostEvents).
 struct HostTerminal {
+    volatile sig_atomic_t taken = 0;  // StartConsole ran: there is a terminal to give back
     int inFd = 0;
     int outFd = 1;
     termios saved{};  // the keyboard's terminal mode as it was found
@@ -28,7 +29,8 @@ struct HostTerminal {
     volatile sig_atomic_t leaveRow = 0;  // 0 until a frame is drawn: the cursor is left alone
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;
-    void (*cleanup)() = nullptr;  // the run's, before the process ends (not when it stops)
+    void (*cleanup)() = nullptr;            // the run's, before the process ends (not when it stops)
+    int (*exitCode)(int signal) = nullptr;  // the run's last word, and the code it ends with
 };
 
 HostTerminal host;
@@ -90,7 +92,7 @@ void GiveBackFromHandler() {
 
 void OnTermination(int signal) {
     GiveBackFromHandler();
-    _exit(128 + signal);
+    _exit(host.exitCode != nullptr ? host.exitCode(signal) : 128 + signal);
 }
 
 // A crash: the terminal given back, then the signal's own default action (a
@@ -219,6 +221,7 @@ void StartConsole(Console& console, HostUse use) {
     // Where nothing is drawn the handlers have nothing to put right: their
     // write to descriptor -1 goes nowhere.
     host.outFd = console.state->drawing ? console.outFd : -1;
+    host.taken = 1;
     InstallSignalHandlers();
     console.state->keyboard.isTerminal = use == HostUse::Attended && TakeKeyboard(console);
     MeasureHost(console);
@@ -249,7 +252,14 @@ void GiveBackTerminal() {
     RestoreKeyboard();
 }
 
-void SetSignalCleanup(void (*cleanup)()) { host.cleanup = cleanup; }
+void SetSignalCleanup(void (*cleanup)(), int (*exitCode)(int signal)) {
+    host.cleanup = cleanup;
+    host.exitCode = exitCode;
+}
+
+void GiveBackNow() {
+    if (host.taken != 0) GiveBackFromHandler();
+}
 
 int LeaveRow(const Console& console) {
     const HostFrame& host = console.state->host;

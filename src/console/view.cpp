@@ -113,14 +113,15 @@ void FillRow(TextPage& page, int row, std::string_view text, ScreenAttribute att
     }
 }
 
-// The prompt over the last row the host shows, until a key is pressed: true
-// to go on, the page as it was. On q or Esc that row, whose own text was
-// never seen, is left empty with the cursor at its start: the terminal's
-// prompt goes there.
-bool PauseWithPrompt(Console& console, std::string_view prompt) {
+// The prompt over the last row the host shows, fitted to the columns it
+// shows then, until a key is pressed: true to go on, the page as it was. On
+// q or Esc that row, whose own text was never seen, is left empty with the
+// cursor at its start: the terminal's prompt goes there.
+bool PauseWithPrompt(Console& console, const ViewPrompt& prompt) {
     const TextPage kept = console.page;
     const int row = ShownBottom(console);
-    const std::string text = " " + std::string(prompt) + " ";
+    const auto width = static_cast<std::size_t>(ViewColumns(console.state->host));
+    const std::string text = " " + FittedPrompt(prompt, std::max<std::size_t>(width, 2) - 2) + " ";
     const std::string_view shown = std::string_view(text).substr(0, kPageColumns);
     FillRow(console.page, row, shown, kViewPromptAttribute);
     MoveTo(console.page, static_cast<int>(shown.size()), row);
@@ -138,7 +139,7 @@ bool PauseWithPrompt(Console& console, std::string_view prompt) {
 // Feeds the bytes, pausing before each byte that would take a row out of
 // view that the host has not shown. lastTop is how far down the file the
 // view's top may come: every row above it has been shown. False on q or Esc.
-bool FeedPaged(Console& console, std::string_view bytes, std::uint64_t& lastTop, std::string_view prompt) {
+bool FeedPaged(Console& console, std::string_view bytes, std::uint64_t& lastTop, const ViewPrompt& prompt) {
     for (;;) {
         bytes.remove_prefix(FeedWithinView(console, bytes, lastTop));
         if (bytes.empty()) return true;
@@ -157,7 +158,8 @@ bool FeedPaged(Console& console, std::string_view bytes, std::uint64_t& lastTop,
 
 }  // namespace
 
-ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view prompt, std::string_view endPrompt) {
+ViewEnd ViewPaged(Console& console, const ViewPieces& next, const ViewPrompt& prompt,
+                  const std::optional<ViewPrompt>& endPrompt) {
     console.page = TextPage{};
     console.page.cursorVisible = false;
     console.state->ansi = AnsiState{};
@@ -167,11 +169,44 @@ ViewEnd ViewPaged(Console& console, const ViewPieces& next, std::string_view pro
         // Shown as it comes: a pipe's next piece may be long in coming.
         Present(console);
     }
-    if (endPrompt.empty()) return ViewEnd::Finished;
+    if (!endPrompt) return ViewEnd::Finished;
     // The end's prompt stands below the file's last row, not over it.
     const bool onEmptyRow = console.page.column == 1 && IsBlankRow(RowAt(console.page, console.page.row));
     if (!onEmptyRow && !FeedPaged(console, "\r\n", lastTop, prompt)) return ViewEnd::Quit;
-    return PauseWithPrompt(console, endPrompt) ? ViewEnd::Finished : ViewEnd::Quit;
+    return PauseWithPrompt(console, *endPrompt) ? ViewEnd::Finished : ViewEnd::Quit;
+}
+
+namespace {
+
+constexpr std::string_view kEllipsis = "...";
+// A shortened part keeps at least this many of its characters, or goes.
+constexpr std::size_t kLeastKept = 4;
+
+// The text in room columns: whole, or its start and "..." (without the
+// blanks before it), or nothing when too little of it would stay.
+std::string WithEndShortened(const std::string& text, std::size_t room) {
+    if (text.size() <= room) return text;
+    if (room < kEllipsis.size() + kLeastKept) return {};
+    std::string kept = text.substr(0, room - kEllipsis.size());
+    kept.erase(kept.find_last_not_of(' ') + 1);
+    return kept + std::string(kEllipsis);
+}
+
+// The text in room columns: whole, or "..." and its end, or nothing.
+std::string WithStartShortened(const std::string& text, std::size_t room) {
+    if (text.size() <= room) return text;
+    if (room < kEllipsis.size() + kLeastKept) return {};
+    return std::string(kEllipsis) + text.substr(text.size() - (room - kEllipsis.size()));
+}
+
+}  // namespace
+
+std::string FittedPrompt(const ViewPrompt& prompt, std::size_t width) {
+    const std::size_t kept = prompt.lead.size() + prompt.keys.size();
+    const auto roomBeside = [&](std::size_t other) { return width - std::min(width, kept + other); };
+    const std::string detail = WithEndShortened(prompt.detail, roomBeside(prompt.name.size()));
+    const std::string name = WithStartShortened(prompt.name, roomBeside(detail.size()));
+    return prompt.lead + name + detail + prompt.keys;
 }
 
 namespace {

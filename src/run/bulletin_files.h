@@ -1,15 +1,16 @@
-// The bulletin files, replaced whole or not at all.
+// The bulletin files, replaced whole or not at all: each written into a new
+// file beside the one it replaces, and only when all of them are complete and
+// on the disk put in place together (run/publish.h). Here: the files opened,
+// the new ones made, the leftovers of killed runs cleared.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
-#include "console/console.h"
+#include "file_fault.h"
 #include "run/run.h"
 #include "text/text.h"
 
@@ -34,42 +35,28 @@ struct BulletinFile {
 };
 
 // A name that no file can have (a NUL byte in the text file's name, the
-// bulletin name or a suffix) ends the run (file error screen) before any file
-// is opened.
-void RefuseUnnamableFiles(Console& console, const BulletinJob& job);
+// bulletin name or a suffix) is refused before any file is opened.
+FileFault UnnamableFileFault(const BulletinJob& job);
 
-// The text file opened for reading, its name walked as a bulletin file's is:
-// a link that is neither the running user's nor root's is refused (file
-// error screen), since another user's link could show any file the run may
-// read in a bulletin.
-int OpenTextFile(Console& console, const Str255& path);
 // The colour, mono and plain bulletin files opened for writing, in that
 // order, then the more files of the run beside them (its web copy), after
 // every name was checked against the text file, BULLET.CFG and the others;
-// ends the run (file error screen) on any fault, before any file is created.
-std::vector<BulletinFile> OpenBulletinFiles(Console& console, const BulletinJob& job, int inputFd,
-                                            const std::vector<Str255>& more);
-// A write that failed: its error number and what failed ("write", or "sync"
-// when the writing to the disk could not be started); error 0 when none did.
-struct WriteFault {
-    int error = 0;
-    const char* operation = "";
+// on a fault, before any file is created or with the files made so far
+// discarded.
+struct OpenedFiles {
+    std::vector<BulletinFile> files;
+    FileFault fault;
 };
-// Bytes at the end of a bulletin file, all written. Each time a new file
-// holds a few more MiB, their writing to the disk is started, not waited
-// for, so that the disk works while the rows are made and the sync at the
-// end finds little left to do. Touches nothing but the file, so that the web
-// page's thread may call it.
-WriteFault AppendToBulletinFile(BulletinFile& file, std::string_view bytes);
-// A fault of AppendToBulletinFile's ends the run (write error screen).
-void EndRunOnWriteFault(Console& console, const BulletinFile& file, WriteFault fault);
-// AppendToBulletinFile, a fault ending the run.
-void WriteBulletinBytes(Console& console, BulletinFile& file, std::string_view bytes);
-// All of a run's files written: each one's permission bits and owner kept,
-// and all flushed to the disk together; still open.
-void SyncBulletinFiles(Console& console, std::span<BulletinFile> files);
-// One run's set at a time, under a lock on each folder: every new file
-// renamed onto its name (in the order given: the bulletins, then the web
-// copy), or copied into it where the folder lets the run write the file but
-// not rename over it; then the folders synced and everything closed.
-void PublishBulletinFiles(Console& console, std::span<BulletinFile> files);
+OpenedFiles OpenBulletinFiles(const BulletinJob& job, int inputFd, const std::vector<Str255>& more);
+
+// A fresh name of the shape of the bulletin's new files, in its folder:
+// hidden, the program's by its name, and known to the bulletin's next run as
+// a leftover of its own.
+std::string NewFileName(std::string_view leaf);
+
+// A new file that is not renamed over its bulletin removed (once copied, or
+// given up): its name, and its note as unfinished.
+void RemoveNewFile(BulletinFile& file);
+// Files given up: every new file removed and every descriptor closed; the
+// bulletins they were to replace are left as they are.
+void DiscardBulletinFiles(std::span<BulletinFile> files);

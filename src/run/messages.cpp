@@ -1,12 +1,16 @@
 // Every message of standard error, in plain words.
 #include "messages.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <pwd.h>
 
+#include "check/check.h"
 #include "compose/compose.h"
 #include "run/run.h"
+#include "self_check.h"
 #include "web/web.h"
 
 namespace {
@@ -14,8 +18,10 @@ namespace {
 // The command's name, before every line on standard error.
 constexpr std::string_view kCommandName = "placardsmith";
 
-// A line of BULLET.CFG as a report quotes it: at most this many characters.
+// A line of BULLET.CFG, or an argument, as a report quotes it: at most this many characters.
 constexpr std::size_t kShownLineLength = 40;
+// The arguments a note lists, at most.
+constexpr std::size_t kShownArguments = 10;
 
 // The line's first characters in quotes, control characters as "?" and the
 // others as their code page 437 glyphs.
@@ -29,6 +35,15 @@ std::string Quoted(const Str255& line) {
     }
     if (text.size() > kShownLineLength) shown += "...";
     return shown + "\"";
+}
+
+// An argument's first bytes in quotes, as a name is shown: control
+// characters as "?", a UTF-8 character never cut.
+std::string QuotedArgument(std::string_view argument) {
+    std::size_t shown = std::min(argument.size(), kShownLineLength);
+    while (shown < argument.size() && shown > 0 && (static_cast<unsigned char>(argument[shown]) & 0xC0) == 0x80)
+        --shown;
+    return "\"" + PrintableName(argument.substr(0, shown)) + (shown < argument.size() ? "...\"" : "\"");
 }
 
 std::string_view FaultOf(const BadConfigLine& bad) {
@@ -77,7 +92,7 @@ constexpr SuffixLine kSuffixLines[] = {
 std::string SuffixCause(const BulletinJob& job, std::size_t bulletin) {
     if (bulletin >= std::size(kSuffixLines)) return {};
     const SuffixLine& line = kSuffixLines[bulletin];
-    const std::string named = " (" + std::string(line.holds) + ", " + std::string(kConfigFileName) + " line " +
+    const std::string named = " (" + std::string(line.holds) + ", " + PrintableName(job.configName) + " line " +
                               std::to_string(line.number) + ", ";
     if (job.*line.path == job.baseName) return named + "is empty)";
     for (std::size_t earlier = 0; earlier < bulletin; ++earlier)
@@ -92,6 +107,27 @@ std::string LongerLinesNote(const NotedLines& lines, std::size_t width, std::str
     const bool single = lines.count == 1;
     return std::to_string(lines.count) + (single ? " line is longer than " : " lines are longer than ") +
            std::to_string(width) + " characters and " + std::string(single ? one : many) + " (" + LineList(lines) + ")";
+}
+
+// "1 line is 76 characters long, so its row of the bulletin files (line 7)
+// reaches column 80, ...": the rows that fill column 80 and what DOS-style
+// terminals show after them.
+std::string FullRowsNote(const NotedLines& lines) {
+    NotedLines rows = lines;
+    for (std::int64_t& row : rows.first) row += kHeaderRows;
+    const bool single = lines.count == 1;
+    return std::to_string(lines.count) + (single ? " line is " : " lines are ") + std::to_string(kFullRowTextWidth) +
+           " characters long, so " + (single ? "its row" : "their rows") + " of the bulletin files (" + LineList(rows) +
+           (single ? ") reaches" : ") reach") + " column 80, and DOS-style terminals show a blank row after " +
+           (single ? "it" : "each") + " (" + LineList(lines) + ")";
+}
+
+std::string EscapesNote(const NotedLines& lines) {
+    const bool single = lines.count == 1;
+    return std::to_string(lines.count) + (single ? " line holds" : " lines hold") +
+           " escape sequences, which the mono and plain files carry as they are, though a plain file is meant to "
+           "have none (" +
+           LineList(lines) + ")";
 }
 
 }  // namespace
@@ -117,11 +153,31 @@ std::string UnknownOptionFault(std::string_view option) {
     return fault + " (a file named " + shown + ": " + command + " -- " + shown + " or " + command + " ./" + shown + ")";
 }
 
-std::string MissingBaseNameFault(std::string_view option) {
-    return PrintableName(option) + " needs the base name of the bulletin files after it";
+std::string MissingValueFault(std::string_view option, std::string_view value) {
+    return PrintableName(option) + " needs " + std::string(value) + " after it";
 }
 
-std::string OutputWithViewFault() { return "--output cannot be used with --view, which makes no bulletin files"; }
+std::string NotWithModeFault(std::string_view option, std::string_view mode, std::string_view why) {
+    return std::string(option) + " cannot be used with " + std::string(mode) + ", which " + std::string(why);
+}
+
+std::string ExclusiveOptionsFault(std::string_view option, std::string_view other) {
+    return std::string(option) + " cannot be used with " + std::string(other) + ": run them one after the other";
+}
+
+std::string DateFormList() {
+    std::string list;
+    for (std::size_t form = 0; form < kDateFormNames.size(); ++form) {
+        if (form > 0) list += form + 1 == kDateFormNames.size() ? " or " : ", ";
+        list += kDateFormNames[form];
+        if (form == 0) list += " (the default)";
+    }
+    return list;
+}
+
+std::string UnknownDateFormFault(std::string_view form) {
+    return "--date-format: " + QuotedArgument(form) + " is not a date form; it must be " + DateFormList();
+}
 
 std::string MissingOperandFault(std::string_view option, std::string_view operand) {
     return std::string(option) + " needs the name of " + std::string(operand);
@@ -152,10 +208,10 @@ std::string FileCheckReason(const FileCheck& found) {
     return FailureReason(FileFailure::Open, found.error);
 }
 
-std::string BadConfigMessage(const ConfigOutcome& outcome) {
+std::string BadConfigMessage(std::string_view configName, const ConfigOutcome& outcome) {
     const BadConfigLine& bad = outcome.bad;
     const std::string line = "line " + std::to_string(outcome.badLine) + ", " + std::string(bad.holds) + ", ";
-    std::string reason = std::string(kConfigFileName) + ": ";
+    std::string reason = PrintableName(configName) + ": ";
     if (bad.fileEndsAfter == 0) reason += "the file is empty, so " + line + "is missing";
     else if (bad.fileEndsAfter > 0)
         reason += "the file ends after line " + std::to_string(bad.fileEndsAfter) + ", so " + line + "is missing";
@@ -166,11 +222,37 @@ std::string BadConfigMessage(const ConfigOutcome& outcome) {
     return reason;
 }
 
-std::string AlteredReason(bool removed) {
+std::string AlteredReason(const EraseOutcome& erased) {
     const std::string found = "the program file has been found altered or infected";
-    if (removed) return found + " and has been removed; install a clean copy";
+    switch (erased.erasure) {
+    case Erasure::Removed: return found + " and has been removed; install a clean copy";
+    case Erasure::Kept: break;
+    case Erasure::Replaced:
+        return found + "; another file has taken its name since and was left there: make sure that is a clean copy";
+    case Erasure::MovedAside:
+        return found + "; another file that had taken its name since is now " + PrintableName(erased.asideName) +
+               " in the same folder, a further one having taken the name meanwhile";
+    }
     return found + " and could NOT be removed; delete it and install a clean copy";
 }
+
+constexpr std::string_view kOutOfMemory = "out of memory";
+
+// MessageLines({OutOfMemoryReason()}), made when the program is compiled:
+// the line is written when there is no memory to make it.
+constexpr auto kOutOfMemoryLine = [] {
+    std::array<char, kCommandName.size() + 2 + kOutOfMemory.size() + 1> line{};
+    char* at = std::copy(kCommandName.begin(), kCommandName.end(), line.begin());
+    *at++ = ':';
+    *at++ = ' ';
+    at = std::copy(kOutOfMemory.begin(), kOutOfMemory.end(), at);
+    *at = '\n';
+    return line;
+}();
+
+std::string OutOfMemoryReason() { return std::string(kOutOfMemory); }
+
+std::string_view OutOfMemoryLine() { return {kOutOfMemoryLine.data(), kOutOfMemoryLine.size()}; }
 
 std::string SelfCheckWithoutProcMessage(std::string_view file, int error) {
     return std::string(file) + ": " + FailureReason(FileFailure::Open, error) +
@@ -199,11 +281,46 @@ std::string NoPngSupportFault(bool built, std::string_view loadError) {
            "); install libansilove1";
 }
 
+std::string PngOutOfMemoryMessage(std::string_view loadError) {
+    return "--png: " + std::string(kPngLibrary) + " cannot be loaded: " + OutOfMemoryReason() + " (" +
+           std::string(loadError) + ")";
+}
+
 std::string PictureFailureReason(std::string_view libraryReason) {
     if (libraryReason.empty())
         return "libansilove drew no picture: libpng writes none taller than 1,000,000 pixels, 62,500 rows of the "
                "bulletin";
     return "libansilove could not draw the picture: " + std::string(libraryReason);
+}
+
+std::string TooLargeToCheckReason(bool regular) {
+    const std::string size = std::to_string(kLargestCheckedFile / (1024 * 1024)) + " MiB";
+    return (regular ? "is larger than " : "goes on past ") + size + ", more than any display file holds: not checked";
+}
+
+namespace {
+
+// What --check does without the configuration's suffixes.
+constexpr std::string_view kWithoutSuffixes =
+    "; --check takes its plain and mono suffixes from it only once it reads whole, and meanwhile "
+    "knows plain and mono files by their usual names alone";
+
+}  // namespace
+
+std::string ConfigNotUsedMessage(std::string_view configName, const ConfigOutcome& outcome) {
+    std::string reason = PrintableName(configName) + ": ";
+    switch (outcome.problem) {
+    case ConfigProblem::Unusable: reason += FileCheckReason(outcome.file); break;
+    case ConfigProblem::BadLine: reason = BadConfigMessage(configName, outcome); break;
+    case ConfigProblem::ReadFailed: reason += FailureReason(FileFailure::Read, outcome.error); break;
+    case ConfigProblem::CloseFailed: reason += FailureReason(FileFailure::Close, outcome.error); break;
+    case ConfigProblem::None: break;
+    }
+    return reason + std::string(kWithoutSuffixes);
+}
+
+std::string ConfigNotOpenedMessage(std::string_view configName, std::string_view refusal) {
+    return PrintableName(configName) + ": " + std::string(refusal) + std::string(kWithoutSuffixes);
 }
 
 std::string ReservedNameReason(std::string_view prefix) {
@@ -220,19 +337,18 @@ std::string CollisionReason(Collision with, std::string_view name, const Bulleti
     std::string reason = "would overwrite ";
     switch (with) {
     case Collision::TextFile: reason += "the text file " + PrintableName(name); break;
-    case Collision::Configuration: reason += kConfigFileName; break;
+    case Collision::Configuration: reason += "the configuration file " + PrintableName(name); break;
     case Collision::BulletinFile: reason += "the bulletin file " + PrintableName(name); break;
     }
     return reason + SuffixCause(job, bulletin);
 }
 
-std::string NulNameReason(int suffix) {
-    constexpr std::string_view kSuffixes[] = {"the colour suffix", "the mono suffix", "the plain suffix"};
-    constexpr int kFirstSuffixLine = 5;
+std::string NulNameReason(const BulletinJob& job, int suffix) {
     std::string reason = "the name holds a NUL byte, which no file name can hold: ";
-    if (suffix < 0 || suffix > 2) return reason + "the name as typed";
-    return reason + std::string(kConfigFileName) + " line " + std::to_string(kFirstSuffixLine + suffix) + ", " +
-           std::string(kSuffixes[suffix]);
+    if (suffix < 0 || suffix >= static_cast<int>(std::size(kSuffixLines))) return reason + "the name as typed";
+    const SuffixLine& line = kSuffixLines[suffix];
+    return reason + PrintableName(job.configName) + " line " + std::to_string(line.number) + ", " +
+           std::string(line.holds);
 }
 
 namespace {
@@ -249,17 +365,116 @@ std::string UserText(unsigned uid, std::string* name = nullptr) {
 
 }  // namespace
 
-std::string ForeignLinkReason(std::string_view link, unsigned owner, unsigned runner) {
+namespace {
+
+// How a reason names a kind of file: in full, and short, as "if the pipe is meant" says it.
+struct KindNames {
+    std::string_view full;
+    std::string_view shortly;
+};
+
+KindNames NamesOf(FileKind kind) {
+    switch (kind) {
+    case FileKind::Folder: return {"folder", "folder"};
+    case FileKind::Link: return {"symbolic link", "link"};
+    case FileKind::Pipe: return {"named pipe", "pipe"};
+    case FileKind::Socket: return {"socket", "socket"};
+    case FileKind::Device: break;
+    }
+    return {"device", "device"};
+}
+
+}  // namespace
+
+std::string ForeignFileReason(FileKind kind, std::string_view path, unsigned owner, unsigned runner) {
+    const KindNames names = NamesOf(kind);
+    const std::string what =
+        "the " + std::string(names.full) + " " + PrintableName(path) + " belongs to " + UserText(owner) + ", and ";
+    if (kind == FileKind::Socket) return what + "no bulletin can be written into a socket: nothing was written";
+    const bool link = kind == FileKind::Link;
+    const std::string_view verb = link ? "follows" : "opens";
+    const std::string_view objects = link ? "links" : "pipes and devices";
+    const std::string_view harm =
+        link ? "another user's link could turn the run against any file" : "another user's could hold the run up";
     std::string runnerName;
     const std::string runnerText = UserText(runner, &runnerName);
     const std::string whose =
-        runner == 0 ? "the program, run by root, follows only root's links"
-                    : "the program follows only links of the user who runs it, " + runnerText + ", or of root";
-    return "the symbolic link " + PrintableName(link) + " belongs to " + UserText(owner) + ", and " + whose +
-           " (another user's link could turn the run against any file): nothing was written; if the link is meant, "
-           "make it " +
-           (runner == 0 ? "root's" : "yours") + " with chown -h " + PrintableName(runnerName) + " " +
-           PrintableName(link);
+        runner == 0 ? "the program, run by root, " + std::string(verb) + " only root's " + std::string(objects)
+                    : "the program " + std::string(verb) + " only " + std::string(objects) +
+                          " of the user who runs it, " + runnerText + ", or of root";
+    return what + whose + " (" + std::string(harm) + "): nothing was written; if the " + std::string(names.shortly) +
+           " is meant, make it " + (runner == 0 ? "root's" : "yours") + " with chown " + (link ? "-h " : "") +
+           PrintableName(runnerName) + " " + PrintableName(path);
+}
+
+namespace {
+
+// What a second argument may be without a note: Y or y (the scroll-stop
+// line), N, n or nothing (none).
+bool IsScrollStopAnswer(std::string_view argument) {
+    return argument.empty() || argument == "Y" || argument == "y" || argument == "N" || argument == "n";
+}
+
+}  // namespace
+
+std::vector<std::string> ArgumentNotes(const std::vector<std::string_view>& operands) {
+    std::vector<std::string> notes;
+    if (operands.size() > 1 && !IsScrollStopAnswer(operands[1]))
+        notes.push_back("the second argument " + QuotedArgument(operands[1]) +
+                        " is not Y, so no scroll-stop line was appended: Y or y appends it, N, n or nothing leaves "
+                        "it out; a second text file needs a run of its own");
+    if (operands.size() <= 2) return notes;
+    const std::size_t ignored = operands.size() - 2;
+    std::string list;
+    for (std::size_t index = 2; index < operands.size() && index < 2 + kShownArguments; ++index)
+        list += (index > 2 ? ", " : "") + QuotedArgument(operands[index]);
+    if (ignored > kShownArguments) list += ", ...";
+    notes.push_back(
+        std::to_string(ignored) +
+        (ignored == 1 ? " argument after the second was ignored (" : " arguments after the second were ignored (") +
+        list + "): a run makes the bulletin of one text file, so run the program once for each");
+    return notes;
+}
+
+std::vector<std::string> ConfigNotes(std::string_view configName, const ConfigOutcome& outcome) {
+    if (outcome.problem != ConfigProblem::None || outcome.endsAfter < 0) return {};
+    const int first = outcome.endsAfter + 1;
+    const bool one = first == kConfigLines;
+    std::string note = PrintableName(configName) + ": the file ends after line " + std::to_string(outcome.endsAfter) +
+                       ", so " + (one ? "line " : "lines ") + std::to_string(first);
+    if (!one) note += (first + 1 == kConfigLines ? " and " : " to ") + std::to_string(kConfigLines);
+    for (int line = first; line <= kConfigLines; ++line)
+        note += (line == first ? ", " : line == kConfigLines ? " and " : ", ") + std::string(ConfigLineHolds(line));
+    return {note + (one ? ", is missing and was taken as empty; write it into the file, as an empty line if it is "
+                          "meant to be empty"
+                        : ", are missing and were taken as empty; write them into the file, as empty lines if they "
+                          "are meant to be empty")};
+}
+
+std::string ChangedKindReason(FileKind kind) {
+    return "cannot be replaced: it became a " + std::string(NamesOf(kind).full) +
+           " while the run made the bulletins; no file was replaced";
+}
+
+std::string ReplacedWhileCheckedReason() {
+    return "cannot be replaced: another file took its name while the run checked it; no file was replaced";
+}
+
+std::string NotPutBackMessage(std::string_view name, NotPutBack why, int error) {
+    std::string because = "it was rewritten in place";
+    switch (why) {
+    case NotPutBack::Failed:
+        because =
+            "putting the old file back failed: error " + std::to_string(error) + " (" + std::strerror(error) + ")";
+        break;
+    case NotPutBack::NoOldFile: because = "its file system could keep no copy of the old file"; break;
+    case NotPutBack::Rewritten: break;
+    }
+    return PrintableName(name) + ": holds what this run wrote, not the old file: " + because;
+}
+
+std::string InterruptedAfterPublishingMessage() {
+    return "interrupted after the new files were published: they are complete and in place";
 }
 
 std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& notes) {
@@ -271,5 +486,7 @@ std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& note
                         LongerLinesNote(notes.longLines, kBodyTextWidth, "pushes the frame out", "push the frame out"));
     if (notes.cutLines.count > 0)
         texts.push_back(name + LongerLinesNote(notes.cutLines, Str255::kMaxLength, "was cut", "were cut"));
+    if (notes.fullRowLines.count > 0) texts.push_back(name + FullRowsNote(notes.fullRowLines));
+    if (notes.escapeLines.count > 0) texts.push_back(name + EscapesNote(notes.escapeLines));
     return texts;
 }

@@ -1,6 +1,7 @@
 // The command line's options: each one an entry of the table, which both the
 // parser and the usage text read.
 #include <algorithm>
+#include <tuple>
 
 #include "options.h"
 
@@ -17,17 +18,24 @@ struct OptionEntry {
     std::optional<std::string_view> Arguments::*value;  // nullptr for a flag
     std::string_view valueName;                         // "BASE", as the usage text shows it
     std::string_view help;
+    std::string_view valueMeans = {};  // "the base name of the bulletin files", as a fault names the value
 };
 
 constexpr OptionEntry kOptions[] = {
-    {'b', "batch", &Arguments::batch, nullptr, {}, "make the bulletin unattended: no screens, pauses or keys"},
-    {'\0', "cp437", &Arguments::cp437, nullptr, {}, "read TEXTFILE and BULLET.CFG as code page 437, never as UTF-8"},
+    {'b', "batch", &Arguments::batch, nullptr, {}, "make the bulletin unattended: no screens, no keys"},
+    {'\0', "check", &Arguments::check, nullptr, {}, "list what BBS callers would see go wrong in each FILE"},
+    {'c', "config", nullptr, &Arguments::config, "FILE", "read the configuration from FILE, not ./BULLET.CFG",
+     "the name of the configuration file"},
+    {'\0', "cp437", &Arguments::cp437, nullptr, {}, "take TEXTFILE and BULLET.CFG as code page 437 bytes"},
+    {'\0', "date-format", nullptr, &Arguments::dateFormat, "FORM", "write the title row's date in FORM (see below)",
+     "a date form"},
     {'h', "help", &Arguments::help, nullptr, {}, "show this text"},
-    {'\0', "html", &Arguments::html, nullptr, {}, "also the colour bulletin as a web page (the bulletin name + .html)"},
-    {'o', "output", nullptr, &Arguments::output, "BASE", "make the bulletin files BASE plus each suffix"},
-    {'\0', "png", &Arguments::png, nullptr, {}, "also the colour bulletin as a picture (the bulletin name + .png)"},
-    {'q', "quiet", &Arguments::quiet, nullptr, {}, "no notes on the text after a successful run"},
-    {'\0', "sauce", &Arguments::sauce, nullptr, {}, "end each bulletin with a SAUCE record for BBS software"},
+    {'\0', "html", &Arguments::html, nullptr, {}, "also a web page of the colour bulletin (.html)"},
+    {'o', "output", nullptr, &Arguments::output, "BASE", "make the bulletin files BASE plus each suffix",
+     "the base name of the bulletin files"},
+    {'\0', "png", &Arguments::png, nullptr, {}, "also a picture of the colour bulletin (.png)"},
+    {'q', "quiet", &Arguments::quiet, nullptr, {}, "no notes on standard error after a success"},
+    {'\0', "sauce", &Arguments::sauce, nullptr, {}, "end each bulletin with a SAUCE record"},
     {'\0', "view", &Arguments::view, nullptr, {}, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, nullptr, {}, "show the version"},
 };
@@ -65,11 +73,27 @@ std::string NamesOf(const OptionEntry& option) {
     return names;
 }
 
-// What the options given together cannot do; empty when they can.
+// What the options given together cannot do; empty when they can. The
+// options of a bulletin's making without a text file go with the dialogue,
+// but for those that need a text file.
 std::string FaultOfCombination(const Arguments& given) {
     if (given.help || given.version) return {};
-    if (given.view && given.output) return OutputWithViewFault();
+    if (given.dateFormat && !DateFormNamed(*given.dateFormat)) return UnknownDateFormFault(*given.dateFormat);
+    if (given.view && given.check) return ExclusiveOptionsFault("--check", "--view");
+    // --view and --check make no bulletin files; --check reads the
+    // configuration's suffixes, --view nothing of it.
+    for (const auto& [set, name, bulletinsOnly] :
+         {std::tuple{given.output.has_value(), "--output", true},
+          std::tuple{given.dateFormat.has_value(), "--date-format", true}, std::tuple{given.sauce, "--sauce", true},
+          std::tuple{given.html, "--html", true}, std::tuple{given.png, "--png", true},
+          std::tuple{given.config.has_value(), "--config", false}}) {
+        if (given.view && set)
+            return NotWithModeFault(name, "--view",
+                                    bulletinsOnly ? "makes no bulletin files" : "reads no configuration");
+        if (given.check && set && bulletinsOnly) return NotWithModeFault(name, "--check", "makes no bulletin files");
+    }
     if (given.view && given.operands.empty()) return MissingOperandFault("--view", "a file");
+    if (given.check && given.operands.empty()) return MissingOperandFault("--check", "a file");
     for (const auto& [set, name] : {std::pair{given.batch, "--batch"}, std::pair{given.sauce, "--sauce"},
                                     std::pair{given.output.has_value(), "--output"}})
         if (set && given.operands.empty()) return MissingOperandFault(name, "a text file");
@@ -96,16 +120,19 @@ Arguments ParseArguments(int argc, char** argv) {
             given.fault = UnknownOptionFault(argument);
             return given;
         }
-        if (found.option->flag != nullptr) {
-            given.*found.option->flag = true;
-        } else if (found.attached) {
-            given.*found.option->value = found.attached;
-        } else if (index + 1 < argc) {
-            given.*found.option->value = std::string_view(argv[++index]);
-        } else {
-            given.fault = MissingBaseNameFault(argument);
+        const OptionEntry& option = *found.option;
+        if (option.flag != nullptr) {
+            given.*option.flag = true;
+            continue;
+        }
+        std::optional<std::string_view> value = found.attached;
+        if (!value && index + 1 < argc) value = argv[++index];
+        // A configuration file's name cannot be empty; a base name can (the files are then the suffixes).
+        if (!value || (option.value == &Arguments::config && value->empty())) {
+            given.fault = MissingValueFault(argument.substr(0, argument.find('=')), option.valueMeans);
             return given;
         }
+        given.*option.value = value;
     }
     given.fault = FaultOfCombination(given);
     return given;
@@ -115,11 +142,13 @@ std::string UsageText() {
     std::string text =
         "Usage: placardsmith [OPTION]... [TEXTFILE [Y]]\n"
         "       placardsmith --view FILE...\n"
+        "       placardsmith --check FILE...\n"
         "\n"
         "Makes three bulletin files from TEXTFILE, framed and titled as BULLET.CFG\n"
-        "in the current directory says: TEXTFILE (or BASE, with -o) plus the colour,\n"
-        "the mono and the plain suffix. Y as the second argument appends the\n"
-        "scroll-stop line. Without TEXTFILE the job is asked for on the screen.\n"
+        "in the current directory (or FILE, with -c) says: TEXTFILE (or BASE, with\n"
+        "-o) plus the colour, the mono and the plain suffix. Y as the second\n"
+        "argument appends the scroll-stop line. Without TEXTFILE the job is asked\n"
+        "for on the screen (-b, -o and --sauce need TEXTFILE).\n"
         "TEXTFILE and BULLET.CFG may have DOS (CR LF) or Unix (LF) line ends and be\n"
         "code page 437 or UTF-8; tabs in TEXTFILE become blanks to the next tab stop.\n"
         "\n"
@@ -132,10 +161,17 @@ std::string UsageText() {
     }
     text +=
         "\n"
+        "FORM: " +
+        DateFormList() +
+        ".\n"
         "A batch run (placardsmith --batch TEXTFILE [Y]) reads no keys and draws\n"
         "nothing; a failure is one line on standard error and its exit code.\n"
         "--view pages each FILE on the terminal (any key: more; q or Esc: stop);\n"
         "without a terminal, or with --batch, it writes the rows as UTF-8 text\n"
-        "with colour sequences.\n";
+        "with colour sequences.\n"
+        "--check prints each finding as compilers do, as\n"
+        "FILE:LINE:COLUMN: warning: MESSAGE [KIND] (or note:), for example\n"
+        "placardsmith --check NEWS.ANS NEWS.ASC\n"
+        "Its exit code is 0 for notes alone, 1 when a file has a warning.\n";
     return text;
 }

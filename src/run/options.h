@@ -14,14 +14,17 @@ struct Arguments {
     bool version = false;
     bool batch = false;
     bool view = false;
+    bool check = false;
     bool cp437 = false;
     bool quiet = false;
     bool sauce = false;
     bool html = false;
     bool png = false;
-    std::optional<std::string_view> output;  // -o BASE: the bulletin files' base name
-    std::vector<std::string_view> operands;  // TEXTFILE [Y] and any further ones
-    std::string fault;                       // why the command line cannot be run; empty when it can
+    std::optional<std::string_view> output;      // -o BASE: the bulletin files' base name
+    std::optional<std::string_view> config;      // -c FILE: the configuration file
+    std::optional<std::string_view> dateFormat;  // --date-format FORM: one of kDateFormNames
+    std::vector<std::string_view> operands;      // TEXTFILE [Y] and any further ones
+    std::string fault;                           // why the command line cannot be run; empty when it can
 };
 Arguments ParseArguments(int argc, char** argv);
 // The text of --help, every option in it.

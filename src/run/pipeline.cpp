@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "bulletin_files.h"
+#include "bulletin_writes.h"
 #include "endings.h"
 #include "messages.h"
+#include "path_walk.h"
+#include "publish.h"
 #include "run/run.h"
 #include "web_copy.h"
 
@@ -115,7 +118,9 @@ struct Streams {
 };
 
 int OpenInput(Console& console, const Str255& path) {
-    const int fd = OpenTextFile(console, path);
+    const OpenedText opened = OpenTextFile(path);
+    EndRunOnFileFault(console, opened.fault);
+    const int fd = opened.fd;
     struct stat info {};
     if (fstat(fd, &info) != 0) EndRunWithIoError(console, path.View(), "status", errno);
     if (!S_ISDIR(info.st_mode)) return fd;
@@ -125,7 +130,9 @@ int OpenInput(Console& console, const Str255& path) {
 
 // The rows of a bulletin file that RunBulletin opened written into it.
 void OpenOutput(Console& console, RowStream& output, BulletinFile& file) {
-    output.write = [&console, &file](std::string_view bytes) { WriteBulletinBytes(console, file, bytes); };
+    output.write = [&console, &file](std::string_view bytes) {
+        EndRunOnFileFault(console, FaultOfWrite(file, AppendToBulletinFile(file, bytes)));
+    };
 }
 
 // One row to the three files, in the order plain, mono, colour; the colour
@@ -182,7 +189,10 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             NoteLine(notes.unknownLines, number);
         }
         if (reader.lineCut) NoteLine(notes.cutLines, number);
+        else if (line.size() == kFullRowTextWidth) NoteLine(notes.fullRowLines, number);
         else if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
+        if (reader.escapeRead && std::memchr(line.data(), kEscape, line.size()) != nullptr)
+            NoteLine(notes.escapeLines, number);
         RouteBodyRow(streams, layout, line);
     }
 }
@@ -222,10 +232,12 @@ void AppendSauce(RowStream& stream, const BulletinConfig& config, const std::tm&
 TextNotes RunBulletin(Console& console, const BulletinConfig& config, const BorderStyle& style, const BulletinJob& job,
                       const ConsoleDevice& consoleDevice) {
     if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
-    RefuseUnnamableFiles(console, job);
+    EndRunOnFileFault(console, UnnamableFileFault(job));
     const int inputFd = OpenInput(console, job.inputPath);
     // The bulletin files, then the web copy's.
-    std::vector<BulletinFile> files = OpenBulletinFiles(console, job, inputFd, WebCopyNames(console, job));
+    OpenedFiles opened = OpenBulletinFiles(job, inputFd, WebCopyNames(console, job));
+    EndRunOnFileFault(console, opened.fault);
+    std::vector<BulletinFile>& files = opened.files;
     WebCopy web = WebCopyOf(job, std::span(files).subspan(3));
     Streams streams;
     OpenOutput(console, streams.color, files[0]);
@@ -239,7 +251,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    WriteHeaderRows(streams, config, style, DateTextOf(local), TimeTextOf(local));
+    WriteHeaderRows(streams, config, style, DateTextOf(local, job.dateForm), TimeTextOf(local));
     const TextNotes notes = WriteBodyRows(console, streams, config, style, job, inputFd);
     WriteFooterRows(streams, config, style, job.scrollStop);
     // The preview's last rows shown now, as the DOS console showed every row
@@ -259,9 +271,12 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     FlushRows(streams.color);
     WriteWebCopy(console, web);
     // Every file on the disk before anything is published.
-    SyncBulletinFiles(console, files);
-    // One set under the folders' locks: the bulletins renamed first, then the web copy.
-    PublishBulletinFiles(console, files);
+    EndRunOnFileFault(console, SyncBulletinFiles(files));
+    // One set under the folders' locks: the bulletins renamed first, then the
+    // web copy; a failure on the way, even for want of memory, puts the old
+    // set back.
+    HoldMemoryInReserve();
+    EndRunOnFileFault(console, PublishBulletinFiles(files));
     if (!consoleDevice) return notes;
     Delay(console, kPreviewPauseMs);
     // As the DOS program did after its pause: the console's colour set back to

@@ -1,13 +1,17 @@
 // The run sequence: every phase once, in a fixed order, ended by an exit code.
 #include "run/run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <string>
 #include <string_view>
 
+#include "bulletin_files.h"
+#include "check_files.h"
 #include "endings.h"
 #include "messages.h"
 #include "options.h"
+#include "path_walk.h"
 #include "self_check.h"
 #include "view.h"
 #include "screen/screen.h"
@@ -35,19 +39,41 @@ int ShowUsageError(std::string_view fault) {
     return kExitUsage;
 }
 
-// BULLET.CFG into config, or the end of the run on the screen its fault calls for.
-void TakeConfiguration(TextEncoding encoding) {
-    const ConfigOutcome read = ReadConfig(kBorderStyleCount, encoding);
+// --png in a run that has no picture to offer: the library is missing, or
+// memory ran out while it was loaded.
+int ShowNoPngSupport(const PngSupport& png) {
+    if (!png.outOfMemory) return ShowUsageError(NoPngSupportFault(png.built, png.loadError));
+    WriteAll(STDERR_FILENO, MessageLines({PngOutOfMemoryMessage(png.loadError)}));
+    return kExitOutOfMemory;
+}
+
+// The configuration file (BULLET.CFG, or the one the command line names)
+// read, or the end of the run on the screen its fault calls for. Its
+// name is walked as the text file's is, so that another user's link cannot
+// show a file of the run's in a bulletin or a report; a pipe is not waited
+// for, since it is no configuration.
+ConfigOutcome TakeConfiguration(std::string_view path, TextEncoding encoding) {
+    const Str255 name(path);
+    if (path.size() > Str255::kMaxLength) EndRunOnFileError(console, name, OverlongNameReason());
+    const OpenedText opened = OpenTextFile(name, O_NONBLOCK);
+    EndRunOnFileFault(console, opened.fault);
+    const ConfigOutcome read = ReadConfig(opened.fd, kBorderStyleCount, encoding);
     switch (read.problem) {
     case ConfigProblem::None: break;
-    case ConfigProblem::Unusable: EndRunOnFileError(console, Str255(kConfigFileName), FileCheckReason(read.file));
+    case ConfigProblem::Unusable: EndRunOnFileError(console, name, FileCheckReason(read.file));
     case ConfigProblem::BadLine:
-        ShowConfigError(console);
-        EndRunWithMessage(console, kExitConfigError, BadConfigMessage(read));
-    case ConfigProblem::ReadFailed: EndRunWithIoError(console, kConfigFileName, "read", read.error);
-    case ConfigProblem::CloseFailed: EndRunWithIoError(console, kConfigFileName, "close", read.error);
+        ShowConfigError(console, name);
+        EndRunWithMessage(console, kExitConfigError, BadConfigMessage(path, read));
+    case ConfigProblem::ReadFailed: EndRunWithIoError(console, path, "read", read.error);
+    case ConfigProblem::CloseFailed: EndRunWithIoError(console, path, "close", read.error);
     }
-    config = read.config;
+    return read;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 }  // namespace
@@ -62,17 +88,21 @@ int RunProgram(int argc, char** argv) {
     if (given.version) return ShowInformation(std::string(kProgramTitle) + "\n");
     if (given.png) {
         const PngSupport png = PngSupportOfThisRun();
-        if (!png.built || !png.loadError.empty()) return ShowUsageError(NoPngSupportFault(png.built, png.loadError));
+        if (!png.built || !png.loadError.empty()) return ShowNoPngSupport(png);
     }
-    const bool attended = !given.batch;
+    // --check draws nothing, whatever else the command line says.
+    const bool attended = !given.batch && !given.check;
     if (!attended) console.sleep = [](int) {};
     TakeConsoleEndings(console);
     StartConsole(console, attended ? HostUse::Attended : HostUse::Unattended);
     CheckOwnExecutable(console);
-    if (given.view) ViewFiles(console, given.operands);
-    SetCursorVisible(console, false);
     const TextEncoding encoding = given.cp437 ? TextEncoding::Cp437 : TextEncoding::Detect;
-    TakeConfiguration(encoding);
+    if (given.view) ViewFiles(console, given.operands);
+    const std::string_view configName = given.config.value_or(kConfigFileName);
+    if (given.check) CheckFiles(console, given.operands, configName, encoding);
+    SetCursorVisible(console, false);
+    const ConfigOutcome read = TakeConfiguration(configName, encoding);
+    config = read.config;
     style = BuiltInStyle(config.borderStyle);
     if (attended) {
         ShowTitleScreen(console);
@@ -84,6 +114,8 @@ int RunProgram(int argc, char** argv) {
                                given.output);
     // The screen turns the colour the "$" prompt or the dialogue left in force.
     ClearScreen(console.page);
+    job.configName = configName;
+    if (given.dateFormat) job.dateForm = *DateFormNamed(*given.dateFormat);
     job.encoding = encoding;
     job.sauce = given.sauce;
     job.html = given.html;
@@ -92,6 +124,10 @@ int RunProgram(int argc, char** argv) {
     const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);
     SetCursorVisible(console, true);
-    EndRunWithMessages(console, kExitNormal,
-                       given.quiet ? std::vector<std::string>() : NoteTexts(job.inputPath, notes));
+    // After a successful run, what the SysOp may not have meant: the command
+    // line's, the configuration's and the text's notes.
+    if (given.quiet) EndRun(console, kExitNormal);
+    EndRunWithMessages(
+        console, kExitNormal,
+        Joined({ArgumentNotes(given.operands), ConfigNotes(configName, read), NoteTexts(job.inputPath, notes)}));
 }

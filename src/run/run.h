@@ -2,6 +2,7 @@
 // dialogue, and the generation pipeline.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,11 +19,13 @@
 // read, write, open or close with the error number.
 enum ExitCode : int {
     kExitNormal = 0,
-    kExitUsage = 2,            // an unknown option, or an option without what it needs
-    kExitFileError = 252,      // a file that cannot be found, opened or created
-    kExitConfigError = 253,    // a bad line in BULLET.CFG
-    kExitKeyboardEnded = 254,  // a key was awaited and none can ever come
-    kExitAltered = 255,        // the self-check failed
+    kExitWarnings = 1,          // --check: a file has a warning
+    kExitUsage = 2,             // an unknown option, or an option without what it needs
+    kExitOutOfMemory = ENOMEM,  // memory ran out: its error number, as a failed call gives it
+    kExitFileError = 252,       // a file that cannot be found, opened or created
+    kExitConfigError = 253,     // a bad line in BULLET.CFG
+    kExitKeyboardEnded = 254,   // a key was awaited and none can ever come
+    kExitAltered = 255,         // the self-check failed
 };
 
 // The job. asciiPath is the plain bulletin's path (the DOS program's ASCII file).
@@ -39,6 +42,9 @@ struct BulletinJob {
     bool sauce = false;                            // each bulletin ends with a Ctrl-Z and a SAUCE record
     bool html = false;                             // the web copy's page, baseName.html
     bool png = false;                              // the web copy's picture, baseName.png
+    DateForm dateForm = DateForm::MonthDayYear;    // of the title row's date
+    // The configuration file the run read, as the command line names it.
+    std::string configName = std::string(kConfigFileName);
 };
 
 // baseName plus each rendition's suffix, joined as plain text (a join that
@@ -68,12 +74,16 @@ struct NotedLines {
 
 // What a SysOp is told about the text after a run: the characters that were
 // written as "?" and their lines, the lines longer than a body row holds that
-// push the frame out, and the lines cut at 255 characters.
+// push the frame out, the lines cut at 255 characters, the lines whose row
+// fills column 80 exactly, and the lines with escape sequences, which the
+// mono and plain files carry as they are.
 struct TextNotes {
     std::int64_t unknownCharacters = 0;
     NotedLines unknownLines;
-    NotedLines longLines;  // not cut
+    NotedLines longLines;  // not cut, nor filling column 80 exactly
     NotedLines cutLines;
+    NotedLines fullRowLines;
+    NotedLines escapeLines;
 };
 
 // The generation pipeline: reads job.inputPath and writes the three bulletin

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -154,22 +156,66 @@ OwnFile OpenOwnCodeFile(const Mapping& mapping) {
     return own;
 }
 
+// A name in the program's folder that no one else knows: the self-check's
+// prefix and random characters (the clock and the process when the system
+// gives no random bytes).
+std::string AsideName() {
+    std::uint64_t noise = 0;
+    if (getrandom(&noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        noise = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+    }
+    char name[48];
+    std::snprintf(name, sizeof name, ".placardsmith-altered-%016" PRIx64, noise);
+    return name;
+}
+
+// Moves whatever leaf leads to (the file, a link, a folder) to a new name
+// and returns that name; empty when nothing could be moved. An existing
+// file is never replaced: a name already taken is given up for another.
+std::string MovedAside(int dir, const std::string& leaf) {
+    constexpr int kTries = 4;
+    for (int i = 0; i < kTries; ++i) {
+        std::string aside = AsideName();
+        if (renameat2(dir, leaf.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// The erase within the open folder: the file the name leads to is moved out
+// of reach of anyone renaming a file to that name (a new copy installed
+// while this one runs), and judged again there.
+EraseOutcome EraseInFolder(int dir, const std::string& leaf, const struct stat& checked) {
+    const std::string aside = MovedAside(dir, leaf);
+    struct stat named {};
+    const bool found = fstatat(dir, aside.empty() ? leaf.c_str() : aside.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool same = found && IsTheFile(named, checked.st_dev, checked.st_ino);
+    // Left where it is; what the report says of it (another user's file put
+    // there, which this one may not move in a sticky folder, say).
+    if (aside.empty()) return {found && !same ? Erasure::Replaced : Erasure::Kept, {}};
+    if (same && unlinkat(dir, aside.c_str(), 0) == 0) return {Erasure::Removed, {}};
+    // Not the file checked, or it would not go: back to its name, unless a
+    // file has taken that name since, which is left there too.
+    if (renameat2(dir, aside.c_str(), dir, leaf.c_str(), RENAME_NOREPLACE) == 0)
+        return {same ? Erasure::Kept : Erasure::Replaced, {}};
+    return {Erasure::MovedAside, aside};
+}
+
 }  // namespace
 
-bool EraseCheckedFile(const std::string& path, const struct stat& checked) {
+EraseOutcome EraseCheckedFile(const std::string& path, const struct stat& checked) {
     const std::size_t slash = path.rfind('/');
-    if (!path.starts_with('/') || slash + 1 == path.size()) return false;
+    if (!path.starts_with('/') || slash + 1 == path.size()) return {};
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     const std::string leaf = path.substr(slash + 1);
     // O_PATH: a folder its user may write but not read is still a folder to erase in.
     const int dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    struct stat named {};
-    const bool same = fstatat(dir, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      IsTheFile(named, checked.st_dev, checked.st_ino);
-    const bool removed = same && unlinkat(dir, leaf.c_str(), 0) == 0;
-    close(dir);  // opened only to name a file in it: nothing was read or written
-    return removed;
+    if (dir < 0) return {};
+    const EraseOutcome outcome = EraseInFolder(dir, leaf, checked);
+    close(dir);  // opened only to name files in it: nothing was read or written
+    return outcome;
 }
 
 // A file that cannot be read, or that its name no longer leads to, is not
@@ -179,6 +225,8 @@ bool EraseCheckedFile(const std::string& path, const struct stat& checked) {
 // and the run is refused.
 void CheckOwnExecutable(Console& console) {
     const Mapping mapping = OwnCodeMapping();
+    // The stream on maps takes memory: without it, /proc may well be there.
+    if (mapping.error == ENOMEM) EndRunWithMessage(console, kExitOutOfMemory, OutOfMemoryReason());
     if (mapping.error != 0 && std::string_view(mapping.failed) == "open")
         EndRunWithMessage(console, mapping.error, SelfCheckWithoutProcMessage(kOwnMappings, mapping.error));
     if (mapping.error != 0) EndRunWithIoError(console, kOwnMappings, mapping.failed, mapping.error);
@@ -188,8 +236,8 @@ void CheckOwnExecutable(Console& console) {
     if (close(own.fd) != 0) EndRunWithIoError(console, mapping.path, "close", errno);
     if (check.error != 0) EndRunWithIoError(console, mapping.path, "read", check.error);
     if (check.intact) return;
-    const bool removed = check.markerFound && EraseCheckedFile(own.name, own.info);
-    ShowAlteredNotice(console, removed);
+    const EraseOutcome erased = check.markerFound ? EraseCheckedFile(own.name, own.info) : EraseOutcome{};
+    ShowAlteredNotice(console, erased.erasure == Erasure::Removed);
     const std::string shown = own.name.empty() ? mapping.path : own.name;
-    EndRunWithMessage(console, kExitAltered, PrintableName(shown) + ": " + AlteredReason(removed));
+    EndRunWithMessage(console, kExitAltered, PrintableName(shown) + ": " + AlteredReason(erased));
 }

@@ -16,6 +16,7 @@ struct UnfinishedFile {
 };
 
 UnfinishedFile unfinished[kMaxUnfinishedFiles];
+volatile sig_atomic_t published = 0;
 
 }  // namespace
 
@@ -45,3 +46,7 @@ void RemoveUnfinishedFiles() {
         file.noted = 0;
     }
 }
+
+void NoteSetPublished() { published = 1; }
+
+bool SetPublished() { return published != 0; }

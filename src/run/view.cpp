@@ -3,8 +3,6 @@
 // read in pieces as it is shown, so that a file of any length (or one that
 // never ends) costs no more memory than a short one.
 #include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include "compose/compose.h"
 #include "endings.h"
 #include "messages.h"
+#include "reading.h"
 #include "run/run.h"
 #include "view.h"
 
@@ -28,25 +27,11 @@ struct ViewedFile {
     std::string failure;  // why it could not be read; empty while it can
 };
 
-// Opened as cat opens it: a pipe or FIFO with no writer yet waits for one.
 ViewedFile OpenViewed(const std::string& path) {
     ViewedFile file;
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    file.fd = OpenAsCatDoes(path);
     if (file.fd < 0) file.failure = FailureReason(FileFailure::Open, errno);
     return file;
-}
-
-// A read that waits for what a pipe has yet to bring, even from a descriptor
-// left non-blocking.
-ssize_t ReadWaiting(int fd, char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t got = read(fd, buffer, size);
-        if (got >= 0) return got;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return got;
-        pollfd ready{fd, POLLIN, 0};
-        poll(&ready, 1, -1);
-    }
 }
 
 // The next piece of what the file draws; empty at its end, at its Ctrl-Z or
@@ -80,21 +65,13 @@ SauceInfo SauceOf(ViewedFile& file) {
     return got == static_cast<ssize_t>(kSauceBytes) ? FindSauce(record) : SauceInfo{};
 }
 
-// The file's name and, from its SAUCE record, its title and author.
-std::string Label(std::string_view path, const SauceInfo& sauce) {
-    std::string label = PrintableName(path);
-    if (!sauce.title.empty()) label += " \"" + PrintableName(sauce.title) + "\"";
-    if (!sauce.author.empty()) label += " by " + PrintableName(sauce.author);
-    return label;
-}
-
 // Shows one opened file; Quit when q or Esc ended the viewing. Paged, a file
 // that another follows ends on a prompt of its own.
-ViewEnd ShowFile(Console& console, ViewedFile& file, const std::string& label, bool last) {
+ViewEnd ShowFile(Console& console, ViewedFile& file, std::string_view path, const SauceInfo& sauce, bool last) {
     const ViewPieces next = [&file] { return NextPiece(file); };
     if (DrawsOnHost(console))
-        return ViewPaged(console, next, label + " -- any key: more, q: stop",
-                         last ? "" : "End of " + label + " -- any key: next file, q: stop");
+        return ViewPaged(console, next, ViewPromptOf(path, sauce, false),
+                         last ? std::nullopt : std::optional(ViewPromptOf(path, sauce, true)));
     WriteDrawnRows(next, [&console](std::string_view text) {
         if (const int error = WriteAll(STDOUT_FILENO, text); error != 0)
             EndRunWithIoError(console, "standard output", "write", error);
@@ -104,14 +81,45 @@ ViewEnd ShowFile(Console& console, ViewedFile& file, const std::string& label, b
 
 }  // namespace
 
+std::string PageFormOfName(std::string_view name) {
+    const std::string printable = PrintableName(name);
+    std::string shown;
+    for (std::string_view rest = printable; !rest.empty();) {
+        const Utf8Char character = NextUtf8(rest);
+        if (character.codePoint < 0x80) shown += rest.front();
+        else shown += Cp437Form(static_cast<char32_t>(character.codePoint));
+        rest.remove_prefix(character.length);
+    }
+    return shown;
+}
+
+std::string PageFormOfSauce(std::string_view field) {
+    std::string shown(field);
+    for (char& character : shown) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == kDelete) character = '?';
+    }
+    return shown;
+}
+
+ViewPrompt ViewPromptOf(std::string_view path, const SauceInfo& sauce, bool end) {
+    ViewPrompt prompt;
+    prompt.lead = end ? "End of " : "";
+    prompt.name = PageFormOfName(path);
+    if (!sauce.title.empty()) prompt.detail += " \"" + PageFormOfSauce(sauce.title) + "\"";
+    if (!sauce.author.empty()) prompt.detail += " by " + PageFormOfSauce(sauce.author);
+    prompt.keys = end ? " -- any key: next file, q: stop" : " -- any key: more, q: stop";
+    return prompt;
+}
+
 void ViewFiles(Console& console, const std::vector<std::string_view>& paths) {
     std::vector<std::string> failures;
     for (std::size_t index = 0; index < paths.size(); ++index) {
         const std::string_view path = paths[index];
         ViewedFile file = OpenViewed(std::string(path));
         const bool last = index + 1 == paths.size();
-        const std::string label = file.failure.empty() ? Label(path, SauceOf(file)) : "";
-        const ViewEnd end = file.failure.empty() ? ShowFile(console, file, label, last) : ViewEnd::Finished;
+        const SauceInfo sauce = file.failure.empty() ? SauceOf(file) : SauceInfo{};
+        const ViewEnd end = file.failure.empty() ? ShowFile(console, file, path, sauce, last) : ViewEnd::Finished;
         if (file.fd >= 0 && close(file.fd) != 0 && file.failure.empty())
             file.failure = FailureReason(FileFailure::Close, errno);
         if (!file.failure.empty()) failures.push_back(PrintableName(path) + ": " + file.failure);

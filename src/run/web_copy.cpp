@@ -10,6 +10,7 @@
 #include <mutex>
 #include <pthread.h>
 
+#include "bulletin_writes.h"
 #include "endings.h"
 #include "messages.h"
 
@@ -34,6 +35,10 @@ constexpr std::size_t kPageBlock = 64 * 1024;  // of the page's lines, written a
 // Blocks of the colour file handed over before the run waits for the thread:
 // enough to ride out a slow write of the page, few enough to keep the run small.
 constexpr std::size_t kBlocksWaiting = 8;
+// The page's thread's stack: it draws and writes in frames of a few KiB (it
+// runs in 16 KiB), where the system's default would take 8 MiB of the
+// address space, which a limit on it (ulimit -v) then lacks.
+constexpr std::size_t kPageStackBytes = 256 * 1024;
 
 Str255 WebName(Console& console, const BulletinJob& job, std::string_view suffix) {
     if (job.baseName.Length() + suffix.size() > Str255::kMaxLength)
@@ -98,7 +103,11 @@ void StartPageMaker(WebCopy& web) {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    const bool started = pthread_create(&web.maker->thread, nullptr, MakePage, &web) == 0;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kPageStackBytes);
+    const bool started = pthread_create(&web.maker->thread, &attributes, MakePage, &web) == 0;
+    pthread_attr_destroy(&attributes);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (started) return;
     web.maker->ended = true;  // no thread to end
@@ -160,22 +169,25 @@ ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& c
         if (web.maker) return HandOver(*web.maker, bytes);
         WriteFault fault;
         DrawPage(web, fault, bytes);
-        EndRunOnWriteFault(console, *web.page, fault);
+        EndRunOnFileFault(console, FaultOfWrite(*web.page, fault));
     };
 }
 
 void WriteWebCopy(Console& console, WebCopy& web) {
     if (web.page != nullptr) {
         const BulletinFile& page = *web.page;
-        if (web.maker) EndRunOnWriteFault(console, page, EndPageMaker(*web.maker));
+        if (web.maker) EndRunOnFileFault(console, FaultOfWrite(page, EndPageMaker(*web.maker)));
         for (const PageRow& row : RowsLeftOnPage(*web.drawn))
-            EndRunOnWriteFault(console, page, AppendPageRow(web, row));
-        if (!web.pageAttribute) EndRunOnWriteFault(console, page, StartPage(web, HtmlPageAttribute({})));
-        EndRunOnWriteFault(console, page, WritePageLines(web));
-        WriteBulletinBytes(console, *web.page, HtmlPageTail());
+            EndRunOnFileFault(console, FaultOfWrite(page, AppendPageRow(web, row)));
+        if (!web.pageAttribute) EndRunOnFileFault(console, FaultOfWrite(page, StartPage(web, HtmlPageAttribute({}))));
+        EndRunOnFileFault(console, FaultOfWrite(page, WritePageLines(web)));
+        EndRunOnFileFault(console, FaultOfWrite(*web.page, AppendToBulletinFile(*web.page, HtmlPageTail())));
     }
     if (web.picture == nullptr) return;
     const PngOutcome picture = PngPicture(web.colorBytes);
+    if (picture.outOfMemory)
+        EndRunWithMessage(console, kExitOutOfMemory,
+                          PrintableName(web.picture->name.View()) + ": " + PictureFailureReason(OutOfMemoryReason()));
     if (picture.bytes.empty()) EndRunOnFileError(console, web.picture->name, PictureFailureReason(picture.error));
-    WriteBulletinBytes(console, *web.picture, picture.bytes);
+    EndRunOnFileFault(console, FaultOfWrite(*web.picture, AppendToBulletinFile(*web.picture, picture.bytes)));
 }

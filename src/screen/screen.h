@@ -17,9 +17,10 @@ char AskYesNo(Console& console);
 // "Trouble with NAME / Terminating Program" in red, the beep and the pause;
 // leaves the cursor visible. The run then ends with kExitFileError.
 void ShowFatalFileError(Console& console, const Str255& name);
-// The configuration error's two lines; the cursor visible on row 25. The run
-// then ends with kExitConfigError.
-void ShowConfigError(Console& console);
+// The configuration error's two lines, the first naming the file
+// ("BULLET.CFG Error"); the cursor visible on row 25. The run then ends with
+// kExitConfigError.
+void ShowConfigError(Console& console, const Str255& configName);
 // The title image, then its pause.
 void ShowTitleScreen(Console& console);
 // The "$" prompt on row 25, then keys until a "$".

@@ -1,6 +1,5 @@
 // The title, "$" prompt, error, finish and self-check screens, and the small
 // screen operations the dialogue shares.
-#include "config/config.h"
 #include "screen/screen.h"
 #include "screen_private.h"
 #include "version.h"
@@ -63,10 +62,10 @@ void ShowFatalFileError(Console& console, const Str255& name) {
     SetCursorVisible(console, true);
 }
 
-void ShowConfigError(Console& console) {
+void ShowConfigError(Console& console, const Str255& configName) {
     ClearScreen(console.page);
     MoveTo(console.page, 1, kMessageRow);
-    WriteLine(console.page, CenterText(Str255(kConfigFileName) + " Error").View());
+    WriteLine(console.page, CenterText(configName + " Error").View());
     // "compleated" is the DOS program's own spelling, kept as SysOps knew it.
     WriteLine(console.page, CenterText("Please make sure it is compleated properly").View());
     MoveTo(console.page, 1, kBottomRow);
@@ -79,12 +78,14 @@ void ShowTitleScreen(Console& console) {
 }
 
 void WaitForDollar(Console& console) {
+    // Deliberate: keys pressed while the title was on show must not count.
+    // They are thrown away before the prompt shows, so that a "$" pressed
+    // as soon as it shows always counts.
+    DiscardWaitingKeys(console);
     console.page.attribute = kPromptAttribute;
     MoveTo(console.page, 1, kBottomRow);
     WriteText(console.page, CenterText("\"$\" to continue").View());
     Present(console);
-    // Deliberate: keys pressed while the title was on show must not count.
-    DiscardWaitingKeys(console);
     console.awaited = AwaitedKey::Dollar;
     while (ReadKey(console) != '$') {}
 }

@@ -78,6 +78,7 @@ bool ReadMore(TextReader& reader) {
             const std::string_view fresh(state.buffer + kept, static_cast<std::size_t>(got));
             state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
             state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            reader.escapeRead = reader.escapeRead || Holds(fresh, kEscape);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
@@ -107,6 +108,18 @@ bool WindowIsUtf8(std::string_view window, bool endsAtMark) {
     return above;
 }
 
+}  // namespace
+
+bool StartIsUtf8(std::string_view start) {
+    if (start.starts_with(kByteOrderMark)) return true;
+    std::string_view window = start.substr(0, kUtf8Window);
+    const bool endsAtMark = window.size() == kUtf8Window && window.find(static_cast<char>(kCtrlZ)) == window.npos;
+    window = window.substr(0, window.find(static_cast<char>(kCtrlZ)));
+    return WindowIsUtf8(window, endsAtMark);
+}
+
+namespace {
+
 // Decides the encoding from the file's first bytes, before its first line.
 bool DecideEncoding(TextReader& reader, ReaderState& state) {
     state.started = true;
@@ -114,15 +127,8 @@ bool DecideEncoding(TextReader& reader, ReaderState& state) {
     while (state.size < kUtf8Window && ReadMore(reader)) {}
     if (reader.error != 0) return false;
     const std::string_view start = Held(state);
-    if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        reader.utf8 = true;
-        state.pos = kByteOrderMark.size();
-        return true;
-    }
-    std::string_view window = start.substr(0, kUtf8Window);
-    const bool endsAtMark = window.size() == kUtf8Window && window.find(static_cast<char>(kCtrlZ)) == window.npos;
-    window = window.substr(0, window.find(static_cast<char>(kCtrlZ)));
-    reader.utf8 = WindowIsUtf8(window, endsAtMark);
+    reader.utf8 = StartIsUtf8(start);
+    if (start.starts_with(kByteOrderMark)) state.pos = kByteOrderMark.size();
     return true;
 }
 
@@ -252,6 +258,7 @@ TextReader ReaderForText(std::string_view text, ReadRules rules) {
     state.physicalEnd = true;
     state.tabsToExpand = rules.expandTabs && text.find(static_cast<char>(kTab)) != text.npos;
     state.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
+    reader.escapeRead = text.find(static_cast<char>(kEscape)) != text.npos;
     state.rules = rules;
     DecideEncoding(reader, state);  // all its bytes are held: nothing is read, nothing fails
     return reader;

@@ -3,6 +3,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <iterator>
 
 Str255::Str255(std::string_view text) {
     length = static_cast<std::uint8_t>(std::min(text.size(), kMaxLength));
@@ -52,10 +53,32 @@ Str255 ZeroPad(std::uint16_t n, int width) {
     return missing > 0 ? Repeat('0', static_cast<std::size_t>(missing)) + digits : digits;
 }
 
-Str255 DateTextOf(const std::tm& when) {
-    return ZeroPad(static_cast<std::uint16_t>(when.tm_mon + 1), 2) + "-" +
-           ZeroPad(static_cast<std::uint16_t>(when.tm_mday), 2) + "-" +
-           ZeroPad(static_cast<std::uint16_t>(when.tm_year + 1900), 4);
+std::optional<DateForm> DateFormNamed(std::string_view name) {
+    for (std::size_t form = 0; form < kDateFormNames.size(); ++form)
+        if (name == kDateFormNames[form]) return static_cast<DateForm>(form);
+    return std::nullopt;
+}
+
+// The form's pattern with YYYY, MM and DD replaced by the year, month and
+// day, each zero-padded to its width; the other characters as they stand.
+Str255 DateTextOf(const std::tm& when, DateForm form) {
+    const std::string_view pattern = kDateFormNames[static_cast<std::size_t>(form)];
+    const struct {
+        std::string_view field;
+        int value;
+    } fields[] = {{"YYYY", when.tm_year + 1900}, {"MM", when.tm_mon + 1}, {"DD", when.tm_mday}};
+    Str255 text;
+    for (std::size_t at = 0; at < pattern.size();) {
+        const auto field = std::find_if(std::begin(fields), std::end(fields),
+                                        [&](const auto& f) { return pattern.substr(at, f.field.size()) == f.field; });
+        if (field == std::end(fields)) {
+            text += pattern[at++];
+            continue;
+        }
+        text += ZeroPad(static_cast<std::uint16_t>(field->value), static_cast<int>(field->field.size()));
+        at += field->field.size();
+    }
+    return text;
 }
 
 Str255 TimeTextOf(const std::tm& when) {

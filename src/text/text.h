@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,8 +97,17 @@ Str255 CenterText(const Str255& text);
 Str255 PadRight(const Str255& text, int width);
 // Decimal digits of n with "0" in front up to width.
 Str255 ZeroPad(std::uint16_t n, int width);
-// MM-DD-YYYY and HH:MM:SS of a local time; the run reads its clock once for both.
-Str255 DateTextOf(const std::tm& when);
+// The forms of the title row's date, all ten characters: MM-DD-YYYY, the
+// DOS program's, and those SysOps elsewhere write. A form's name is its
+// pattern, kDateFormNames in the order of DateForm.
+enum class DateForm { MonthDayYear, DayMonthYear, YearMonthDay, DayMonthYearDotted };
+inline constexpr std::array<std::string_view, 4> kDateFormNames = {"MM-DD-YYYY", "DD-MM-YYYY", "YYYY-MM-DD",
+                                                                   "DD.MM.YYYY"};
+// The form whose name is name, exactly; none for any other text.
+std::optional<DateForm> DateFormNamed(std::string_view name);
+// The date (in the form given) and HH:MM:SS of a local time; the run reads
+// its clock once for both.
+Str255 DateTextOf(const std::tm& when, DateForm form = DateForm::MonthDayYear);
 Str255 TimeTextOf(const std::tm& when);
 // "a"-"z" to "A"-"Z", everything else unchanged.
 char UpperCase(char character);
@@ -143,6 +153,9 @@ int WriteAll(int fd, std::string_view bytes);
 // otherwise. Cp437: code page 437 bytes, whatever the file holds.
 enum class TextEncoding { Detect, Cp437 };
 inline constexpr std::size_t kUtf8Window = 64 * 1024;
+// Detect's decision for a file whose first bytes are start (its first
+// kUtf8Window bytes, or all of it when it is shorter): true for UTF-8.
+bool StartIsUtf8(std::string_view start);
 
 // Tab stops of the text file: every this many characters from a line's first.
 inline constexpr std::size_t kTabWidth = 8;
@@ -179,12 +192,15 @@ struct ReaderStateEnd {
 // number; after each line unknownInLine the number of its characters that
 // were written as "?" and lineCut whether characters past its 255th were
 // skipped; once the first line is read, utf8 whether the text is read as
-// UTF-8.
+// UTF-8; escapeRead whether an ESC has been read.
 struct TextReader {
     int error = 0;
     int unknownInLine = 0;
     bool lineCut = false;
     bool utf8 = false;
+    // False only while no ESC has been read: the lines so far hold none,
+    // which their reader need not look for.
+    bool escapeRead = false;
     std::unique_ptr<ReaderState, ReaderStateEnd> state;
 };
 

@@ -36,8 +36,9 @@ std::string_view HtmlPageTail();
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
 // or why there are none.
 struct PngOutcome {
-    std::string bytes;  // empty when there is no picture
-    std::string error;  // libansilove's reason, when it gave one
+    std::string bytes;         // empty when there is no picture
+    std::string error;         // libansilove's reason, when it gave one
+    bool outOfMemory = false;  // there is none because memory ran out
 };
 PngOutcome PngPicture(std::string_view colorBytes);
 // Whether PngPicture can draw in this run: the build has libansilove's
@@ -45,6 +46,7 @@ PngOutcome PngPicture(std::string_view colorBytes);
 struct PngSupport {
     bool built = false;
     std::string loadError;
+    bool outOfMemory = false;  // the library could not be loaded for want of memory
 };
 PngSupport PngSupportOfThisRun();
 // The library's file, as the messages name it.
