@@ -7,10 +7,11 @@
 # is laid out in); tmux and procps (the terminal tests, which find the
 # program's process with pgrep); groff-base (the manual page check);
 # lintian (the package check); strace (which slows and fails a run's renames
-# and slows the self-check's steps). Installs only what is missing, so a machine
+# and slows the self-check's steps); time (GNU time, the peak memory of a
+# flowed paragraph). Installs only what is missing, so a machine
 # that has them all needs no network. Needs root.
 set -euo pipefail
-wanted=(libgtest-dev pkg-config libvterm-dev ansilove libansilove-dev chromium tmux procps groff-base lintian strace)
+wanted=(libgtest-dev pkg-config libvterm-dev ansilove libansilove-dev chromium tmux procps groff-base lintian strace time)
 missing=()
 for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
