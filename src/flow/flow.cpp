@@ -210,9 +210,9 @@ std::uint64_t BlankBits(std::string_view text) {
 // last word is whole), 0 when the first does not; and whether the first is
 // known to be longer than room. Where the text has one blank between its
 // words, the row takes them as they stand, and FitWord, the rule, would
-// have put them there one by one. Gain: 840 instructions a line of
-// compare.sh's 60-character text flowed against 1,906 by the rule alone
-// (529 against 1,152 with a blank line after each), 0.64 the processor time
+// have put them there one by one. Gain: 850 instructions a line of
+// compare.sh's 60-character text flowed against 1,967 by the rule alone
+// (535 against 1,185 with a blank line after each), 0.62 the processor time
 // of the run.
 struct WordsFit {
     std::size_t length;
