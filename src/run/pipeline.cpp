@@ -172,6 +172,22 @@ void NoteLine(NotedLines& lines, std::int64_t number) {
     if (lines.first.size() < kNotedLinesShown) lines.first.push_back(number);
 }
 
+// What the notes say of a line that needs one (characters without a form, a
+// line past a body row or cut, an ESC read): rare, and kept out of the row
+// loop, whose every line pays for what stands in it.
+[[gnu::noinline, gnu::cold]] void NoteLineOfNote(TextNotes& notes, const TextReader& reader, std::string_view line,
+                                                 std::int64_t number) {
+    if (reader.unknownInLine > 0) {
+        notes.unknownCharacters += reader.unknownInLine;
+        NoteLine(notes.unknownLines, number);
+    }
+    if (reader.lineCut) NoteLine(notes.cutLines, number);
+    else if (line.size() == kFullRowTextWidth) NoteLine(notes.fullRowLines, number);
+    else if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
+    if (reader.escapeRead && std::memchr(line.data(), kEscape, line.size()) != nullptr)
+        NoteLine(notes.escapeLines, number);
+}
+
 // The text's rows, one a line, and what the notes say of its lines.
 TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config, const BorderStyle& style,
                         const BulletinJob& job, int inputFd) {
@@ -184,15 +200,9 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
         const ReadStatus status = NextTextLineView(reader, scratch, line);
         if (status == ReadStatus::End) return notes;
         if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
-        if (reader.unknownInLine > 0) {
-            notes.unknownCharacters += reader.unknownInLine;
-            NoteLine(notes.unknownLines, number);
-        }
-        if (reader.lineCut) NoteLine(notes.cutLines, number);
-        else if (line.size() == kFullRowTextWidth) NoteLine(notes.fullRowLines, number);
-        else if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
-        if (reader.escapeRead && std::memchr(line.data(), kEscape, line.size()) != nullptr)
-            NoteLine(notes.escapeLines, number);
+        if ((reader.unknownInLine > 0) | reader.lineCut | (line.size() > kBodyTextWidth) | reader.escapeRead)
+            [[unlikely]]
+            NoteLineOfNote(notes, reader, line, number);
         RouteBodyRow(streams, layout, line);
     }
 }
