@@ -3,7 +3,10 @@
 // bytes it stops at in text, nearly every byte of a display file being text
 // it only counts (CheckScan.TheNotableBytesAreTheOnesTheRuleFindsByteByByte
 // holds it to the plain rule), and for the colour sequences it has met
-// (CheckWalk.KnownSequencesGiveTheFindingsOfTheDriverAlone).
+// (CheckWalk.KnownSequencesGiveTheFindingsOfTheDriverAlone). Gains, in
+// --check of a 9.4 MB colour bulletin (callgrind): the sixteens 105 against
+// 130 million instructions (0.81); the known sequences 105 against 420
+// million (0.25).
 #include <bit>
 #include <cstring>
 

@@ -237,6 +237,15 @@ TextNotes FlowBodyRows(Console& console, Streams& streams, const BodyRowLayout& 
     }
 }
 
+// What the notes say of a line that needs one (characters without a form, a
+// line past a body row or cut, an ESC read): rare, and kept out of the row
+// loop, whose every line pays for what stands in it.
+[[gnu::noinline, gnu::cold]] void NoteLineOfNote(TextNotes& notes, const TextReader& reader, std::string_view line,
+                                                 std::int64_t number) {
+    NoteCharacters(notes, reader.unknownInLine, HoldsEscape(reader, line), number);
+    NoteRowText(notes, reader.lineCut, line.size(), number);
+}
+
 // The text's rows, one a line, or flowed with --wrap, and what the notes
 // say of its lines.
 TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config, const BorderStyle& style,
@@ -251,8 +260,9 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
         const ReadStatus status = NextTextLineView(reader, scratch, line);
         if (status == ReadStatus::End) return notes;
         if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
-        NoteCharacters(notes, reader.unknownInLine, HoldsEscape(reader, line), number);
-        NoteRowText(notes, reader.lineCut, line.size(), number);
+        if ((reader.unknownInLine > 0) | reader.lineCut | (line.size() > kBodyTextWidth) | reader.escapeRead)
+            [[unlikely]]
+            NoteLineOfNote(notes, reader, line, number);
         RouteBodyRow(streams, layout, line);
     }
 }
