@@ -187,6 +187,54 @@ void BM_ConsoleDevice(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
 }
 
+// A thousand body rows of lines of 0-100 characters, their three forms put
+// one after another into a buffer as the pipeline puts them: composed
+// straight into it (ComposeBodyRows, the pipeline's way), and by the rule
+// (BodyRow's texts copied in), for what the composition straight into the
+// buffers gains.
+std::vector<std::string> BodyLines() {
+    std::vector<std::string> lines;
+    const std::string text =
+        "The quick brown fox jumps over the lazy dog, 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+    for (std::size_t i = 0; i < 1000; ++i) lines.push_back(text.substr(0, (i * 37) % (text.size() + 1)));
+    return lines;
+}
+
+void BM_BodyRowsComposed(benchmark::State& state) {
+    const BulletinConfig config = ExampleConfig();
+    const BodyRowLayout layout = BodyRowLayoutOf(BuiltInStyle(config.borderStyle), config);
+    const std::vector<std::string> lines = BodyLines();
+    std::vector<char> buffer(lines.size() * 3 * Str255::kMaxLength);
+    for (auto _ : state) {
+        char* at = buffer.data();
+        for (const std::string& line : lines) {
+            const BodyRowLengths lengths =
+                ComposeBodyRows(layout, line, {at, at + Str255::kMaxLength, at + 2 * Str255::kMaxLength});
+            at += lengths.plain + lengths.color;
+        }
+        benchmark::DoNotOptimize(at);
+    }
+}
+
+void BM_BodyRowsByRule(benchmark::State& state) {
+    const BulletinConfig config = ExampleConfig();
+    const BorderStyle style = BuiltInStyle(config.borderStyle);
+    const std::vector<std::string> lines = BodyLines();
+    std::vector<char> buffer(lines.size() * 3 * Str255::kMaxLength);
+    for (auto _ : state) {
+        char* at = buffer.data();
+        for (const std::string& line : lines) {
+            const RowForms forms = BodyRow(style, config, Str255(line));
+            at = std::copy(forms.plain.View().begin(), forms.plain.View().end(), at);
+            at = std::copy(forms.plain.View().begin(), forms.plain.View().end(), at);
+            at = std::copy(forms.color.View().begin(), forms.color.View().end(), at);
+        }
+        benchmark::DoNotOptimize(at);
+    }
+}
+
+BENCHMARK(BM_BodyRowsComposed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BodyRowsByRule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnsiDriver)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConsoleDevice)->Unit(benchmark::kMicrosecond);
 

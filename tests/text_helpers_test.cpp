@@ -1,5 +1,5 @@
 // Bounded texts, centring and padding, date and time texts, ANSI attributes,
-// file probing, glyphs and the line reader.
+// file probing, glyphs, the line reader and the switch of the SSE2 paths.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +14,7 @@
 
 #include "run_files.h"
 
+#include "text/simd.h"
 #include "text/text.h"
 
 namespace {
@@ -180,6 +181,13 @@ TEST(TextHelpers, GlyphUtf8) {
     EXPECT_EQ(Cp437FromUnicode(U'\u2554'), 0xC9);
     EXPECT_EQ(Cp437FromUnicode(U'\u2502'), 0xB3);
     EXPECT_EQ(Cp437FromUnicode(U'\u20AC'), -1);  // the euro sign has no place in the code page
+}
+
+// The one switch of the SSE2 paths follows the build's option, so that the
+// portable build's tests run the portable paths and the default build's the
+// SSE2 ones.
+TEST(FastPaths, TheBuildsOptionChoosesTheSse2OrThePortablePaths) {
+    EXPECT_EQ(kSse2Paths, PLACARDSMITH_WANTS_SSE2 == 1);
 }
 
 // A folder of its own for each test, open to every user, so that a probe run

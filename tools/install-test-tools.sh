@@ -5,12 +5,12 @@
 # through pkg-config); ansilove (the BBS art renderer) and libansilove-dev
 # (its library, which --png draws with); chromium (the browser the web page
 # is laid out in) and libpng-dev (png-pixels, which holds its screenshots to
-# the picture); time (the peak memory of the tallest picture's run); tmux
-# and procps (the terminal tests, which find the program's process with
-# pgrep); groff-base (the manual page check); lintian (the package check);
-# strace (which slows and fails a run's renames and slows the self-check's
-# steps). Installs only what is missing, so a machine that has them all
-# needs no network. Needs root.
+# the picture); time (GNU time: the peak memory of the tallest picture's run
+# and of a flowed paragraph); tmux and procps (the terminal tests, which find
+# the program's process with pgrep); groff-base (the manual page check);
+# lintian (the package check); strace (which slows and fails a run's renames
+# and slows the self-check's steps). Installs only what is missing, so a
+# machine that has them all needs no network. Needs root.
 set -euo pipefail
 wanted=(libgtest-dev pkg-config libvterm-dev ansilove libansilove-dev chromium libpng-dev time tmux procps groff-base lintian strace)
 missing=()

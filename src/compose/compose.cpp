@@ -15,7 +15,7 @@ constexpr std::size_t kBeforeRightCorner = kRowLength - 1;
 // Between the two corners of the top border, the separator and a body row.
 constexpr std::size_t kInnerWidth = 76;
 // A body row's text after its leading blank: 76 inner positions less that blank.
-static_assert(kBodyTextWidth == kInnerWidth - 1);
+static_assert(kBodyTextWidth == kInnerWidth - 1, "a body row's text fills its inner positions after its blank");
 // The inner dividers of the frame's edges, after the 10-character date and
 // before the 8-character time of the title row.
 constexpr std::size_t kLeftDivider = 13;
@@ -41,7 +41,7 @@ Str255 Joined(const Parts&... parts) {
 std::string_view BodyPadding(std::size_t lineLength) {
     static constexpr std::string_view kBlanks =
         "                                                                           ";
-    static_assert(kBlanks.size() == kBodyTextWidth);
+    static_assert(kBlanks.size() == kBodyTextWidth, "a body row's padding is taken from kBlanks");
     return kBlanks.substr(std::min(lineLength, kBodyTextWidth));
 }
 
@@ -237,6 +237,10 @@ BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& co
         SpansOf(Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' '), Joined(frame, vertical))};
 }
 
+// The pipeline's way to BodyRow's forms (ComposeBodyInPlace.EqualsBodyRow
+// and the body_row fuzz target hold them equal). Gain: a thousand rows in
+// 29 us against 345 us made by BodyRow and copied (pipeline_bench's
+// BM_BodyRows*), 0.085 the time.
 BodyRowLengths ComposeBodyRows(const BodyRowLayout& layout, std::string_view line, BodyRowPlaces at) {
     line = line.substr(0, Str255::kMaxLength);
     const std::string_view plainHead = HeadOf(layout.plain);

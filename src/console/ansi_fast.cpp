@@ -26,15 +26,49 @@
 //     ConsoleAnsi.TheSplitPointIsTheOneTheRuleFindsByteByByte, random lines
 //     against AnsiSplitPointBytewise.
 //
-// With PLACARDSMITH_PORTABLE defined (the CMake option), or on a processor
-// without SSE2, the scans are the portable ones: eight bytes a word where the
-// words are little-endian, else a byte at a time, and the pass is TakeText's.
+// With PLACARDSMITH_SSE2 off (the PLACARDSMITH_PORTABLE option, or a
+// processor without SSE2), the scans are the portable ones: eight bytes a
+// word where the words are little-endian, else a byte at a time, and the pass
+// and the stores are TakeText's.
+//
+// What each gains, measured 2027-01-03 with the driver alone
+// (bench/driver_alone.cpp): a colour bulletin of 100,000 rows fed to FeedAnsi
+// 64 KiB at a time on a page that keeps no rows, as the preview feeds it
+// ("preview"), or drawn with every row kept and made into text, as --view's
+// text form draws it ("kept"), or into the web page's rows, as the web copy
+// does; instructions a row by callgrind, less those
+// of reading the file, with the path against without it, and the processor
+// time with it over the time without (15 pairs run in turn, the median of
+// their ratios). Bulletins: R of compare.sh's 60-character lines, M of its
+// 0-200-character ones, ART of 1-5 runs of letters a row, each after a colour
+// that does not start with a reset and now and then a cursor move.
+//   all of them, against StepAnsi   preview R 102 against 7,031     time 0.05
+//   the known colours               preview R 102 against 963       time 0.15
+//   TakeColorSequence, against      preview R 963 against 1,998     time 0.49
+//     StepAnsi (no colour known)
+//   TakeParameters                  preview ART 1,731 against 1,753 time 0.97
+//   TextRunLength (portable build)  preview R 696 against 956       time 0.58
+//   PassText                        preview R 102 against 429       time 0.29
+//                                   preview M 122 against 488       time 0.49
+//   PassShapedRows                  preview R 102 against 339       time 0.49
+//                                   preview M 122 against 373       time 0.69
+//   RowColors                       kept R 935 against 953          time 0.98
+//   StoreText                       kept R 935 against 1,107        time 0.83
+//                                   kept M 1,469 against 1,651      time 0.89
+//   the split (AnsiSplitPoint)      preview R 102 against 492       time 0.24
+//                                   preview M 122 against 644       time 0.40
+//   CountControls' sixteens         preview R 102 against 136       time 0.78
+// TakeParameters takes little of a bulletin (the known colours take its
+// sequences) and gains on other art. TextRunLength took sixteen bytes at a
+// time before its words: in a default build the pass and the stores take a
+// bulletin's text first, and the sixteens gained 16 instructions a row of
+// ART's 1,747 and none of R's, the time 0.98-1.02 over four runs; they were
+// folded into the words. On ART the pass, the stores and the guessed colours
+// cost more than they save (preview ART 1,249 instructions a row without
+// PassText): a bulletin is what they are for.
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 #include "console_private.h"
 
@@ -43,60 +77,34 @@ namespace {
 // The bytes from pos on, pos being at most their size.
 std::string_view From(std::string_view bytes, std::size_t pos) { return {bytes.data() + pos, bytes.size() - pos}; }
 
-// The bytes below 20h of a word, each marked by its high bit (the classic test
-// for a byte less than n, exact as a yes or no for n up to 80h). The lowest
-// mark is exact too, as a borrow only marks bytes after a true one: in a
-// little-endian word it is the first such byte.
-std::uint64_t ControlMarks(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    return (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
-}
-
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // The bytes up to 1Fh among the sixteen at bytes, FFh in their lanes: those
 // equal to their minimum with 1Fh.
 __m128i ControlLanes(const char* bytes) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     return _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(0x1F)), chunk);
 }
-
-// The same bytes, one bit each.
-unsigned ControlBits(const char* bytes) { return static_cast<unsigned>(_mm_movemask_epi8(ControlLanes(bytes))); }
-
-// The bits of Bits for each sixteen of the 64 bytes at window, one bit a byte.
-template <unsigned (*Bits)(const char*)>
-std::uint64_t WindowMarks(const char* window) {
-    return Bits(window) | static_cast<std::uint64_t>(Bits(window + 16)) << 16 |
-           static_cast<std::uint64_t>(Bits(window + 32)) << 32 | static_cast<std::uint64_t>(Bits(window + 48)) << 48;
-}
 #endif
 
 // The length of the run of bytes at the start of bytes that are no console
 // control, each of which StepAnsi would draw: the same count as testing them
-// one by one with IsConsoleControl. Sixteen bytes at a time (SSE2), then
-// eight, and the word that holds the run's end says where it ends with no
-// byte-by-byte look.
+// one by one with IsConsoleControl. Eight bytes at a time, and the word that
+// holds the run's end says where it ends with no byte-by-byte look. Gain of
+// the words: 0.58 the time on R in the portable build, where the pass and
+// the stores do not take the text first.
 std::size_t TextRunLength(std::string_view bytes) {
     std::size_t length = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-    for (; length + 16 <= bytes.size(); length += 16) {
-        for (unsigned marks = ControlBits(bytes.data() + length); marks != 0; marks &= marks - 1) {
-            const std::size_t at = length + static_cast<std::size_t>(std::countr_zero(marks));
-            if (IsConsoleControl(static_cast<std::uint8_t>(bytes[at]))) return at;
-        }
-    }
-#endif
     std::uint64_t word = 0;
     while (length + sizeof word <= bytes.size()) {
         std::memcpy(&word, bytes.data() + length, sizeof word);
         if constexpr (std::endian::native == std::endian::little) {
-            if (const std::uint64_t marks = ControlMarks(word); marks != 0) {
-                length += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            if (const std::uint64_t marks = BytesBelow(word, 0x20); marks != 0) {
+                length += FirstMarkedByte(marks);
                 if (IsConsoleControl(static_cast<std::uint8_t>(bytes[length]))) return length;
                 ++length;  // a control byte the console draws
                 continue;
             }
-        } else if (ControlMarks(word) != 0) {
+        } else if (BytesBelow(word, 0x20) != 0) {
             break;
         }
         length += sizeof word;
@@ -108,7 +116,8 @@ std::size_t TextRunLength(std::string_view bytes) {
 // Takes the run of parameter bytes at the start of bytes, in a control
 // sequence; returns its length. Plain digits and semicolons, the whole of a
 // colour sequence, are taken here as AddParameterByte takes them (a value
-// held at its limit stays there); the rest of 3Ah-3Fh through it.
+// held at its limit stays there); the rest of 3Ah-3Fh through it. Gain: 0.97
+// the time on ART.
 std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
     std::size_t length = 0;
     while (length < bytes.size()) {
@@ -128,7 +137,7 @@ std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
     return length;
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // Whether the sixteen bytes of leading start with the known colour's sequence
 // (an empty entry matches nothing: a sequence starts with ESC).
 [[gnu::always_inline]] inline bool StartsWithColor(__m128i leading, const KnownColor& known) {
@@ -140,14 +149,14 @@ std::size_t TakeParameters(AnsiState& ansi, std::string_view bytes) {
 // The known colour whose sequence bytes start with; nullptr when none (or
 // too few bytes to compare at once). Any that matches will do: a known
 // sequence begins with a reset, so its colour is the one StepAnsi gives it
-// wherever it stands.
+// wherever it stands. Gain of the known colours: 0.15 the time on R.
 const KnownColor* FindKnownColor(const AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < kKnownColorBytes) return nullptr;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     const __m128i leading = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 #endif
     for (const KnownColor& known : ansi.knownColors) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
         if (StartsWithColor(leading, known)) return &known;
 #else
         if (known.length > 0 && std::memcmp(bytes.data(), known.bytes.data(), known.length) == 0) return &known;
@@ -183,6 +192,7 @@ void RememberColor(AnsiState& ansi, std::string_view sequence) {
 // bulletin. It sets the colour StepAnsi sets for it and returns its length;
 // 0 when bytes do not start with one, or with one of more parameters than
 // the driver keeps, which leaves it to StepAnsi (and so to its limits).
+// Gain, with no colour known: 0.49 the time on R.
 std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     if (bytes.size() < 3 || bytes[1] != '[') return 0;
     ScreenAttribute attribute = ansi.attribute;
@@ -208,7 +218,7 @@ std::size_t TakeColorSequence(AnsiState& ansi, std::string_view bytes) {
     return 0;
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // The bytes above 1Fh among the sixteen at bytes, one bit each: with 60h
 // added (held at FFh), exactly they have their high bit set.
 unsigned TextBits(const char* bytes) {
@@ -321,6 +331,7 @@ void PassRowsOfShape(const RowShape& shape, Pass& pass, std::string_view bytes) 
     pass.lineFeeds = lineFeeds;
 }
 
+// Gain: 0.49 the time on R, 0.69 on M.
 void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
     if (shape.afterLength <= 16) PassRowsOfShape<true>(shape, pass, bytes);
     else PassRowsOfShape<false>(shape, pass, bytes);
@@ -328,7 +339,8 @@ void PassShapedRows(const RowShape& shape, Pass& pass, std::string_view bytes) {
 
 // The colours of a row guessed from the row before: a bulletin's rows repeat
 // the same colours in the same order, so the k-th colour of a row is first
-// compared with the k-th of the row before.
+// compared with the k-th of the row before. Gain: 935 instructions a kept R
+// row against 953, 0.98 the time.
 struct RowColors {
     static constexpr std::size_t kGuesses = 4;
     std::array<const KnownColor*, kGuesses> guesses{};
@@ -364,7 +376,7 @@ RowColors StartRowColors(const AnsiState& ansi) {
 // them. After a row that ends in CR LF, the rows
 // that have its shape are taken a row at a time. Stops where fewer than 80
 // bytes are left, or at a byte TakeText does not take; TakeText goes on from
-// there. What it saves is in bench/README.md.
+// there. Gain: 0.29 the time on R, 0.49 on M.
 std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     constexpr std::size_t kWindow = 64;
     constexpr std::size_t kNoRow = SIZE_MAX;
@@ -445,7 +457,7 @@ std::size_t PassText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
 // console's controls stored as one run (AnsiDraw), the colours as RowColors
 // guesses them. It must leave what TakeText<true> leaves for the bytes it
 // takes. Stops before the last 64 bytes, or at a byte TakeText does not take;
-// TakeText goes on from there.
+// TakeText goes on from there. Gain: 0.83 the time on a kept R, 0.89 on M.
 std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     constexpr std::size_t kWindow = 64;
     RowColors colors = StartRowColors(ansi);
@@ -492,11 +504,12 @@ std::size_t StoreText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
 // The text that makes up nearly all of a bulletin, taken in one loop: runs of
 // ordinary characters, the colours it repeats, CR and LF, in the text phase,
 // each as StepAnsi takes it. Returns the length taken; it stops at anything
-// else, which StepAnsi takes.
+// else, which StepAnsi takes. Gain, with the paths it takes, against StepAnsi
+// for every byte: 0.05 the time on R (see the top for how measured).
 template <bool kStores>
 std::size_t TakeText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     std::size_t pos = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     if constexpr (kStores) pos = StoreText(page, ansi, bytes);
     else pos = PassText(page, ansi, bytes);
 #endif
@@ -548,7 +561,7 @@ std::size_t LineWraps(std::size_t bytes, std::size_t controls) {
     return bytes > undrawn ? (bytes - undrawn) / kPageColumns : 0;
 }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // A lane counts up to 255: bytes are counted in parts of at most 254
 // sixteens, each with its last sixteen.
 constexpr std::size_t kCountedPart = 254 * 16;
@@ -575,10 +588,11 @@ std::size_t CountPartControls(std::string_view part) {
 #endif
 
 // The bytes up to 1Fh among bytes: sixteen at a time where the processor can
-// (SSE2), one by one otherwise and for fewer than sixteen.
+// (SSE2), one by one otherwise and for fewer than sixteen. Gain of the
+// sixteens: 0.78 the time on R.
 std::size_t CountControls(std::string_view bytes) {
     std::size_t count = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     for (; bytes.size() >= 16; bytes.remove_prefix(std::min(bytes.size(), kCountedPart)))
         count += CountPartControls(bytes.substr(0, kCountedPart));
 #endif
@@ -634,6 +648,7 @@ std::size_t AnsiSplitPointBytewise(std::string_view bytes) {
 // cell on it was stored after the split, so the page is the same as if every
 // row had been drawn; when it has not (the cursor moved up, the rows were
 // few), the feed is drawn again in full from the state it started from.
+// Gain of the split: 0.24 the time on R, 0.40 on M.
 void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     const std::size_t split = page.scrolledOff == nullptr ? AnsiSplitPoint(bytes) : 0;
     if (split == 0) {

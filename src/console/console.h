@@ -54,6 +54,9 @@ struct Cell {
 
     friend bool operator==(const Cell& a, const Cell& b) = default;
 };
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1,
+              "a cell is its character byte, then its attribute byte: the SSE2 paths of the page, its text form "
+              "and the web page take cells as such pairs (StoreCells, EightCells)");
 
 // A cell that shows as a blank, its background alone: a space, NUL or the
 // hard space (255).

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 #include "console/console.h"
+#include "text/simd.h"
 
 // Where row r of the page stands in the ring: firstRow + r - 1 wrapped once,
 // both being less than the page's rows (a subtraction, not a division: the
@@ -27,12 +25,14 @@ inline PageRow& MutableRow(TextPage& page, int row) { return page.rows[RingIndex
 
 // Characters into consecutive cells, all in one attribute. Text is most of
 // what the page takes, so sixteen cells at a time where the processor can
-// (SSE2, unless the build is PLACARDSMITH_PORTABLE); inline, as the driver
-// stores most runs of text itself (AnsiDraw).
+// (PLACARDSMITH_SSE2); inline, as the driver stores most runs of text itself
+// (AnsiDraw). The cell-by-cell loop at its end is the rule; the console's
+// page and driver tests run in both builds.
+// Gain of the sixteens (as measured at the top of ansi_fast.cpp): 0.70 the
+// time on a kept R, 0.90 on the preview of M.
 inline void StoreCells(Cell* cell, std::string_view characters, ScreenAttribute attribute) {
     std::size_t i = 0;
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
+#if PLACARDSMITH_SSE2
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     for (; i + 16 <= characters.size(); i += 16) {
         const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters.data() + i));

@@ -16,9 +16,10 @@ Cell ErasedCell(const TextPage& page, ScreenAttribute attribute) {
 // A row of erased cells. The cells are written sixteen bytes at a time from
 // one register where the processor can: PageRow::fill's code built each
 // sixteen in memory from two halves and read them back whole, which stalled
-// every store of a scroll.
+// every store of a scroll. Gain (as measured at the top of ansi_fast.cpp):
+// 0.72 the time on a kept R, 0.91 on the preview of R.
 void EraseRow(PageRow& row, Cell erased) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
     const __m128i cells = _mm_set1_epi16(static_cast<short>(erased.character | erased.attribute << 8));
 #pragma GCC unroll 10  // ten stores, not a loop of ten (a row scrolls in for every line of a long bulletin)
     for (std::size_t cell = 0; cell < row.size(); cell += 8)

@@ -5,9 +5,6 @@
 #include <array>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 #include "console_private.h"
 
@@ -258,27 +255,20 @@ struct RowsText {
     std::size_t used = 0;
 };
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 constexpr std::size_t kPlainCells = 8;
-static_assert(sizeof(Cell) == 2);
 
 // The fast path of AppendRowText, for most of a bulletin: eight cells at
 // once when all are in the current colour and hold printable ASCII, whose
 // glyphs are the characters themselves (ConsoleView.TheFastRowTextIsTheCellByCellOne
 // holds the two equal). Their characters are written; false, and nothing
-// written, for any other eight.
+// written, for any other eight. Gain (as measured at the top of
+// ansi_fast.cpp, the rows made into text): 935 instructions a kept R row
+// against 1,545, 0.40 the time; 0.51 on M.
 bool TakePlainCells(const Cell* cells, ScreenAttribute current, char*& out) {
-    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-    // A cell as a 16-bit number is its character plus its attribute times 256:
-    // less the first plain one in the current colour, a plain cell is 0-5Eh,
-    // and with the sign bit turned over it is no more than 5Eh - 8000h.
-    const __m128i first = _mm_set1_epi16(static_cast<short>(current << 8 | 0x20));
-    const __m128i signBit = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i most = _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20)));
-    const __m128i outside = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(pairs, first), signBit), most);
-    if (_mm_movemask_epi8(outside) != 0) return false;
-    const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
+    const __m128i eight = EightCells(cells);
+    if (_mm_movemask_epi8(NotPrintableIn(eight, current)) != 0) return false;
+    PutCharactersOf(out, eight);
     out += kPlainCells;
     return true;
 }
@@ -294,7 +284,7 @@ void AppendRowText(RowsText& text, const PageRow& row) {
     char* out = text.buffer.data() + text.used;
     ScreenAttribute current = kDefaultAttribute;
     for (std::size_t index = 0; index < length; ++index) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
         while (index + kPlainCells <= length && TakePlainCells(&row[index], current, out)) index += kPlainCells;
         if (index == length) break;
 #endif

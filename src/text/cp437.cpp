@@ -191,9 +191,11 @@ std::string_view SearchedForm(char32_t codePoint) {
     return kForms[static_cast<std::size_t>(found - kFormPoints.begin())].text;
 }
 
+// A form's entry of the direct table (a longer form than an entry holds
+// fails the build below, not here).
 constexpr DirectForm DirectFormOf(std::string_view form) {
     DirectForm entry{static_cast<std::uint8_t>(form.size()), {}};
-    for (std::size_t i = 0; i < form.size(); ++i) entry.text[i] = form[i];
+    for (std::size_t i = 0; i < std::min(form.size(), kLongestForm); ++i) entry.text[i] = form[i];
     if (form == kNoForm) entry.text.back() = kNoFormSign;
     return entry;
 }
@@ -210,13 +212,17 @@ constexpr DirectForms MakeDirectForms() {
         if (form.codePoint < kDirectEnd) direct[form.codePoint - 0x80] = DirectFormOf(form.text);
     return direct;
 }
-// No form holds the no-form mark but the one of a character without a form,
-// so that the UTF-8 reader may count such characters by their marks.
-static_assert(std::all_of(kForms.begin(), kForms.end(), [](const Replacement& form) {
-    return form.text.size() <= kLongestForm &&
-           (form.text.size() < kLongestForm || (form.text.back() & kNoFormSign) == 0) &&
-           form.text.find(kNoFormMark) == std::string_view::npos;
-}));
+static_assert(std::all_of(kForms.begin(), kForms.end(),
+                          [](const Replacement& form) { return form.text.size() <= kLongestForm; }),
+              "a character's form (a stand-in, a transliteration) is at most kLongestForm (3) characters, the "
+              "limit set in text/text_private.h: a direct table entry is its size and three characters, one word");
+static_assert(std::all_of(kForms.begin(), kForms.end(),
+                          [](const Replacement& form) {
+                              return (form.text.size() < kLongestForm || (form.text.back() & kNoFormSign) == 0) &&
+                                     form.text.find(kNoFormMark) == std::string_view::npos;
+                          }),
+              "no form holds the no-form mark, and a form of kLongestForm characters has no high bit in its "
+              "last, so that the UTF-8 reader counts the characters without a form by their marks");
 
 // Whether each form of first to last is at most size characters.
 constexpr bool FormsAtMost(const DirectForms& direct, char32_t first, char32_t last, std::size_t size) {
@@ -228,9 +234,9 @@ constexpr bool FormsAtMost(const DirectForms& direct, char32_t first, char32_t l
 }  // namespace
 
 constexpr DirectForms kDirectForms = MakeDirectForms();
-// The UTF-8 reader counts on the accented letters (two bytes each) and the
-// punctuation of U+2000-U+203F (three) never growing into longer forms.
-static_assert(FormsAtMost(kDirectForms, 0x00C0, 0x00FF, 2) && FormsAtMost(kDirectForms, 0x2000, 0x203F, 3));
+static_assert(FormsAtMost(kDirectForms, 0x00C0, 0x00FF, 2) && FormsAtMost(kDirectForms, 0x2000, 0x203F, 3),
+              "the accented letters' forms are no longer than their two bytes and those of U+2000-U+203F than "
+              "their three, which the UTF-8 reader takes without a look at the line's room (TakeUtf8Stop)");
 
 std::string_view GlyphUtf8(std::uint8_t character) { return {kUtf8[character].bytes, kUtf8[character].size}; }
 

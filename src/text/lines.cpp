@@ -1,89 +1,97 @@
-// The line reader of the text file and BULLET.CFG.
+// The line reader of the text file and BULLET.CFG: its rule. The file is
+// read into a buffer 64 KiB at a time (ReadMore), its encoding decided from
+// its first bytes (DecideEncoding), and a line taken up to its stop
+// (LineStop) piece by piece, its bytes as they are or its UTF-8 characters
+// converted (ConvertUtf8), tabs expanded, 255 characters kept. NextTextLine
+// is the rule that the fast paths (lines_fast.cpp: NextTextLineView and the
+// UTF-8 lines converted ahead) must give the same lines, counts and cuts as.
+// A text read by pieces (NextTextPiece, for --wrap) has its lines whole: the
+// fast paths take a line that fits, and NextPieceByRule, the same rule
+// without the cut, any other in pieces of what the buffer holds.
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
+#include "lines.h"
 #include "text/text.h"
-#include "text_private.h"
 
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A read goes half a page into a page of memory. The kernel copies the
+// file's pages, which start on page boundaries, and into a place near the
+// start of a page each store of the copy waits on the loads just ahead of
+// it, whose addresses match its own in their low twelve bits (4K aliasing):
+// a run of a UTF-8 text took 1.09 the time when its reads went 16 bytes into
+// a page, where memory that malloc maps on its own starts.
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kReadPlace = kPage / 2;
+
 // The bytes the buffer holds.
-std::string_view Held(const TextReader& reader) { return {reader.buffer.get(), reader.size}; }
+std::string_view Held(const ReaderState& state) { return {state.buffer, state.size}; }
 
 bool Holds(std::string_view bytes, char byte) { return std::memchr(bytes.data(), byte, bytes.size()) != nullptr; }
 
-// Room for at least room bytes, the held ones kept; a new buffer is not
-// zero-filled, since a read writes every byte that is then held.
-void Reserve(TextReader& reader, std::size_t room) {
-    if (reader.capacity >= room) return;
-    const std::size_t capacity = std::max(room, 2 * reader.capacity);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (reader.size > 0) std::memcpy(grown.get(), reader.buffer.get(), reader.size);
-    reader.buffer = std::move(grown);
-    reader.capacity = capacity;
+// The unread bytes moved so that the read after them starts kReadPlace
+// into a page, in memory with room for them and a whole read; new memory is
+// not zero-filled, since a read writes every byte that is then held.
+void MakeRoomToRead(ReaderState& state) {
+    const std::size_t kept = state.size - state.pos;
+    const std::size_t room = kPage + kept + kReadChunk;  // the place is less than a page in
+    std::size_t capacity = state.capacity;
+    std::unique_ptr<char[]> grown;
+    if (capacity < room) {
+        capacity = std::max(room, 2 * capacity);
+        grown = std::make_unique_for_overwrite<char[]>(capacity);
+    }
+    char* const memory = grown ? grown.get() : state.memory.get();
+    const std::uintptr_t readAt = reinterpret_cast<std::uintptr_t>(memory) + kept;
+    char* const held = memory + (kReadPlace + kPage - readAt % kPage) % kPage;
+    if (kept > 0) std::memmove(held, state.buffer + state.pos, kept);
+    if (grown) {
+        state.memory = std::move(grown);
+        state.capacity = capacity;
+    }
+    state.buffer = held;
+    state.pos = 0;
+    state.size = kept;
 }
 
-// Reads on after the unread bytes, which are moved to the front of the
-// buffer; false when the file has ended or failed.
+}  // namespace
+
+// Reads on after the unread bytes, which are moved to just before where the
+// read goes; false when the file has ended or failed.
 bool ReadMore(TextReader& reader) {
-    if (reader.physicalEnd || reader.error != 0) return false;
-    reader.aheadCount = reader.aheadNext = 0;  // their places in the buffer move
-    const std::size_t kept = reader.size - reader.pos;
-    if (kept > 0 && reader.pos > 0) std::memmove(reader.buffer.get(), reader.buffer.get() + reader.pos, kept);
-    reader.pos = 0;
-    reader.size = kept;
-    Reserve(reader, kept + kReadChunk);
+    ReaderState& state = *reader.state;
+    if (state.physicalEnd || reader.error != 0) return false;
+    state.aheadCount = state.aheadNext = 0;  // their places in the buffer move
+    MakeRoomToRead(state);
+    const std::size_t kept = state.size;
     for (;;) {
-        const ssize_t got = read(reader.fd, reader.buffer.get() + kept, kReadChunk);
+        const ssize_t got = read(state.fd, state.buffer + kept, kReadChunk);
         if (got > 0) {
-            reader.size = kept + static_cast<std::size_t>(got);
+            state.size = kept + static_cast<std::size_t>(got);
             // The kept bytes come from the buffer before, so its answers hold for them.
-            const std::string_view fresh(reader.buffer.get() + kept, static_cast<std::size_t>(got));
-            reader.tabInBuffer = (kept > 0 && reader.tabInBuffer) || Holds(fresh, kTab);
-            reader.ctrlZInBuffer = (kept > 0 && reader.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            const std::string_view fresh(state.buffer + kept, static_cast<std::size_t>(got));
+            state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
+            state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
             reader.escapeRead = reader.escapeRead || Holds(fresh, kEscape);
             return true;
         }
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) reader.error = errno;
-        else reader.physicalEnd = true;
+        else state.physicalEnd = true;
         return false;
     }
 }
 
-// Makes at least one unread byte available unless the file has ended or failed.
-bool Refill(TextReader& reader) { return reader.pos < reader.size || ReadMore(reader); }
-
-// The offset of the first byte in text[0, limit), or limit when there is none.
-std::size_t Find(std::string_view text, char byte, std::size_t limit) {
-    const void* found = std::memchr(text.data(), byte, limit);
-    return found == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-}
-
-// Where the line in text stops: its line end or a Ctrl-Z, whichever comes
-// first; npos when text holds neither. Separate memchr scans beat a search for
-// any of the bytes, which tests every byte for each; each scan after the
-// first ends where the one before found its byte, the file's usual line end
-// being looked for first, and a Ctrl-Z only where the buffer may hold one.
-inline std::size_t LineStop(std::string_view text, LineEnds ends, bool ctrlZ) {
-    std::size_t end = Find(text, ends == LineEnds::Dos ? kReturn : kLineFeed, text.size());
-    if (ends != LineEnds::Dos) end = Find(text, kReturn, end);
-    const std::size_t stop = ctrlZ ? Find(text, kCtrlZ, end) : end;
-    return stop == text.size() ? std::string_view::npos : stop;
-}
+namespace {
 
 // Whether the window is UTF-8: well-formed, with a character above U+007F. A
 // sequence cut by the window's end counts as such a character when the window
@@ -116,43 +124,23 @@ bool StartIsUtf8(std::string_view start) {
 namespace {
 
 // Decides the encoding from the file's first bytes, before its first line.
-bool DecideEncoding(TextReader& reader) {
-    reader.started = true;
-    if (reader.rules.encoding == TextEncoding::Cp437) return true;
-    while (reader.size < kUtf8Window && ReadMore(reader)) {}
+bool DecideEncoding(TextReader& reader, ReaderState& state) {
+    state.started = true;
+    if (state.rules.encoding == TextEncoding::Cp437) return true;
+    while (state.size < kUtf8Window && ReadMore(reader)) {}
     if (reader.error != 0) return false;
-    const std::string_view start = Held(reader);
+    const std::string_view start = Held(state);
     reader.utf8 = StartIsUtf8(start);
-    if (start.starts_with(kByteOrderMark)) reader.pos = kByteOrderMark.size();
+    if (start.starts_with(kByteOrderMark)) state.pos = kByteOrderMark.size();
     return true;
 }
 
 // Blanks up to the next tab stop.
 std::string_view TabBlanks(std::size_t length) {
     static constexpr std::string_view kBlanks = "        ";
-    static_assert(kBlanks.size() == kTabWidth);
+    static_assert(kBlanks.size() == kTabWidth, "a tab's blanks to its stop are taken from kBlanks");
     return kBlanks.substr(0, kTabWidth - length % kTabWidth);
 }
-
-// Whether a tab may stand in the buffer and is to be expanded.
-bool TabsToExpand(const TextReader& reader) { return reader.rules.expandTabs & reader.tabInBuffer; }
-
-// How many bytes at the front of a word of eight are plain ASCII, not a tab
-// to expand: the first byte with its high bit set, or equal to the tab (a
-// zero byte of word ^ tabs), ends them. Little-endian.
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-constexpr std::uint64_t kLowBits = 0x0101010101010101u;
-std::size_t PlainBytesInWord(std::uint64_t word, bool tabs) {
-    std::uint64_t special = word & kHighBits;
-    if (tabs) {
-        const std::uint64_t tabless = word ^ (kLowBits * kTab);
-        special |= (tabless - kLowBits) & ~tabless & kHighBits;
-    }
-    return special == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(special)) / 8;
-}
-
-// Whether a form is that of a character without one.
-bool IsNoForm(std::string_view form) { return form == std::string_view(&kNoFormMark, 1); }
 
 // What a character becomes, counted when it has no form.
 [[gnu::always_inline]] inline std::string_view FormOf(TextReader& reader, std::int32_t codePoint) {
@@ -161,444 +149,46 @@ bool IsNoForm(std::string_view form) { return form == std::string_view(&kNoFormM
     return form;
 }
 
-// A line being built in a plain array whose length the compiler keeps in a
-// register: a UTF-8 line is made of many short pieces.
-struct LineBuilder {
-    char* out;
-    std::size_t length;
-    bool cut = false;  // characters did not fit: the line is cut at 255
-
-    bool Full() const { return length == Str255::kMaxLength; }
-    void Put(std::string_view text) {
-        const std::size_t taken = std::min(text.size(), Str255::kMaxLength - length);
-        cut |= taken < text.size();
-        std::memcpy(out + length, text.data(), taken);
-        length += taken;
-    }
-    // A character's form, at most four bytes, moved at once into the room
-    // past the line's end.
-    void PutShort(std::string_view form) {
-        static_assert(kConvertedSlack >= 4);
-        char bytes[4] = {};
-        std::memcpy(bytes, form.data(), std::min<std::size_t>(form.size(), 4));
-        std::memcpy(out + length, bytes, 4);
-        cut |= form.size() > Str255::kMaxLength - length;
-        length += std::min(form.size(), Str255::kMaxLength - length);
-    }
-};
-
-// How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
-// the line, as many as fit. A text is mostly such runs between a few other
-// characters, so they are looked at and copied sixteen or eight at a time:
-// readable bytes may be read from bytes.data() on, which may pass its end,
-// and a block is written whole into the line's kConvertedSlack bytes of room
-// past its 255.
-std::size_t PlainRun(LineBuilder& line, std::string_view bytes, std::size_t readable, bool tabs) {
-    static_assert(kConvertedSlack >= 16);
-    std::size_t done = 0;
-    // The block's plain bytes that are the run's: up to the first other
-    // byte, the bytes' end, or the line's room; true when that is all of them.
-    const auto take = [&](std::size_t plain, std::size_t block) {
-        const std::size_t taken = std::min({plain, bytes.size() - done, Str255::kMaxLength - line.length});
-        line.length += taken;
-        done += taken;
-        return taken == block;
-    };
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-    const __m128i tab = _mm_set1_epi8(kTab);
-    while (done + 16 <= readable) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + done));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out + line.length), block);
-        unsigned special = static_cast<unsigned>(_mm_movemask_epi8(block));
-        if (tabs) special |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, tab)));
-        if (!take(special == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(special)), 16)) return done;
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        for (std::uint64_t word = 0; done + sizeof word <= readable;) {
-            std::memcpy(&word, bytes.data() + done, sizeof word);
-            std::memcpy(line.out + line.length, &word, sizeof word);
-            if (!take(PlainBytesInWord(word, tabs), sizeof word)) return done;
-        }
-    }
-    while (done < bytes.size() && !line.Full()) {
-        const char byte = bytes[done];
-        if (static_cast<unsigned char>(byte) >= 0x80 || (tabs && byte == kTab)) break;
-        line.out[line.length++] = byte;
-        ++done;
-    }
-    return done;
-}
-
-// A two- or three-byte UTF-8 sequence at the front of bytes, the forms that
-// letters, punctuation and box drawing take, decoded inline; anything else
-// (four bytes, a malformed or cut sequence) goes to NextUtf8, the rule.
-inline Utf8Char NextUtf8Inline(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead >= 0xC2 && lead <= 0xDF && bytes.size() >= 2) {
-        const auto second = static_cast<unsigned char>(bytes[1]);
-        if ((second & 0xC0) == 0x80) return {((lead & 0x1F) << 6) | (second & 0x3F), 2};
-    } else if (lead >= 0xE1 && lead <= 0xEC && bytes.size() >= 3) {
-        const auto second = static_cast<unsigned char>(bytes[1]);
-        const auto third = static_cast<unsigned char>(bytes[2]);
-        if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80)
-            return {((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F), 3};
-    }
-    return NextUtf8(bytes);
-}
+}  // namespace
 
 // UTF-8 bytes of a line, converted onto the line; returns how many were
 // taken. A sequence cut by the bytes' end is left for the next read unless
 // final says that no more bytes come; a byte that starts no well-formed
 // sequence stays the code page 437 character it is. Once the line is full
-// the rest of the bytes are taken unread.
-std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable,
-                        bool final) {
-    const bool tabs = TabsToExpand(reader);
+// the rest is as kPast says. Flattened, so that each of its two forms takes
+// its runs, decoders and forms inline, as the one form took them while it
+// was their only caller (the portable build's UTF-8 line: 749 instructions
+// against 788 then, and 1,069 with them called).
+template <PastTheRoom kPast>
+[[gnu::flatten]] std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes,
+                                         std::size_t readable, bool final) {
+    const bool tabs = reader.state->tabsToExpand;
     std::size_t at = 0;
     while (at < bytes.size() && !line.Full()) {
         at += PlainRun(line, bytes.substr(at), readable - at, tabs);
         if (at == bytes.size() || line.Full()) break;
         const std::string_view rest = bytes.substr(at);
         if (rest[0] == kTab) {
-            line.Put(TabBlanks(line.length));
+            const std::string_view blanks = TabBlanks(line.length);
+            if (kPast == PastTheRoom::Stop && blanks.size() > Str255::kMaxLength - line.length) break;
+            line.Put(blanks);
             ++at;
             continue;
         }
         const Utf8Char next = NextUtf8Inline(rest);
         if (next.cut && !final) break;
-        line.PutShort(next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint));
+        const std::string_view form = next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint);
+        // A form of none is one character, which fits wherever the line is not full.
+        if (kPast == PastTheRoom::Stop && form.size() > Str255::kMaxLength - line.length) break;
+        line.PutShort(form);
         at += next.length;
     }
-    if (!line.Full()) return at;
+    if (kPast == PastTheRoom::Stop || !line.Full()) return at;
     line.cut |= at < bytes.size();
     return bytes.size();
 }
-
-// The high bit of a direct entry read as a word that marks a form of none.
-constexpr std::uint32_t kNoFormBit = std::uint32_t{static_cast<unsigned char>(kNoFormSign)} << 24;
-
-// What the windows and blocks of TakeUtf8Runs look at in the reader's
-// bytes: where they end, for where a window and a block may start, and how
-// the stops are taken.
-struct Utf8Scan {
-    const char* textEnd;
-    const char* windowsEnd;
-    const char* blocksEnd;
-    bool tabs;
-    std::uint32_t lineStops;
-};
-
-constexpr std::size_t kWindow = 64;
-// A block may start before blocksEnd: its sixteen bytes, and the word of
-// four from the byte that ends it, are all in the text.
-constexpr std::size_t kReadAhead = 16 + 3;
-
-Utf8Scan Utf8ScanOf(const TextReader& reader) {
-    const char* const textEnd = reader.buffer.get() + reader.size;
-    const std::size_t held = reader.size - reader.pos;
-    return {textEnd, held < 2 * kWindow ? textEnd - held : textEnd - 2 * kWindow + 1,
-            held < kReadAhead ? textEnd - held : textEnd - kReadAhead + 1, TabsToExpand(reader),
-            // The control bytes that stop a line, as bits: a DOS text's lone LF is a character.
-            1u << kReturn | 1u << kCtrlZ | (reader.lineEnds != LineEnds::Dos) << kLineFeed};
-}
-
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-// A character of the direct table at the low end of a word of four bytes:
-// its entry's index and its length, or length 0, and whether its form may be
-// longer than its bytes. Two-byte sequences and the three-byte ones that
-// NextUtf8Inline takes, decoded as NextUtf8 decodes them.
-struct DirectCharacter {
-    std::uint32_t index;
-    std::size_t length;
-    bool mayGrow;
-};
-[[gnu::always_inline]] inline DirectCharacter DirectCharacterIn(std::uint32_t word) {
-    const std::uint32_t lead = word & 0xFF;
-    if ((word & 0xC0E0) == 0x80C0 && lead >= 0xC2)
-        return {((word & 0x1F) << 6 | (word >> 8 & 0x3F)) - 0x80, 2, true};  // "(C)" for U+00A9
-    if ((word & 0xC0C0F0) == 0x8080E0 && lead >= 0xE1 && lead <= 0xEC) {
-        const std::uint32_t codePoint = (word & 0x0F) << 12 | (word >> 8 & 0x3F) << 6 | (word >> 16 & 0x3F);
-        if (codePoint < kDirectEnd) return {codePoint - 0x80, 3, false};
-    }
-    return {0, 0, false};
-}
-
-// A form of the direct table put at out, as FormOf and PutShort put it: its
-// bytes moved as one word (the entry's size byte shifted out), into room of
-// four bytes, the entry or-ed into seen; returns its size.
-[[gnu::always_inline]] inline std::size_t PutDirectForm(char* out, const DirectForm& form, std::uint32_t& seen) {
-    static_assert(sizeof(DirectForm) == 4 && offsetof(DirectForm, text) == 1);
-    static_assert(std::endian::native == std::endian::little);
-    std::uint32_t entry;
-    std::memcpy(&entry, &form, sizeof entry);
-    seen |= entry;
-    const std::uint32_t text = entry >> 8;
-    std::memcpy(out, &text, sizeof text);
-    return form.size;
-}
-
-// What taking the byte or character that ended a run did: found the line's
-// stop, or put its form, which may be longer than its bytes.
-enum class StopTaken { LineStop, NoLonger, MayBeLonger };
-
-// The byte or character at from that ended a run of plain bytes of a UTF-8
-// line, taken onto to: a stop of the line (nothing taken), a tab (its blanks
-// to the next stop from lineStart when tabs are expanded), another control
-// byte (as it is), a character with its form (a direct entry or-ed into
-// seen, kNoFormBit for a character without one), or bytes of no sequence. At
-// most eight bytes are written from to on, the four from from on are read;
-// the text ends at end.
-[[gnu::always_inline]] inline StopTaken TakeUtf8Stop(const char*& from, const char* end, const char* lineStart,
-                                                     char*& to, std::uint32_t& seen, bool tabs,
-                                                     std::uint32_t lineStops) {
-    std::uint32_t word;  // the byte and those after it, inside the text
-    std::memcpy(&word, from, sizeof word);
-    if ((word & 0x80) == 0) {  // a control byte
-        const std::uint32_t byte = word & 0xFF;
-        if ((lineStops >> byte & 1) != 0) return StopTaken::LineStop;
-        ++from;
-        if (byte == kTab && tabs) {
-            const auto length = static_cast<std::size_t>(to - lineStart);
-            std::memcpy(to, "        ", 8);
-            to += kTabWidth - length % kTabWidth;
-            return StopTaken::MayBeLonger;
-        }
-        *to++ = static_cast<char>(byte);  // the byte as it is
-        return StopTaken::NoLonger;
-    }
-    // First the two blocks a Linux editor's text draws on most, each known by
-    // its leading bytes alone, neither's forms longer than their bytes: the
-    // accented letters (U+00C0-U+00FF, C3h and a continuation) and the
-    // quotes, dashes and ellipsis (U+2000-U+203F, E2h 80h and a
-    // continuation). A continuation byte c is 80h more than its six bits, so
-    // the index of U+00C0 + (c & 3Fh) is c - 40h, that of U+2000 + (c & 3Fh)
-    // c + 1F00h: a byte's offset from the table.
-    if ((word & 0xC0FF) == 0x80C3) {
-        to += PutDirectForm(to, kDirectForms[(word >> 8 & 0xFF) - (0x80 - (0xC0 - 0x80))], seen);
-        from += 2;
-        return StopTaken::NoLonger;
-    }
-    if ((word & 0xC0FFFF) == 0x8080E2) {
-        to += PutDirectForm(to, kDirectForms[(word >> 16 & 0xFF) + (0x2000 - 0x80 - 0x80)], seen);
-        from += 3;
-        return StopTaken::NoLonger;
-    }
-    if (const DirectCharacter direct = DirectCharacterIn(word); direct.length != 0) {
-        to += PutDirectForm(to, kDirectForms[direct.index], seen);
-        from += direct.length;
-        return direct.mayGrow ? StopTaken::MayBeLonger : StopTaken::NoLonger;
-    }
-    // A rarer character, or bytes of no sequence: a line's stop is no byte of
-    // a sequence, so the text past it changes nothing.
-    const Utf8Char next = NextUtf8Inline(std::string_view(from, static_cast<std::size_t>(end - from)));
-    const std::string_view form =
-        next.codePoint < 0 ? std::string_view(from, 1) : Cp437Form(static_cast<char32_t>(next.codePoint));
-    if (IsNoForm(form)) seen |= kNoFormBit;
-    std::memcpy(to, form.data(), form.size());
-    to += form.size();
-    from += next.length;
-    return StopTaken::MayBeLonger;
-}
-
-// The bytes that end a run of plain bytes among the sixteen at block, one bit
-// each: those above 7Fh and the control bytes below 20h. As signed bytes they
-// are those below 20h, and exactly they stay negative with 20h taken away
-// (held at -128).
-unsigned Utf8StopBits(const char* block) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epi8(bytes, _mm_set1_epi8(0x20))));
-}
-
-// The stops that a window of 64 bytes takes: those in its first bytes, so
-// that a character from the last of them ends inside it.
-constexpr std::size_t kStopsTaken = 60;
-
-// Utf8StopBits of the first kStopsTaken of the 64 bytes at window.
-std::uint64_t Utf8WindowMarks(const char* window) {
-    static_assert(kStopsTaken > 48 && kStopsTaken <= 64 - 4);
-    return Utf8StopBits(window) | static_cast<std::uint64_t>(Utf8StopBits(window + 16)) << 16 |
-           static_cast<std::uint64_t>(Utf8StopBits(window + 32)) << 32 |
-           static_cast<std::uint64_t>(Utf8StopBits(window + 48)) << (64 - (kStopsTaken - 48)) >> (64 - kStopsTaken);
-}
-
-// The 16 bytes at from moved to to.
-void Move16(char* to, const char* from) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-}
-
-// The 32 bytes at from moved to to.
-void Move32(char* to, const char* from) {
-    Move16(to, from);
-    Move16(to + 16, from + 16);
-}
-
-// The 64 bytes at from moved to to.
-void Move64(char* to, const char* from) {
-    Move32(to, from);
-    Move32(to + 32, from + 32);
-}
-
-// The line that starts at from taken onto out as the rule takes it, its
-// direct entries or-ed into seen: true with from at its stop and to at the
-// end of its characters, false when the rule is to take it (its stop near
-// the bytes' end, or the line near 255 characters). Sixty-four bytes are
-// looked at together: the bytes that end runs of plain bytes (those above
-// 7Fh and the control bytes below 20h: CR, LF, Ctrl-Z, a tab) found in all of
-// them at once, then each run moved whole and the byte or character that
-// ended it taken, so that finding the next stop does not wait for taking the
-// last. Within 128 bytes of the bytes' end, or within 67 of 255 characters,
-// sixteen bytes are looked at and moved at once; the line stays in its 255
-// characters and in out's room.
-[[gnu::always_inline]] inline bool TakeUtf8Runs(const Utf8Scan& scan, const char*& from, char* const out, char*& to,
-                                                std::uint32_t& seen) {
-    static_assert(kTabWidth <= 8 && kConvertedSlack >= 16);
-    to = out;
-    // A window may start before windowsEnd: its 64 bytes, a run of 64 moved
-    // from any byte of it, and the word of four from any stop taken in it
-    // are all in the text. The stops in its first kStopsTaken bytes are
-    // taken (Utf8WindowMarks), so that a character from the last of them ends
-    // inside it. The line's length less the window's bytes taken stays at
-    // most kExcess, at a window's start and after each stop whose form may be
-    // longer than its bytes (a tab's blanks, "(C)"): a stop taken at the
-    // window's last then leaves the line in its 255 characters, and a run
-    // moved from the window's last byte ends in the line's room.
-    constexpr std::size_t kLongestStop = 8;  // of what a stop puts: a tab's blanks
-    constexpr std::size_t kExcess = Str255::kMaxLength - (kStopsTaken - 1) - kLongestStop;
-    static_assert(kExcess + (kWindow - 1) + kWindow <= Str255::kMaxLength + kConvertedSlack);
-    while (from < scan.windowsEnd && to <= out + kExcess) {
-        const char* const window = from;
-        bool allTaken = true;  // every stop of the window: its last run is left to move
-        for (std::uint64_t marks = Utf8WindowMarks(window); marks != 0;) {
-            // The run to the next stop moved: 32 bytes, and the window's rest when it is longer.
-            const char* const next = window + static_cast<unsigned>(std::countr_zero(marks));
-            Move32(to, from);
-            if (next - from > 32) Move32(to + 32, from + 32);
-            to += next - from;
-            from = next;
-            const StopTaken taken = TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops);
-            if (taken == StopTaken::LineStop) return true;
-            if (taken == StopTaken::MayBeLonger && to > out + kExcess + (from - window)) {
-                allTaken = false;  // no room for a run: the blocks
-                break;
-            }
-            marks &= ~std::uint64_t{0} << (from - window);
-        }
-        if (!allTaken) continue;
-        const char* const end = std::max(from, window + kStopsTaken);
-        Move64(to, from);
-        to += end - from;
-        from = end;
-    }
-    constexpr std::size_t kRoomForAStep = 16 + 8;  // a block, then a tab's blanks or a form
-    while (from < scan.blocksEnd && to <= out + Str255::kMaxLength - kRoomForAStep) {
-        const unsigned stops = Utf8StopBits(from);
-        Move16(to, from);
-        const int plain = std::countr_zero(stops | 0x10000);
-        from += plain;
-        to += plain;
-        if (plain == 16) continue;
-        if (TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops) == StopTaken::LineStop)
-            return true;
-    }
-    return false;
-}
-
-#else
-
-// Without the vector loop, every line is the rule's.
-bool TakeUtf8Runs(const Utf8Scan&, const char*&, char* const out, char*& to, std::uint32_t&) {
-    to = out;
-    return false;
-}
-
-#endif
-
-// The characters of a converted line without a form: its "?"s that are not
-// the text's own.
-int UnknownIn(std::string_view converted, std::string_view bytes) {
-    return static_cast<int>(std::count(converted.begin(), converted.end(), kNoFormMark) -
-                            std::count(bytes.begin(), bytes.end(), kNoFormMark));
-}
-
-// The rest of a line from from on, taken as the rule takes it onto the
-// line's length so far: where it stops, or nullptr when the stop or the byte
-// after it is not among the bytes; its characters without a form counted in
-// unknown.
-const char* TakeRestByRule(TextReader& reader, const Utf8Scan& scan, const char* from, LineBuilder& line,
-                           int& unknown) {
-    const std::string_view rest(from, static_cast<std::size_t>(scan.textEnd - from));
-    const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-    if (stop == std::string_view::npos || stop + 1 >= rest.size()) return nullptr;
-    const int counted = reader.unknownInLine;  // the line handed out last keeps its count
-    ConvertUtf8(reader, line, rest.substr(0, stop), rest.size(), true);
-    unknown += reader.unknownInLine - counted;
-    reader.unknownInLine = counted;
-    return from + stop;
-}
-
-// Where the line after a line's stop starts, its end taken as TakeLineEnd
-// takes it: a CR and an LF after it, or one of them.
-const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && stop[1] == kLineFeed ? 2 : 1); }
-
-// The UTF-8 lines from the reader's position on, up to kLinesAhead,
-// converted ahead into the reader's lines ahead, each with where the next
-// starts: TakeUtf8Runs takes a line, and the rule its rest when it is near
-// the bytes' end or 255 characters. Stops before a line whose stop or the
-// byte after it is not among the bytes, after one that a Ctrl-Z ends, and
-// while the first line end is to decide the kind.
-[[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader) {
-    reader.aheadNext = 0;
-    reader.aheadCount = 0;
-    reader.aheadNoted = 0;
-    if (reader.lineEnds == LineEnds::Undecided) return false;
-    if (!reader.aheadLines) reader.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
-    const Utf8Scan scan = Utf8ScanOf(reader);
-    const char* const buffer = reader.buffer.get();
-    const char* start = buffer + reader.pos;
-    char* out = reader.aheadLines.get();
-    LineAhead* record = reader.ahead.data();
-    for (LineAhead* const end = record + kLinesAhead; record != end; ++record, out += kLineRoom) {
-        const char* stop = start;
-        char* to = out;
-        std::uint32_t seen = 0;
-        const bool taken = TakeUtf8Runs(scan, stop, out, to, seen);
-        if (taken && (seen & kNoFormBit) == 0 && *stop != kCtrlZ) [[likely]] {
-            const char* const next = LineAfter(stop);
-            record->text = out;
-            record->length = static_cast<std::size_t>(to - out);
-            record->next = static_cast<std::size_t>(next - buffer);
-            start = next;
-            continue;
-        }
-        // The rest of the line by the rule, its characters without a form, a Ctrl-Z.
-        const std::string_view runs(out, static_cast<std::size_t>(to - out));
-        int unknown = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
-        LineBuilder line{out, runs.size()};
-        if (!taken && (stop = TakeRestByRule(reader, scan, stop, line, unknown)) == nullptr) break;
-        const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
-        const char* const next = last ? stop : LineAfter(stop);
-        *record = {out, line.length, static_cast<std::size_t>(next - buffer), unknown, line.cut};
-        reader.aheadNoted |= std::uint64_t{1} << (record - reader.ahead.data());
-        if (last) {
-            ++record;
-            break;
-        }
-        start = next;
-    }
-    reader.aheadCount = static_cast<std::size_t>(record - reader.ahead.data());
-    return reader.aheadCount > 0;
-}
-
-// ConvertUtf8 onto a Str255.
-std::size_t AppendUtf8(TextReader& reader, Str255& line, std::string_view bytes, bool final) {
-    LineBuilder built{reader.converted.data(), line.Length()};
-    std::memcpy(built.out, line.View().data(), built.length);
-    const std::size_t taken = ConvertUtf8(reader, built, bytes, bytes.size(), final);
-    line = Str255(std::string_view(built.out, built.length));
-    reader.lineCut |= built.cut;
-    return taken;
-}
+template std::size_t ConvertUtf8<PastTheRoom::Cut>(TextReader&, LineBuilder&, std::string_view, std::size_t, bool);
+template std::size_t ConvertUtf8<PastTheRoom::Stop>(TextReader&, LineBuilder&, std::string_view, std::size_t, bool);
 
 // A code page 437 line's bytes with its tabs expanded onto the line.
 void ExpandTabs(LineBuilder& line, std::string_view bytes) {
@@ -615,146 +205,193 @@ void ExpandTabs(LineBuilder& line, std::string_view bytes) {
     }
 }
 
+namespace {
+
+// ConvertUtf8 onto a Str255.
+std::size_t AppendUtf8(TextReader& reader, ReaderState& state, Str255& line, std::string_view bytes, bool final) {
+    LineBuilder built{state.converted.data(), line.Length()};
+    std::memcpy(built.out, line.View().data(), built.length);
+    const std::size_t taken = ConvertUtf8<PastTheRoom::Cut>(reader, built, bytes, bytes.size(), final);
+    line = Str255(std::string_view(built.out, built.length));
+    reader.lineCut |= built.cut;
+    return taken;
+}
+
 // Code page 437 bytes as they are, tabs expanded when the rules say so.
-void AppendBytes(TextReader& reader, Str255& line, std::string_view bytes) {
-    if (!TabsToExpand(reader)) {
+void AppendBytes(TextReader& reader, ReaderState& state, Str255& line, std::string_view bytes) {
+    if (!state.tabsToExpand) {
         reader.lineCut |= bytes.size() > Str255::kMaxLength - line.Length();
         line += bytes;
         return;
     }
-    LineBuilder built{reader.converted.data(), line.Length()};
+    LineBuilder built{state.converted.data(), line.Length()};
     std::memcpy(built.out, line.View().data(), built.length);
     ExpandTabs(built, bytes);
     line = Str255(std::string_view(built.out, built.length));
     reader.lineCut |= built.cut;
 }
 
-// A piece of the line, up to its stop or the buffer's end, into line; returns
-// how many bytes were taken. Past 255 characters the rest is skipped.
-std::size_t TakePiece(TextReader& reader, Str255& line, std::string_view piece, bool final) {
+// A piece of the line, up to its stop or the buffer's end, into line as
+// form says; returns how many bytes were taken. Past 255 characters the
+// rest is skipped.
+std::size_t TakePiece(TextReader& reader, ReaderState& state, Str255& line, std::string_view piece, bool final,
+                      LineForm form) {
     if (line.Length() == Str255::kMaxLength) {
         reader.lineCut |= !piece.empty();
         return piece.size();
     }
-    if (!reader.utf8 || reader.lineForm == LineForm::Bytes) {
-        AppendBytes(reader, line, piece);
+    if (!reader.utf8 || form == LineForm::Bytes) {
+        AppendBytes(reader, state, line, piece);
         return piece.size();
     }
-    return AppendUtf8(reader, line, piece, final);
-}
-
-// What a read that could not go on gives: the error, or else the status of
-// what was read so far.
-ReadStatus Stopped(const TextReader& reader, ReadStatus otherwise) {
-    return reader.error != 0 ? ReadStatus::Error : otherwise;
-}
-
-// The line end at the reader's position: the file's first one decides its
-// kind; one LF after a CR belongs to it.
-inline ReadStatus TakeLineEnd(TextReader& reader) {
-    const char end = reader.buffer[reader.pos++];
-    if (reader.lineEnds == LineEnds::Undecided) reader.lineEnds = end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
-    if (end == kLineFeed) return ReadStatus::Line;
-    if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
-    if (reader.buffer[reader.pos] == kLineFeed) ++reader.pos;
-    return ReadStatus::Line;
-}
-
-// The stop of a line taken in the buffer's rest: a Ctrl-Z left to end the
-// text, a line end taken.
-inline ReadStatus TakeViewedLineEnd(TextReader& reader, std::string_view rest, std::size_t stop) {
-    reader.pos += stop;
-    return rest[stop] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader);
+    return AppendUtf8(reader, state, line, piece, final);
 }
 
 }  // namespace
 
+void ReaderStateEnd::operator()(ReaderState* state) const { delete state; }
+
 TextReader ReaderForFile(int fd, ReadRules rules) {
     TextReader reader;
-    reader.fd = fd;
-    reader.rules = rules;
+    reader.state.reset(new ReaderState);
+    ReaderState& state = *reader.state;
+    state.fd = fd;
+    state.rules = rules;
     return reader;
 }
 
 TextReader ReaderForText(std::string_view text, ReadRules rules) {
     TextReader reader;
-    Reserve(reader, text.size());
-    if (!text.empty()) std::memcpy(reader.buffer.get(), text.data(), text.size());
-    reader.size = text.size();
-    reader.physicalEnd = true;
-    reader.tabInBuffer = text.find(static_cast<char>(kTab)) != text.npos;
-    reader.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
+    reader.state.reset(new ReaderState);
+    ReaderState& state = *reader.state;
+    state.memory = std::make_unique_for_overwrite<char[]>(text.size());
+    state.capacity = text.size();
+    state.buffer = state.memory.get();
+    if (!text.empty()) std::memcpy(state.buffer, text.data(), text.size());
+    state.size = text.size();
+    state.physicalEnd = true;
+    state.tabsToExpand = rules.expandTabs && text.find(static_cast<char>(kTab)) != text.npos;
+    state.ctrlZInBuffer = text.find(static_cast<char>(kCtrlZ)) != text.npos;
     reader.escapeRead = text.find(static_cast<char>(kEscape)) != text.npos;
-    reader.rules = rules;
+    state.rules = rules;
+    DecideEncoding(reader, state);  // all its bytes are held: nothing is read, nothing fails
     return reader;
 }
 
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
-    reader.aheadCount = reader.aheadNext = 0;  // the position moves past them
-    if (!reader.started && !DecideEncoding(reader)) return ReadStatus::Error;
-    if (!Refill(reader)) return Stopped(reader, ReadStatus::End);
-    if (reader.buffer[reader.pos] == kCtrlZ) return ReadStatus::End;
+    ReaderState& state = *reader.state;
+    state.aheadCount = state.aheadNext = 0;  // the position moves past them
+    if (!state.started && !DecideEncoding(reader, state)) return ReadStatus::Error;
+    if (!Refill(reader, state)) return Stopped(reader, ReadStatus::End);
+    if (state.buffer[state.pos] == kCtrlZ) return ReadStatus::End;
     line.Clear();
-    reader.lineForm = form;
     reader.unknownInLine = 0;
     reader.lineCut = false;
     for (;;) {
-        if (!Refill(reader)) return Stopped(reader, ReadStatus::Line);
-        const std::string_view rest = Held(reader).substr(reader.pos);
-        const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-        if (stop != std::string_view::npos) {
-            reader.pos += TakePiece(reader, line, rest.substr(0, stop), true);
+        if (!Refill(reader, state)) return Stopped(reader, ReadStatus::Line);
+        const std::string_view rest = Held(state).substr(state.pos);
+        const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+        if (stop < rest.size()) {
+            state.pos += TakePiece(reader, state, line, rest.substr(0, stop), true, form);
             if (rest[stop] == kCtrlZ) return ReadStatus::Line;
-            return TakeLineEnd(reader);
+            return TakeLineEnd(reader, state);
         }
-        const std::size_t taken = TakePiece(reader, line, rest, false);
-        reader.pos += taken;
+        const std::size_t taken = TakePiece(reader, state, line, rest, false, form);
+        state.pos += taken;
         // A sequence cut by the buffer's end: read on after it, or, at the
         // end of the file, take its bytes as they are.
         if (taken < rest.size() && !ReadMore(reader)) {
             if (reader.error != 0) return ReadStatus::Error;
-            reader.pos += TakePiece(reader, line, Held(reader).substr(reader.pos), true);
+            state.pos += TakePiece(reader, state, line, Held(state).substr(state.pos), true, form);
         }
     }
 }
 
-ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
-    if (reader.started && reader.pos < reader.size && reader.buffer[reader.pos] != kCtrlZ) {
-        const std::string_view rest(reader.buffer.get() + reader.pos, reader.size - reader.pos);
-        // A UTF-8 line converted ahead, or with the lines after it, or else
-        // by the rule; a code page 437 line found, then with a tab to expand
-        // expanded, any other line being the view. The byte after a CR is to
-        // be looked at in the buffer too: reading more would move the bytes
-        // the view shows.
-        reader.lineForm = LineForm::Characters;
-        reader.unknownInLine = 0;
-        if (reader.utf8) {
-            if (reader.aheadNext < reader.aheadCount || ConvertLinesAhead(reader)) {
-                const std::size_t taken = reader.aheadNext++;
-                const LineAhead& ahead = reader.ahead[taken];
-                line = std::string_view(ahead.text, ahead.length);
-                reader.pos = ahead.next;
-                const bool noted = (reader.aheadNoted >> taken & 1) != 0;
-                reader.unknownInLine = noted ? ahead.unknown : 0;
-                reader.lineCut = noted && ahead.cut;
-                return ReadStatus::Line;
-            }
-        } else if (const std::size_t stop = LineStop(rest, reader.lineEnds, reader.ctrlZInBuffer);
-                   stop != std::string_view::npos && stop + 1 < rest.size()) {
-            const std::string_view bytes(rest.data(), stop);
-            if (TabsToExpand(reader) && std::memchr(bytes.data(), kTab, stop) != nullptr) {
-                LineBuilder built{reader.converted.data(), 0};
-                ExpandTabs(built, bytes);
-                line = std::string_view(built.out, built.length);
-                reader.lineCut = built.cut;
-            } else {
-                line = std::string_view(bytes.data(), std::min(stop, Str255::kMaxLength));
-                reader.lineCut = stop > Str255::kMaxLength;
-            }
-            return TakeViewedLineEnd(reader, rest, stop);
+namespace {
+
+// A code page 437 piece: its bytes as they are, up to the line's stop or
+// the buffer's end, or, with tabs to expand, up to the next tab, or the
+// blanks of a tab at its front, to the stop the line's characters reach.
+std::string_view BytesPiece(ReaderState& state, std::string_view bytes) {
+    if (state.tabsToExpand) {
+        const std::size_t tab = Find(bytes, kTab, bytes.size());
+        if (tab == 0) {
+            ++state.pos;
+            return TabBlanks(state.lineColumn);
+        }
+        bytes = bytes.substr(0, tab);
+    }
+    state.pos += bytes.size();
+    return bytes;
+}
+
+// A UTF-8 piece, converted up to the line's stop, the buffer's end or 255
+// characters into the reader's converted line, after as many places as the
+// line's characters so far pass a tab stop, so that its tabs reach the
+// line's stops. A sequence cut by the buffer's end is read on after, or, at
+// the end of the file, taken as its bytes.
+ReadStatus Utf8Piece(TextReader& reader, ReaderState& state, std::string_view& piece) {
+    const std::size_t start = state.lineColumn % kTabWidth;
+    LineBuilder built{state.converted.data(), start};
+    for (;;) {
+        const std::string_view rest = Held(state).substr(state.pos);
+        const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+        const std::size_t taken =
+            ConvertUtf8<PastTheRoom::Stop>(reader, built, rest.substr(0, stop), rest.size(), stop < rest.size());
+        state.pos += taken;
+        if (taken == stop || built.length > start) break;
+        if (!ReadMore(reader)) {
+            if (reader.error != 0) return ReadStatus::Error;
+            const std::string_view last = Held(state).substr(state.pos);
+            state.pos += ConvertUtf8<PastTheRoom::Stop>(reader, built, last, last.size(), true);
+            break;
         }
     }
-    const ReadStatus status = NextTextLine(reader, scratch);
-    line = scratch.View();
+    piece = std::string_view(built.out + start, built.length - start);
+    return ReadStatus::Line;
+}
+
+// Whether the byte at the reader's position stops the line.
+bool AtStop(const ReaderState& state) {
+    const char byte = state.buffer[state.pos];
+    return byte == kReturn || byte == kCtrlZ || (byte == kLineFeed && state.lineEnds != LineEnds::Dos);
+}
+
+// The line read by pieces has ended; its last piece is given with status.
+ReadStatus EndPiecedLine(TextReader& reader, ReaderState& state, ReadStatus status) {
+    state.midLine = false;
+    reader.lineGoesOn = false;
     return status;
+}
+
+}  // namespace
+
+ReadStatus NextPieceByRule(TextReader& reader, std::string_view& piece) {
+    ReaderState& state = *reader.state;
+    if (!state.midLine) {
+        if (!state.started && !DecideEncoding(reader, state)) return ReadStatus::Error;
+        if (!Refill(reader, state)) return Stopped(reader, ReadStatus::End);
+        if (state.buffer[state.pos] == kCtrlZ) return ReadStatus::End;
+        state.midLine = true;
+        state.lineColumn = 0;
+    }
+    reader.unknownInLine = 0;
+    piece = {};
+    if (!Refill(reader, state)) return EndPiecedLine(reader, state, Stopped(reader, ReadStatus::Line));
+    const std::string_view rest = Held(state).substr(state.pos);
+    const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+    if (stop == 0)
+        return EndPiecedLine(reader, state, rest[0] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader, state));
+    if (!reader.utf8) piece = BytesPiece(state, rest.substr(0, stop));
+    else if (const ReadStatus status = Utf8Piece(reader, state, piece); status != ReadStatus::Line) return status;
+    state.lineColumn += piece.size();
+    // The line's end taken with its last piece where the byte after it is
+    // held (reading on would move the bytes a piece may show), so that a
+    // line in the buffer ends with a piece of its characters.
+    reader.lineGoesOn = true;
+    if (state.pos + 1 < state.size && AtStop(state)) {
+        TakeViewedLineEnd(state, Held(state).substr(state.pos), 0);
+        EndPiecedLine(reader, state, ReadStatus::Line);
+    }
+    return ReadStatus::Line;
 }

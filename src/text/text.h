@@ -174,64 +174,36 @@ struct ReadRules {
     bool expandTabs = false;  // the text file's tabs become blanks to the next stop
 };
 
-// Room past a converted line's 255 characters, for the bytes moved whole
-// past where it ends.
-inline constexpr std::size_t kConvertedSlack = 64;
-
-// A UTF-8 line converted ahead of its reading: its characters, where the
-// line after it starts in the reader's buffer, and, when the line is noted,
-// its characters without a form and whether characters past its 255th were
-// skipped (a line that is not noted has neither).
-struct LineAhead {
-    const char* text;
-    std::size_t length;
-    std::size_t next;
-    int unknown;
-    bool cut;
+// The reader's own state (its buffer and place in it, its rules, the kind
+// of line ends, the lines it converted ahead), which only the line reader
+// reads: the text layer's own, defined in its lines.h.
+struct ReaderState;
+struct ReaderStateEnd {
+    void operator()(ReaderState* state) const;
 };
-inline constexpr std::size_t kLinesAhead = 64;                                  // a bit each of aheadNoted
-inline constexpr std::size_t kLineRoom = Str255::kMaxLength + kConvertedSlack;  // a converted line's
 
 // Reads the lines of the text file or BULLET.CFG from a file descriptor, or
-// from a text held in memory when fd is -1, front to back: the line ends as
-// the file's first CR or LF decides, Ctrl-Z or the end of the file ends the
-// text, a UTF-8 file's characters become code page 437 (Cp437Form), tabs are
+// from a text held in memory, front to back: the line ends as the file's
+// first CR or LF decides, Ctrl-Z or the end of the file ends the text, a
+// UTF-8 file's characters become code page 437 (Cp437Form), tabs are
 // expanded when the rules say so, and a line keeps its first 255 characters
-// (the rest of it is skipped). The fields are the reader's own; after a failed
-// read, error holds the error number, and after each line unknownInLine the
-// number of its characters that were written as "?" and lineCut whether
-// characters past its 255th were skipped.
+// (the rest of it is skipped). Made by ReaderForFile or ReaderForText. Its
+// fields are what its users read: after a failed read, error holds the error
+// number; after each line unknownInLine the number of its characters that
+// were written as "?" and lineCut whether characters past its 255th were
+// skipped; once the first line is read, utf8 whether the text is read as
+// UTF-8; escapeRead whether an ESC has been read. A reader read by pieces
+// (NextTextPiece) sets lineGoesOn, and counts unknownInLine, for each piece.
 struct TextReader {
-    int fd = -1;
-    std::unique_ptr<char[]> buffer;  // grown as needed, never zero-filled
-    std::size_t capacity = 0;
-    std::size_t size = 0;  // of the bytes read into buffer
-    std::size_t pos = 0;
-    bool physicalEnd = false;
     int error = 0;
-    ReadRules rules;
-    bool started = false;
+    int unknownInLine = 0;
+    bool lineCut = false;
+    bool lineGoesOn = false;
     bool utf8 = false;
-    bool tabInBuffer = false;    // false only when the buffer holds no tab
-    bool ctrlZInBuffer = false;  // false only when the buffer holds no Ctrl-Z
     // False only while no ESC has been read: the lines so far hold none,
     // which their reader need not look for.
     bool escapeRead = false;
-    LineEnds lineEnds = LineEnds::Undecided;
-    LineForm lineForm = LineForm::Characters;  // of the line being read
-    int unknownInLine = 0;
-    // A line converted by NextTextLineView (a code page 437 line's tabs
-    // expanded), which the view it returns then shows, or by NextTextLine.
-    std::array<char, kLineRoom> converted;
-    bool lineCut = false;
-    // Lines converted ahead by NextTextLineView (kLinesAhead of kLineRoom
-    // each), handed out in turn from the reader's position on; NextTextLine
-    // and a read of more bytes drop them.
-    std::unique_ptr<char[]> aheadLines;
-    std::array<LineAhead, kLinesAhead> ahead;
-    std::uint64_t aheadNoted = 0;  // a bit a line, from the first
-    std::size_t aheadNext = 0;
-    std::size_t aheadCount = 0;
+    std::unique_ptr<ReaderState, ReaderStateEnd> state;
 };
 
 enum class ReadStatus { Line, End, Error };
@@ -245,10 +217,21 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form = LineFo
 // When the line's end stands in the reader's buffer the line is taken there
 // at once: as a view of the buffer when it is as it is read (code page 437
 // with no tab to expand), otherwise converted into the reader's own lines (a
-// UTF-8 line found and converted in one pass with the lines after it, up to
-// kLinesAhead, handed out one a call); any other line is read by
+// UTF-8 line found and converted in one pass with the lines after it,
+// handed out one a call); any other line is read by
 // NextTextLine into scratch, and the view is of scratch.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line);
+// A piece of a line, for a reader read by pieces alone, whose lines may be
+// of any length (a text flowed into rows): the line's characters as
+// NextTextLine takes them, but never cut, in pieces that are each valid until
+// the next read. After a piece, lineGoesOn says whether more of its line
+// follows (the last piece may be empty) and unknownInLine counts the piece's
+// characters written as "?"; a tab's blanks reach the stops counted from the
+// line's start. A line whose end stands in the buffer is one piece where
+// NextTextLineView takes it at once, of any length in code page 437 with no
+// tab; any other is handed out up to the buffer's end, a tab of code page
+// 437, or 255 characters of UTF-8 at a time. End and Error as NextTextLine's.
+ReadStatus NextTextPiece(TextReader& reader, std::string_view& piece);
 
 // The UTF-8 form of a code page 437 character's glyph; 0 and 255 show as blanks.
 std::string_view GlyphUtf8(std::uint8_t character);

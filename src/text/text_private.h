@@ -11,6 +11,9 @@
 // most three characters (none for a combining mark, kNoFormMark for a
 // character without one). Cp437Form gives the same forms for every character.
 inline constexpr char32_t kDirectEnd = 0x2600;
+// The limit of every character's form (a stand-in, a transliteration): an
+// entry is its size and this many characters, read by the UTF-8 reader as
+// one word; the build fails on a longer form in the tables of cp437.cpp.
 inline constexpr std::size_t kLongestForm = 3;
 struct DirectForm {
     std::uint8_t size;

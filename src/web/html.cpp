@@ -12,12 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "text/simd.h"
 #include "web/web.h"
 #include "web_private.h"
-
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -285,7 +282,7 @@ std::string PageText(std::string_view text, const Pieces& pieces, bool inAttribu
 // Whether the board has a name to give the page's title.
 bool Named(std::string_view board) { return board.find_first_not_of(" \xff") != std::string_view::npos; }
 
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
 // The fast path of a run: eight cells at once (a cell is its character byte,
 // then its attribute byte), when all eight look alike in the run's attribute
 // (in it, or spaces on its background) and their characters stand for
@@ -293,31 +290,27 @@ bool Named(std::string_view board) { return board.find_first_not_of(" \xff") != 
 // characters are then packed into the row. It must put what the cell-by-cell
 // loop puts, as WebPage.EveryCharacterAtEveryColumnIsItsOwnText holds it to
 // (CI runs the web page's tests in the portable build too, without it).
+// Gain (the driver's rows kept and made into the page's, measured as the top
+// of console/ansi_fast.cpp says): 1,009 instructions a row of R against
+// 1,801, 0.49 the time; 0.95 on M.
 constexpr std::size_t kOctet = 8;
 
 // The run's attribute where a cell holds it, the one thing of the test made
-// for each run: a cell taken as a 16-bit number (its character plus its
-// attribute times 256) and turned over by it is its character alone when it
-// is in the run's attribute, and its background bits are 0 when it is on the
-// run's background.
+// for each run: a cell (EightCells' lane) turned over by it is its character
+// alone when it is in the run's attribute, and its background bits are 0
+// when it is on the run's background.
 __m128i OctetKey(ScreenAttribute run) { return _mm_set1_epi16(static_cast<short>(run << 8)); }
 
 bool PutPlainOctet(char*& out, const Cell* cells, __m128i key) {
-    static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 && offsetof(Cell, attribute) == 1);
-    __m128i pairs;
-    std::memcpy(&pairs, cells, sizeof pairs);
-    const __m128i own = _mm_xor_si128(pairs, key);
-    // 20h-7Eh: less 20h, with the sign bit turned over, no more than 5Eh - 8000h.
-    const __m128i outside = _mm_cmpgt_epi16(
-        _mm_xor_si128(_mm_sub_epi16(own, _mm_set1_epi16(0x20)), _mm_set1_epi16(static_cast<short>(0x8000))),
-        _mm_set1_epi16(static_cast<short>(0x8000 | (0x7E - 0x20))));
+    const __m128i eight = EightCells(cells);
+    const __m128i own = _mm_xor_si128(eight, key);
+    const __m128i outside = NotPrintableIn(own, 0);  // in the run's attribute, 20h-7Eh
     const __m128i reference =
         _mm_or_si128(_mm_cmpeq_epi16(own, _mm_set1_epi16('&')), _mm_cmpeq_epi16(own, _mm_set1_epi16('<')));
     const __m128i blank = _mm_cmpeq_epi16(
         _mm_and_si128(own, _mm_set1_epi16(static_cast<short>(kBackgroundBits << 8 | 0xFF))), _mm_set1_epi16(' '));
     if (_mm_movemask_epi8(_mm_andnot_si128(blank, _mm_or_si128(outside, reference))) != 0) return false;
-    const __m128i characters = _mm_and_si128(pairs, _mm_set1_epi16(0x00FF));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(characters, characters));
+    PutCharactersOf(out, eight);
     out += kOctet;
     return true;
 }
@@ -343,14 +336,15 @@ HtmlPageLook HtmlPageLookOf(std::span<const PageRow> rows) {
 
 char* PutHtmlRow(char* out, const PageRow& row, const HtmlPageLook& look) {
     const ScreenAttribute page = look.attribute;
-    static_assert(kHtmlRowRoom >= kMaxRowHtml + kSpanSlot);
+    static_assert(kHtmlRowRoom >= kMaxRowHtml + kSpanSlot,
+                  "a row's longest HTML, and a whole slot copied past it, fit kHtmlRowRoom (web/web.h)");
     const Pieces& pieces = PagePieces();
     out = Put(out, kRowStart);
     Run run{RunKind::Bare, page};
     const std::size_t shown = ShownCells(row);
     std::size_t cell = 0;
     while (true) {
-#if defined(__SSE2__) && !defined(PLACARDSMITH_PORTABLE)
+#if PLACARDSMITH_SSE2
         if (run.kind == RunKind::Text) {
             const __m128i key = OctetKey(run.attribute);
             while (cell + kOctet <= shown && PutPlainOctet(out, &row[cell], key)) cell += kOctet;
