@@ -303,8 +303,11 @@ TEST_F(PublishTest, ClearsOnlyADeadRunsNewFiles) {
 
 // Memory held in reserve for publishing: the first allocation that then
 // finds none gets it and goes on (the handler returns, so the allocation
-// is tried again); the next one ends the run for want of memory.
-TEST(PublishMemory, TheReserveLetsOneAllocationThatFindsNoMemoryGoOn) {
+// is tried again); the next one ends the run for want of memory. A death
+// test's child inherits whether the run's set is published, which the
+// publishing tests above set for the whole process: as DeathTests these run
+// before any of them, from a process that has published nothing.
+TEST(PublishMemoryDeathTest, TheReserveLetsOneAllocationThatFindsNoMemoryGoOn) {
     EXPECT_EXIT(
         {
             HoldMemoryInReserve();
@@ -317,7 +320,7 @@ TEST(PublishMemory, TheReserveLetsOneAllocationThatFindsNoMemoryGoOn) {
 
 // Once the set is published, memory that runs out no longer fails the run:
 // the bulletins are complete and in place, and the run says so.
-TEST(PublishMemory, MemoryThatRunsOutAfterPublishingEndsTheRunAsASuccess) {
+TEST(PublishMemoryDeathTest, MemoryThatRunsOutAfterPublishingEndsTheRunAsASuccess) {
     EXPECT_EXIT(
         {
             Console console;
