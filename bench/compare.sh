@@ -10,8 +10,9 @@
 # --check against cat into a pipe and on a terminal (view-vs-cat). Then the web
 # copy: placardsmith --batch with --html, --png and both against the same run
 # without them and against Debian's ansilove drawing the colour file alone,
-# at 1,000 and 60,000 lines (about the tallest bulletin libpng writes a
-# picture of), and --html at 100,000 lines.
+# at 1,000 and 2,039 lines (the tallest bulletin a picture is drawn of, 2,048
+# rows), and --html at 60,000 and 100,000 lines. Then --wrap against the same
+# run without it, on 1,000,000 lines of 60-character paragraphs.
 # Prints wall and processor time, the ratios against the floor (the wall
 # ratio's median and its range over the rounds), the peak memory (and whether
 # it stays flat from 1,000 lines to 10,000,000), the preview's processor time
@@ -180,13 +181,13 @@ web_commands() {
     "$program" --batch "$text"
     echo "placardsmith --batch (baseline)"; echo "'$program' --batch $text"
     echo "placardsmith --batch --html"; echo "'$program' --batch --html $text"
-    if [ "$1" -le 60000 ]; then
+    if [ "$1" -le 2039 ]; then
         echo "placardsmith --batch --png"; echo "'$program' --batch --png $text"
         echo "placardsmith --batch --html --png"; echo "'$program' --batch --html --png $text"
         echo "ansilove of the colour file"; echo "ansilove -q -o $text.ANS.png $text.ANS"
     fi
 }
-for lines in 1000 60000 100000; do
+for lines in 1000 2039 60000 100000; do
     mapfile -t web < <(web_commands "$lines")
     table "web copy, $lines lines" "${web[@]}"
 done
@@ -226,6 +227,19 @@ table "1,000,000 lines: UTF-8 against code page 437" \
 echo
 instructions CP437 "code page 437, CR LF"
 instructions UTF8 "UTF-8, LF"
+
+# --wrap against the same run without it, at 1,000,000 lines of 60-character
+# paragraphs: the 60-character text, whose lines --wrap joins into one
+# paragraph, and 500,000 paragraphs of a line each, a blank line after each.
+awk -v l="$line" 'BEGIN { for (i = 0; i < 500000; i++) printf "%s\r\n\r\n", l }' > PARAGRAPHS
+for text in REPEATED PARAGRAPHS; do
+    table "--wrap, $text" \
+        "placardsmith --batch (baseline)" "'$program' --batch $text" \
+        "placardsmith --batch --wrap" "'$program' --batch --wrap $text"
+done
+echo
+instructions REPEATED "60-character lines flowed, placardsmith --batch --wrap" "$program" --batch --wrap
+instructions PARAGRAPHS "60-character paragraphs flowed, placardsmith --batch --wrap" "$program" --batch --wrap
 
 # A small bulletin, the example's 14 lines, against the least a process costs.
 cp "$root/examples/NEWS" .

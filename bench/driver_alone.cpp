@@ -68,10 +68,10 @@ unsigned long Html(std::string_view file) {
     unsigned long sum = 0;
     std::array<char, kHtmlRowRoom> row;
     const DrawnPagePointer drawn = StartDrawnPage();
-    std::optional<ScreenAttribute> page;  // the first row's, as the web copy takes it
+    std::optional<HtmlPageLook> look;  // of the first row, where the web copy takes it from the first rows
     FeedDrawnPageRows(*drawn, file, [&](const PageRow& cells) {
-        if (!page) page = HtmlPageAttribute({&cells, 1});
-        const char* const end = PutHtmlRow(row.data(), cells, *page);
+        if (!look) look = HtmlPageLookOf({&cells, 1});
+        const char* const end = PutHtmlRow(row.data(), cells, *look);
         sum = sum * 31 + static_cast<unsigned long>(end - row.data()) + static_cast<unsigned char>(row[40]);
     });
     return sum;

@@ -1,7 +1,7 @@
-// placardsmith-bench FILE [--preview]: the configuration reading and the
-// pipeline of "placardsmith FILE" with no screens, pauses or keys, so that the
-// work of a run can be timed against other programs. Its bulletin files are
-// not synced to the disk.
+// placardsmith-bench [--preview] [--wrap] FILE: the configuration reading
+// and the pipeline of "placardsmith [--wrap] FILE" with no screens, pauses or
+// keys, so that the work of a run can be timed against other programs. Its
+// bulletin files are not synced to the disk.
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -15,12 +15,21 @@
 extern "C" int fsync(int) { return 0; }
 
 int main(int argc, char** argv) {
-    const bool usage = argc < 2 || argc > 3 || (argc == 3 && std::string_view(argv[2]) != "--preview");
-    if (usage) {
-        std::fputs("usage: placardsmith-bench FILE [--preview]\n", stderr);
+    const char* file = nullptr;
+    bool preview = false;
+    bool wrap = false;
+    bool usage = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--preview") preview = true;
+        else if (argument == "--wrap") wrap = true;
+        else if (argument.starts_with("-") || file != nullptr) usage = true;
+        else file = argv[index];
+    }
+    if (usage || file == nullptr) {
+        std::fputs("usage: placardsmith-bench [--preview] [--wrap] FILE\n", stderr);
         return 2;
     }
-    const bool preview = argc == 3;
     Console console;
     console.sleep = [](int) {};
     console.outFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -35,7 +44,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const BulletinConfig& config = read.config;
-    const BulletinJob job = JobFromArguments(argv[1], Str255(), config);
+    BulletinJob job = JobFromArguments(file, Str255(), config);
+    job.wrap = wrap;
     const ConsoleDevice device =
         preview ? ConsoleDevice([&console](std::string_view bytes) { WriteConsoleDevice(console, bytes); })
                 : ConsoleDevice([](std::string_view) {});

@@ -13,3 +13,4 @@ void CheckAnsiInput(const std::uint8_t* data, std::size_t size);
 void CheckComposeInput(const std::uint8_t* data, std::size_t size);
 void CheckBodyRowInput(const std::uint8_t* data, std::size_t size);
 void CheckDisplayFileInput(const std::uint8_t* data, std::size_t size);
+void CheckWrapInput(const std::uint8_t* data, std::size_t size);

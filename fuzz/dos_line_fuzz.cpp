@@ -34,6 +34,9 @@ constexpr std::string_view kMark = "\xEF\xBB\xBF";
 struct Lines {
     std::vector<std::string> text;
     std::vector<int> unknown;  // characters written as "?" in each line
+    // Each line whole, as a reader by pieces gives it, and its characters written as "?".
+    std::vector<std::string> whole;
+    std::vector<int> wholeUnknown;
 };
 
 // The DOS rules: a line ends at CR and one LF after it is skipped; Ctrl-Z or
@@ -121,10 +124,10 @@ bool ModelIsUtf8(std::string_view text, TextEncoding encoding) {
     return above;
 }
 
-// One line's bytes as the rules make them, cut to 255 at the end.
-std::string ModelLine(std::string_view bytes, bool utf8, bool expandTabs, int& unknown) {
+// One line's bytes as the rules make them, cut to most characters at the end.
+std::string ModelLine(std::string_view bytes, bool utf8, bool expandTabs, int& unknown, std::size_t most = kMaxLine) {
     std::string line;
-    for (std::size_t i = 0; i < bytes.size() && line.size() < kMaxLine;) {
+    for (std::size_t i = 0; i < bytes.size() && line.size() < most;) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (bytes[i] == kTabByte && expandTabs) {
             line.append(kTabWidth - line.size() % kTabWidth, ' ');
@@ -145,7 +148,7 @@ std::string ModelLine(std::string_view bytes, bool utf8, bool expandTabs, int& u
         line += form;
         i += length;
     }
-    return line.substr(0, kMaxLine);
+    return line.substr(0, most);
 }
 
 Lines ModelLines(std::string_view text, ReadRules rules) {
@@ -161,6 +164,9 @@ Lines ModelLines(std::string_view text, ReadRules rules) {
         int unknown = 0;
         lines.text.push_back(ModelLine(text.substr(i, end - i), utf8, rules.expandTabs, unknown));
         lines.unknown.push_back(unknown);
+        unknown = 0;
+        lines.whole.push_back(ModelLine(text.substr(i, end - i), utf8, rules.expandTabs, unknown, text.size() * 8));
+        lines.wholeUnknown.push_back(unknown);
         i = end;
         if (i == text.size() || text[i] == kCtrlZ) break;
         if (ends == LineEnds::Undecided) ends = text[i] == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
@@ -193,6 +199,34 @@ void CheckReader(TextReader& reader, const Lines& expected, std::uint8_t seed) {
         Require(ReadLine(reader, line, view, asView(again)) == ReadStatus::End, "the text ends after its last line");
 }
 
+// The text read by pieces, as a flowed text is: each line's pieces joined
+// are the line whole, never cut, and a UTF-8 piece or one of tab's blanks
+// is at most 255 characters.
+void CheckPieceReader(TextReader& reader, const Lines& expected) {
+    std::string_view piece;
+    for (std::size_t n = 0; n < expected.whole.size(); ++n) {
+        std::string line;
+        int unknown = 0;
+        do {
+            Require(NextTextPiece(reader, piece) == ReadStatus::Line, "every line of the text is read by pieces");
+            Require(!reader.utf8 || piece.size() <= kMaxLine, "a UTF-8 piece holds at most 255 characters");
+            line += piece;
+            unknown += reader.unknownInLine;
+        } while (reader.lineGoesOn);
+        Require(line == expected.whole[n], "a line's pieces hold the line whole");
+        Require(unknown == expected.wholeUnknown[n], "the characters of a line's pieces written as ? are counted");
+    }
+    for (int again = 0; again < 3; ++again)
+        Require(NextTextPiece(reader, piece) == ReadStatus::End, "the text read by pieces ends after its last line");
+}
+
+// The reader read by lines (as views or not, as the seed says) or by pieces.
+enum class ReadBy { Lines, Pieces };
+void CheckReading(TextReader& reader, const Lines& expected, std::uint8_t seed, ReadBy by) {
+    if (by == ReadBy::Lines) CheckReader(reader, expected, seed);
+    else CheckPieceReader(reader, expected);
+}
+
 // The pieces a descriptor delivers: up to 32 of 1-16 bytes chosen by the seed,
 // then the rest at once, so that CR, LF, Ctrl-Z and the bytes of a UTF-8
 // sequence fall on every boundary.
@@ -209,7 +243,8 @@ std::vector<std::string_view> Pieces(std::string_view text, std::uint8_t seed) {
 }
 
 // A packet socket keeps the pieces apart: each read takes exactly one.
-void CheckDescriptorReader(std::string_view text, std::uint8_t seed, ReadRules rules, const Lines& expected) {
+void CheckDescriptorReader(std::string_view text, std::uint8_t seed, ReadRules rules, const Lines& expected,
+                           ReadBy by) {
     int ends[2];
     Require(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0, "socketpair");
     for (const std::string_view piece : Pieces(text, seed)) {
@@ -218,19 +253,19 @@ void CheckDescriptorReader(std::string_view text, std::uint8_t seed, ReadRules r
     }
     Require(close(ends[1]) == 0, "close of the writing end");
     TextReader reader = ReaderForFile(ends[0], rules);
-    CheckReader(reader, expected, seed);
+    CheckReading(reader, expected, seed, by);
     Require(reader.error == 0, "reading the socket succeeded");
     Require(close(ends[0]) == 0, "close of the reading end");
 }
 
 // A text past the 64 KiB mark, read from a file in memory as from a disk file.
-void CheckFileReader(std::string_view text, std::uint8_t seed, ReadRules rules, const Lines& expected) {
+void CheckFileReader(std::string_view text, std::uint8_t seed, ReadRules rules, const Lines& expected, ReadBy by) {
     const int fd = memfd_create("text", MFD_CLOEXEC);
     Require(fd >= 0, "memfd_create");
     Require(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()), "the text is written");
     Require(lseek(fd, 0, SEEK_SET) == 0, "back to the start");
     TextReader reader = ReaderForFile(fd, rules);
-    CheckReader(reader, expected, seed);
+    CheckReading(reader, expected, seed, by);
     Require(reader.error == 0, "reading the file succeeded");
     Require(close(fd) == 0, "close of the file");
 }
@@ -262,10 +297,12 @@ void CheckDosLineInput(const std::uint8_t* data, std::size_t size) {
 
     const Lines expected = ModelLines(text, rules);
     CheckDosRules(text, rules, expected);
-    TextReader inMemory = ReaderForText(text, rules);
-    CheckReader(inMemory, expected, static_cast<std::uint8_t>(~choice));
-    if (atTheMark) CheckFileReader(text, choice, rules, expected);
-    else CheckDescriptorReader(text, choice, rules, expected);
+    for (const ReadBy by : {ReadBy::Lines, ReadBy::Pieces}) {
+        TextReader inMemory = ReaderForText(text, rules);
+        CheckReading(inMemory, expected, static_cast<std::uint8_t>(~choice), by);
+        if (atTheMark) CheckFileReader(text, choice, rules, expected, by);
+        else CheckDescriptorReader(text, choice, rules, expected, by);
+    }
 
     // The decoder alone, on the text's first character.
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);

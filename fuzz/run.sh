@@ -7,7 +7,7 @@ set -euo pipefail
 seconds=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
-targets=(config dos_line ansi compose body_row check)
+targets=(config dos_line ansi compose body_row check wrap)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPLACARDSMITH_FUZZ=ON -DPLACARDSMITH_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}"

@@ -130,6 +130,41 @@ TEST(ConsoleAnsi, ClearScreenAndLineUseTheDriversColour) {
     EXPECT_EQ(d.page.attribute, 0x4F);
 }
 
+// A drawn page of Erasures::Canvas keeps the cells no character was drawn
+// in apart: the clear, the clear to the end of the line, the rows scrolled
+// in and the page before any of them leave kCanvasCell; a drawn blank or NUL
+// keeps its attribute. A page of blanks erases in the driver's colour.
+TEST(ConsoleAnsi, ACanvasPageKeepsTheCellsNothingWasDrawnIn) {
+    std::string bytes = "\x1b[5;5Hx\x1b[0;44;37m\x1b[2J a";
+    bytes += std::string("\0", 1) + "\r\n\x1b[3Cb\x1b[K\r\n";
+    for (int row = 3; row <= 30; ++row) bytes += "c\r\n";
+    for (const Erasures erasures : {Erasures::Canvas, Erasures::Blanks}) {
+        SCOPED_TRACE(erasures == Erasures::Canvas ? "canvas" : "blanks");
+        const Cell erased = erasures == Erasures::Canvas ? kCanvasCell : Cell{' ', 0x17};
+        DrawnPagePointer drawn = StartDrawnPage(erasures);
+        std::vector<PageRow> rows = FeedDrawnPage(*drawn, bytes);
+        for (const PageRow& row : RowsLeftOnPage(*drawn)) rows.push_back(row);
+        ASSERT_EQ(rows.size(), 30u);
+        EXPECT_EQ(rows[0][0], (Cell{' ', 0x17}));
+        EXPECT_EQ(rows[0][1], (Cell{'a', 0x17}));
+        EXPECT_EQ(rows[0][2], (Cell{0, 0x17}));
+        EXPECT_EQ(rows[0][3], erased);
+        EXPECT_EQ(rows[1][2], erased);  // passed over by the cursor
+        EXPECT_EQ(rows[1][3], (Cell{'b', 0x17}));
+        EXPECT_EQ(rows[1][4], erased);
+        EXPECT_EQ(rows[29][0], (Cell{'c', 0x17}));  // scrolled in
+        EXPECT_EQ(rows[29][1], erased);
+    }
+    // The page before anything is drawn.
+    DrawnPagePointer drawn = StartDrawnPage(Erasures::Canvas);
+    FeedDrawnPage(*drawn, "\x1b[2;2Hz");
+    const std::vector<PageRow> rows = RowsLeftOnPage(*drawn);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], kCanvasCell);
+    EXPECT_EQ(rows[1][0], kCanvasCell);
+    EXPECT_EQ(rows[1][1], (Cell{'z', 0x07}));
+}
+
 TEST(ConsoleAnsi, CursorMovesArePlacedOnThePage) {
     // Each case starts at column 10, row 10: the sequence, then the column and the row it leads to.
     const std::tuple<const char*, int, int> cases[] = {

@@ -21,7 +21,8 @@ expect() {
 }
 
 expect "--batch" --ba
-expect "-- --batch --check --config --cp437 --date-format --help --html --output --png --quiet --sauce --version --view -V -b -c -h -o -q" -
+expect "-- --batch --check --config --cp437 --date-format --help --html --output --png --quiet --sauce --version --view --wrap -V -b -c -h -o -q -w" -
+expect "--wrap" --wr
 expect "NEWS NOTES" N
 expect "NEWS NOTES" --batch N
 expect "-x" -- -

@@ -61,7 +61,8 @@ png)
     # libansilove and its fifty libraries loaded with too little room, then
     # a picture drawn with too little.
     "$BIN" --batch --png BLT > /dev/null 2>&1 || { echo "--png does not work here: not tried" >&2; finish; }
-    big_text 5000 BLT
+    # 2,000 lines: about the tallest bulletin a picture is drawn of.
+    big_text 2000 BLT
     sweep 8000 200000 8000 --png
     ran_out 'libansilove.so.1 cannot be loaded: out of memory'
     ran_out 'BLT.png: libansilove could not draw the picture: out of memory'

@@ -4,14 +4,14 @@
 # cases: answers existing errors
 source "$(dirname "$0")/tty_lib.sh"
 case "$CASE" in
-answers) concurrently full_job type_ahead editing lower_case empty_name ;;
+answers) concurrently full_job type_ahead editing lower_case empty_name wrapped ;;
 existing) concurrently decline keep_existing replace_existing ;;
 errors) concurrently missing_input read_only_input read_only_bulletin ;;
 esac
 
-# Starts the dialogue and waits for its first prompt.
+# Starts the dialogue, with the options given, and waits for its first prompt.
 open_dialogue() {
-    start_command "$(program) $(to_log)"
+    start_command "$(program) $* $(to_log)"
     wait_for '"$" to continue' 10 || finish
     literal '$'
     wait_for "Please enter text file to convert :" 5 || finish
@@ -130,6 +130,18 @@ missing_input)
     expect_terminal_restored
     expect_reason "NOPE: cannot be opened: No such file or directory"
     ls "$WORK" | grep -q NEWS && fail "a bulletin file was made"
+    ;;
+wrapped)
+    # --wrap goes with the dialogue: its text's paragraph of thirty words
+    # flows into two rows of fifteen, on the preview and in the files.
+    fifteen=$(printf 'word %.0s' {1..15})
+    printf '%s%s\n' "$fifteen" "$fifteen" > "$WORK/PARA"
+    open_dialogue --wrap
+    answer_names PARA NEWS
+    confirm n y
+    wait_for "${fifteen}║" 10 || finish
+    expect_made NEWS
+    [ "$(LC_ALL=C grep -c "${fifteen}"$'\xba' "$WORK/NEWSA")" = 2 ] || fail "the paragraph is not two rows of NEWSA"
     ;;
 empty_name)
     open_dialogue

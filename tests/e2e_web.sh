@@ -7,8 +7,13 @@
 #   late       a run whose page cannot be written publishes nothing: old bulletins, no web copy
 #   late_page  the same for a page that fails while the rows are being made (a page larger than its bulletins)
 #   no_thread  where no thread can be started (a user at its process limit) the run makes the same page itself
-#   tall       a bulletin too tall for a PNG (over 62,500 rows) ends the run the same way, with the reason
-# cases: picture sauce unchanged failure late late_page no_thread tall
+#   tall       a bulletin too tall for a picture (over 2,048 rows) ends the run the same way, with the reason
+#   tallest    a bulletin of 2,048 rows gets its picture, 32,768 pixels tall, in at most 256 MiB
+#   untouched  a text of more lines than a picture's rows is refused before any file is made
+#   last_row   one row too many (the scroll-stop line's) is refused once it is made
+#   wrapped    so are rows that long lines wrap into, though the lines are fewer
+#   piped      so is a text read from a pipe, which can be read only once
+# cases: picture sauce unchanged failure late late_page no_thread tall tallest untouched last_row wrapped piped
 source "$(dirname "$0")/e2e_lib.sh"
 export LC_ALL=C
 # Every check here is one the rest depends on: a failure ends the script (stop).
@@ -33,6 +38,19 @@ expect_page_too_large() {
     expect_old_bulletins
     no_web_copy
 }
+# lines N [WIDTH]: a text of N lines, each WIDTH characters wide (default 6).
+lines() { awk -v n="$1" -v w="${2:-6}" 'BEGIN { for (i = 0; i < n; i++) printf "%0*d\n", w, i }'; }
+# A run with the options given refused for a picture too tall: exit 252,
+# the reason, the old bulletins kept, no web copy.
+expect_too_tall() {
+    "${PREFIX[@]}" "$RUN_BIN" --batch "$@" 2> err
+    status=$?
+    [ "$status" = 252 ] || stop "exit $status, expected 252 ($(tail -1 err))"
+    grep -qx 'placardsmith: NEWS.png: a picture is drawn of at most 2,048 rows (32,768 pixels), and the bulletin has more; --html puts a bulletin of any length on the web' err ||
+        stop "no reason for NEWS.png: $(tail -1 err)"
+    expect_old_bulletins
+    no_web_copy
+}
 # No new web copy: no picture, the page absent or the old one.
 no_web_copy() {
     [ ! -e NEWS.png ] || stop "a picture was published"
@@ -53,7 +71,7 @@ sauce)
     ansilove -q -o bare.png BARE.ANS > /dev/null || stop "ansilove could not render BARE.ANS"
     cmp NEWS.png bare.png || stop "NEWS.png is not the picture of the bulletin without its SAUCE record"
     grep -q 'SAUCE00' NEWS.html && stop "the page shows the SAUCE record"
-    grep -B1 '^</pre>$' NEWS.html | head -1 | grep -q '>\[Press any key to continue\] *</span>$' ||
+    grep -B1 '^</main>$' NEWS.html | head -1 | grep -q '>\[Press any key to continue\] *</span></div>$' ||
         stop "the page does not end with the scroll-stop line"
     ;;
 unchanged)
@@ -103,13 +121,47 @@ no_thread)
     ;;
 tall)
     old_bulletins
-    awk 'BEGIN { for (i = 0; i < 62500; i++) print "A line" }' > NEWS
-    "$BIN" --batch --html --png NEWS 2> err
-    status=$?
-    [ "$status" = 252 ] || stop "exit $status, expected 252 ($(tail -1 err))"
-    grep -q '^placardsmith: NEWS.png: libansilove drew no picture' err || stop "no reason for NEWS.png: $(tail -1 err)"
-    expect_old_bulletins
-    no_web_copy
+    lines 62500 > NEWS
+    expect_too_tall --html --png NEWS
+    ;;
+tallest)
+    # The three rows above the text, five below it and the scroll-stop line.
+    lines 2039 > NEWS
+    /usr/bin/time -f %M -o peak "$BIN" --batch --png NEWS Y || stop "the run ended with $?"
+    ansilove -q -o ansilove.png NEWS.ANS > /dev/null || stop "ansilove could not render NEWS.ANS"
+    cmp NEWS.png ansilove.png || stop "NEWS.png is not what ansilove draws of NEWS.ANS"
+    height=$(od -An -tu1 -j20 -N4 NEWS.png | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+    [ "$height" = 32768 ] || stop "the picture is $height pixels tall, not 32,768"
+    [ "$(cat peak)" -le $((256 * 1024)) ] || stop "the run took $(cat peak) KiB at its peak, over 256 MiB"
+    ;;
+untouched)
+    # The user may make no file in the folder: a refusal after the first
+    # file made would say it could not be made.
+    old_bulletins
+    lines 2041 > NEWS
+    unprivileged
+    chmod 555 .
+    expect_too_tall --png NEWS Y
+    ;;
+last_row)
+    old_bulletins
+    lines 2040 > NEWS
+    expect_too_tall --html --png NEWS Y
+    ;;
+wrapped)
+    # Lines of 170 characters: three rows of the picture each.
+    old_bulletins
+    lines 700 170 > NEWS
+    expect_too_tall --png NEWS Y
+    ;;
+piped)
+    old_bulletins
+    rm NEWS
+    mkfifo NEWS
+    lines 100000 > NEWS &
+    # A writer the run never reads from is stopped at the end.
+    AT_EXIT+=("kill $! 2> /dev/null")
+    expect_too_tall --png NEWS Y
     ;;
 esac
 echo "ok: $CASE"

@@ -638,3 +638,57 @@ std::string MakeDisplayFileInput(Random& random) {
     if (!OneIn(random, 3)) bytes += SauceOf(random, body.size());
     return bytes;
 }
+
+namespace {
+
+// The text flowed by --wrap.
+
+// A word of the lengths where the rows change: short ones mostly, some about
+// a row's 75 characters and some past what three rows hold.
+std::string FlowWord(Random& random) {
+    static constexpr std::array<std::size_t, 8> kLongest = {3, 6, 9, 12, 74, 77, 150, 320};
+    const std::size_t longest = OneIn(random, 6) ? kLongest[Below(random, kLongest.size())] : 8;
+    std::string word = Letters(random, Between(random, 1, longest));
+    for (char& c : word)
+        if (c == ' ') c = OneIn(random, 4) ? '\t' : '_';  // a tab is a character to the flow
+    return word;
+}
+
+// A line's start: blanks (four and more keep it), a list item's marker or
+// one that is not, or nothing.
+std::string FlowLineStart(Random& random) {
+    static constexpr std::array<std::string_view, 14> kMarkers = {
+        "* ", "- ", "+ ", "1. ", "12) ", "123.    ", "7.     ", "1234. ", "*bold* ", "-5 ", "1.x ", "- ", "9)", "+  "};
+    switch (Below(random, 6)) {
+    case 0: return std::string(Between(random, 1, 3), ' ');
+    case 1: return std::string(Between(random, 4, 9), ' ');
+    case 2:
+    case 3: return std::string(Below(random, 4), ' ') + std::string(Pick(random, kMarkers));
+    default: return "";
+    }
+}
+
+}  // namespace
+
+// The first byte seeds how each line is cut into pieces; then lines of
+// words, one blank apart mostly, sometimes more, with blanks at their ends,
+// blank lines and lines of blanks among them.
+std::string MakeWrapInput(Random& random) {
+    std::string bytes = RandomBytes(random, 1);
+    const std::size_t lines = Between(random, 1, OneIn(random, 4) ? 60 : 12);
+    for (std::size_t n = 0; n < lines; ++n) {
+        if (OneIn(random, 8)) {
+            bytes += std::string(Below(random, 10), ' ') + "\n";
+            continue;
+        }
+        bytes += FlowLineStart(random);
+        const std::size_t words = Between(random, 1, OneIn(random, 5) ? 80 : 12);
+        for (std::size_t w = 0; w < words; ++w) {
+            if (w > 0) bytes += std::string(OneIn(random, 8) ? Between(random, 2, 5) : 1, ' ');
+            bytes += FlowWord(random);
+        }
+        if (OneIn(random, 5)) bytes += std::string(Between(random, 1, 300), ' ');
+        if (n + 1 < lines || OneIn(random, 2)) bytes += "\n";
+    }
+    return bytes;
+}

@@ -26,3 +26,4 @@ std::string MakeAnsiInput(Random& random);
 std::string MakeComposeInput(Random& random);
 std::string MakeBodyRowInput(Random& random);
 std::string MakeDisplayFileInput(Random& random);
+std::string MakeWrapInput(Random& random);

@@ -48,6 +48,7 @@ constexpr Model kModels[] = {
     {"compose", CheckComposeInput, MakeComposeInput, 5000},        // every row of a bulletin
     {"body_row", CheckBodyRowInput, MakeBodyRowInput, 5000},       // one row
     {"check", CheckDisplayFileInput, MakeDisplayFileInput, 1500},  // a display file, whole and in pieces
+    {"wrap", CheckWrapInput, MakeWrapInput, 3000},                 // a text flowed, its lines in pieces
 };
 
 struct Options {

@@ -137,7 +137,8 @@ TEST_F(CliTest, LinuxTextGivesTheBulletinOfItsDosForm) {
     EXPECT_NE(ReadFile(dos / "BLTA").find("Caf\x82 Lumi\x8Are"), std::string::npos);
 
     const std::string longLine =
-        "placardsmith: BLT: 1 line is longer than 75 characters and pushes the frame out (line 5)\n";
+        "placardsmith: BLT: 1 line is longer than 75 characters and pushes the frame out (line 5); --wrap flows it "
+        "into the frame\n";
     EXPECT_EQ(
         linuxRun.err,
         "placardsmith: BLT: 1 character has no code page 437 form and was written as \"?\" (line 4)\n" + longLine);

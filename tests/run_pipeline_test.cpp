@@ -213,6 +213,77 @@ TEST_F(PipelineTest, ALargeTextIsEveryRowInOrderAcrossTheBlocks) {
     EXPECT_EQ(FirstDifference(preview, expectedPreview), "");
 }
 
+// The three files and the preview of a run, each with the run's own date
+// and time masked.
+std::vector<std::string> MaskedRun(const std::string& base, const std::string& preview) {
+    const std::string plain = ReadFile(base + "A");
+    const std::size_t title = plain.find("\r\n") + 2;
+    const std::string date = plain.substr(title + 2, 10);
+    const std::string time = plain.substr(title + 70, 8);
+    return {Masked(plain, date, time), Masked(ReadFile(base + "M"), date, time),
+            Masked(ReadFile(base + "G"), date, time), Masked(preview, date, time)};
+}
+
+// --wrap: a text as a Linux editor writes it (UTF-8, LF, a paragraph a line)
+// and as a DOS editor does (code page 437, CR LF, a tab) make, in every file
+// and the preview, the bulletin whose lines are the rows the rules give: a
+// paragraph filled to 75 characters, a blank line, a list item hanging under
+// its first word, a line after a tab kept as it stands, a marker that is none.
+TEST_F(PipelineTest, WrapMakesTheBulletinOfTheFlowedRows) {
+    const std::string linuxText =
+        "Welcome to the caf\xC3\xA9 board! Paragraphs are one long line each, as nano writes them, and the bulletin "
+        "flows them into its frame.\n\nRules:\n- Be kind to the other callers, and post each message in one "
+        "conference only.\n- No warez \xE2\x80\x94 *really*.  \n\tcode   stays\n1234. is no item\n";
+    const std::string dosText =
+        "Welcome to the caf\x82 board! Paragraphs are one long line each, as nano writes them, and the bulletin flows "
+        "them into its frame.\r\n\r\nRules:\r\n- Be kind to the other callers, and post each message in one "
+        "conference only.\r\n- No warez - *really*.\r\n\tcode   stays\r\n1234. is no item\r\n";
+    const std::string rows =
+        "Welcome to the caf\x82 board! Paragraphs are one long line each, as nano\r\n"
+        "writes them, and the bulletin flows them into its frame.\r\n"
+        "\r\n"
+        "Rules:\r\n"
+        "- Be kind to the other callers, and post each message in one conference\r\n"
+        "  only.\r\n"
+        "- No warez - *really*.\r\n"
+        "        code   stays\r\n"
+        "1234. is no item\r\n";
+    for (const char* scrollStop : {"", "Y"}) {
+        WriteFile("ROWS", rows);
+        preview.clear();
+        Run(JobFromArguments("ROWS", scrollStop, config));
+        const std::vector<std::string> expected = MaskedRun("ROWS", preview);
+        for (const std::string& text : {linuxText, dosText}) {
+            WriteFile("BLT", text);
+            BulletinJob job = JobFromArguments("BLT", scrollStop, config);
+            job.wrap = true;
+            preview.clear();
+            const TextNotes notes = Run(job);
+            EXPECT_EQ(MaskedRun("BLT", preview), expected) << (text == dosText ? "DOS" : "Linux") << scrollStop;
+            EXPECT_EQ(notes.longLines.count + notes.cutLines.count + notes.unknownCharacters, 0);
+        }
+    }
+}
+
+// --wrap's notes name the text's own lines: a kept line that pushes the
+// frame out, one cut at 255, a character without a form in a paragraph's
+// second line, an escape sequence in a line that flows into a row begun
+// above it.
+TEST_F(PipelineTest, WrapNotesNameTheTextsOwnLines) {
+    WriteFile("BLT", "para \xE2\x98\x85\n\x1b[1mbold\n    " + std::string(80, 'k') + "\n\n    " +
+                         std::string(260, 'c') + "\n");
+    BulletinJob job = JobFromArguments("BLT", "", config);
+    job.wrap = true;
+    const TextNotes notes = Run(job);
+    EXPECT_TRUE(notes.flowed);
+    EXPECT_EQ(notes.unknownCharacters, 1);
+    EXPECT_EQ(notes.unknownLines.first, std::vector<std::int64_t>{1});
+    EXPECT_EQ(notes.escapeLines.first, std::vector<std::int64_t>{2});
+    EXPECT_EQ(notes.longLines.first, std::vector<std::int64_t>{3});
+    EXPECT_EQ(notes.cutLines.first, std::vector<std::int64_t>{5});
+    EXPECT_EQ(notes.fullRowLines.count, 0);
+}
+
 TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
     TextNotes notes;
     EXPECT_TRUE(NoteTexts("NEWS", notes).empty());
@@ -222,7 +293,8 @@ TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
     EXPECT_EQ(NoteTexts("NEWS", notes),
               (std::vector<std::string>{
                   "NEWS: 2 characters have no code page 437 form and were written as \"?\" (lines 4, 9)",
-                  "NEWS: 3 lines are longer than 75 characters and push the frame out (lines 12, 13, 30)"}));
+                  "NEWS: 3 lines are longer than 75 characters and push the frame out (lines 12, 13, 30); --wrap flows "
+                  "them into the frame"}));
     notes.unknownCharacters = 1;
     notes.unknownLines = {1, {7}};
     notes.longLines = {1, {8}};
@@ -230,7 +302,8 @@ TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
                         "b",
                         notes),
               (std::vector<std::string>{"a?b: 1 character has no code page 437 form and was written as \"?\" (line 7)",
-                                        "a?b: 1 line is longer than 75 characters and pushes the frame out (line 8)"}));
+                                        "a?b: 1 line is longer than 75 characters and pushes the frame out (line 8); "
+                                        "--wrap flows it into the frame"}));
     notes.unknownCharacters = 0;
     notes.longLines = {};
     notes.fullRowLines = {1, {4}};
@@ -249,9 +322,23 @@ TEST(NoteTextsTest, OneLineForEachNoteInTheSysOpsWords) {
                                         "each (lines 4, 6)"}));
     notes.fullRowLines = {};
     notes.longLines = {12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+    EXPECT_EQ(
+        NoteTexts("NEWS", notes),
+        (std::vector<std::string>{"NEWS: 12 lines are longer than 75 characters and push the frame out "
+                                  "(lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...); --wrap flows them into the frame"}));
+    notes.longLines = {};
+    notes.cutLines = {1, {3}};
     EXPECT_EQ(NoteTexts("NEWS", notes),
-              (std::vector<std::string>{"NEWS: 12 lines are longer than 75 characters and push the frame out "
-                                        "(lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...)"}));
+              (std::vector<std::string>{
+                  "NEWS: 1 line is longer than 255 characters and was cut (line 3); --wrap flows it into the frame"}));
+    // Flowed, a long line is one kept as it stands.
+    notes.flowed = true;
+    notes.longLines = {2, {5, 9}};
+    EXPECT_EQ(NoteTexts("NEWS", notes),
+              (std::vector<std::string>{"NEWS: 2 lines are longer than 75 characters and push the frame out (lines 5, "
+                                        "9); they start with four blanks or a tab, which keep a line as it stands",
+                                        "NEWS: 1 line is longer than 255 characters and was cut (line 3); it starts "
+                                        "with four blanks or a tab, which keep a line as it stands"}));
 }
 
 TEST(JobFromArgumentsTest, ScrollStopOnlyForYAlone) {

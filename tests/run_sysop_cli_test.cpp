@@ -236,6 +236,8 @@ TEST_F(SysopCliTest, OutputThatCannotBeUsedIsAUsageError) {
         {{"--view", "--sauce", "BLT"}, "--sauce cannot be used with --view, which makes no bulletin files"},
         {{"--html", "--check", "BLT"}, "--html cannot be used with --check, which makes no bulletin files"},
         {{"--view", "BLT", "--png"}, "--png cannot be used with --view, which makes no bulletin files"},
+        {{"-w", "--view", "BLT"}, "--wrap cannot be used with --view, which makes no bulletin files"},
+        {{"--check", "--wrap", "BLT"}, "--wrap cannot be used with --check, which makes no bulletin files"},
     };
     for (const auto& [args, fault] : cases) {
         const Ran ran = Run(args);
@@ -371,8 +373,10 @@ TEST_F(SysopCliTest, QuietLeavesOutTheNotesButNotTheFailures) {
     ASSERT_EQ(noted.exitCode, 0) << noted.err;
     EXPECT_EQ(noted.err,
               "placardsmith: BLT: 1 character has no code page 437 form and was written as \"?\" (line 1)\n"
-              "placardsmith: BLT: 2 lines are longer than 75 characters and push the frame out (lines 2, 4)\n"
-              "placardsmith: BLT: 2 lines are longer than 255 characters and were cut (lines 5, 6)\n");
+              "placardsmith: BLT: 2 lines are longer than 75 characters and push the frame out (lines 2, 4); --wrap "
+              "flows them into the frame\n"
+              "placardsmith: BLT: 2 lines are longer than 255 characters and were cut (lines 5, 6); --wrap flows them "
+              "into the frame\n");
     std::vector<std::string> made;
     for (const char* name : {"BLTG", "BLTM", "BLTA"}) made.push_back(MaskedClock(ReadFile(dir / name)));
     for (const std::string quiet : {"-q", "--quiet"}) {
@@ -394,7 +398,9 @@ TEST_F(SysopCliTest, ACutLineIsNamedWithItsNumber) {
     WriteFile(dir / "BLT", "one\r\n\r\n\r\n\r\n\r\n\r\n" + std::string(255, 'k') + std::string(45, 'z') + "\r\n");
     const Ran ran = Run({"-b", "BLT"});
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
-    EXPECT_EQ(ran.err, "placardsmith: BLT: 1 line is longer than 255 characters and was cut (line 7)\n");
+    EXPECT_EQ(ran.err,
+              "placardsmith: BLT: 1 line is longer than 255 characters and was cut (line 7); --wrap flows it into the "
+              "frame\n");
     const std::string plain = ReadFile(dir / "BLTA");
     EXPECT_EQ(plain.find('z'), std::string::npos);
 }

@@ -3,6 +3,7 @@
 // both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -49,12 +50,36 @@ std::vector<std::string> ReadAllViews(TextReader& reader) {
     return lines;
 }
 
+// The lines whole, their pieces joined, as a flowed text is read.
+std::vector<std::string> ReadAllPieces(TextReader& reader) {
+    std::vector<std::string> lines;
+    std::string_view piece;
+    std::string line;
+    ReadStatus status;
+    while ((status = NextTextPiece(reader, piece)) == ReadStatus::Line) {
+        line += piece;
+        if (reader.lineGoesOn) continue;
+        lines.push_back(line);
+        line.clear();
+    }
+    EXPECT_EQ(status, ReadStatus::End);
+    EXPECT_TRUE(line.empty()) << "the text ends after the last piece of its last line";
+    return lines;
+}
+
+std::vector<std::string> CutTo255(std::vector<std::string> lines) {
+    for (std::string& line : lines) line.resize(std::min<std::size_t>(line.size(), 255));
+    return lines;
+}
+
 std::vector<std::string> ReadBoth(const std::string& text, ReadRules rules) {
     TextReader reader = ReaderForText(text, rules);
     const std::vector<std::string> lines = ReadAll(reader);
     EXPECT_EQ(ReadAllFromFile(text, rules), lines) << "the file reads as the text in memory";
     TextReader viewReader = ReaderForText(text, rules);
     EXPECT_EQ(ReadAllViews(viewReader), lines) << "the lines read as views are the same";
+    TextReader pieceReader = ReaderForText(text, rules);
+    EXPECT_EQ(CutTo255(ReadAllPieces(pieceReader)), lines) << "the lines read by pieces are the same, whole";
     return lines;
 }
 

@@ -4,13 +4,15 @@
 # libvterm (the independent terminal the bulletins are checked in, found
 # through pkg-config); ansilove (the BBS art renderer) and libansilove-dev
 # (its library, which --png draws with); chromium (the browser the web page
-# is laid out in); tmux and procps (the terminal tests, which find the
-# program's process with pgrep); groff-base (the manual page check);
+# is laid out in) and libpng-dev (png-pixels, which holds its screenshots to
+# the picture); time (GNU time: the peak memory of the tallest picture's run
+# and of a flowed paragraph); tmux and procps (the terminal tests, which find
+# the program's process with pgrep); groff-base (the manual page check);
 # lintian (the package check); strace (which slows and fails a run's renames
-# and slows the self-check's steps). Installs only what is missing, so a machine
-# that has them all needs no network. Needs root.
+# and slows the self-check's steps). Installs only what is missing, so a
+# machine that has them all needs no network. Needs root.
 set -euo pipefail
-wanted=(libgtest-dev pkg-config libvterm-dev ansilove libansilove-dev chromium tmux procps groff-base lintian strace)
+wanted=(libgtest-dev pkg-config libvterm-dev ansilove libansilove-dev chromium libpng-dev time tmux procps groff-base lintian strace)
 missing=()
 for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

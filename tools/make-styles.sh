@@ -28,7 +28,7 @@ shot() {
 <!DOCTYPE html><html><head><meta charset="utf-8"><style>
 body{margin:0;background:#222;color:#ddd;font:14px sans-serif}
 div{display:grid;grid-template-columns:$4px $4px;gap:8px;padding:8px}
-figure{margin:0} iframe{width:800px;height:400px;border:0;display:block} img{display:block}
+figure{margin:0} iframe{width:672px;height:400px;border:0;display:block} img{display:block}
 figcaption{padding:4px}
 </style></head><body><div>$5</div></body></html>
 PAGE
@@ -39,6 +39,6 @@ PAGE
         --screenshot="$root/docs/$1.png" "file://$work/$1.html" 2>/dev/null
 }
 mkdir -p "$root/docs"
-shot styles-web 1624 866 800 "$pages"
+shot styles-web 1368 866 672 "$pages"
 shot styles 1304 800 640 "$pictures"
 echo "docs/styles-web.png and docs/styles.png made from the example in the four border styles"

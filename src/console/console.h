@@ -66,6 +66,11 @@ inline bool IsBlankCell(const Cell& cell) {
 
 using PageRow = std::array<Cell, kPageColumns>;
 
+// A cell no character was drawn in, on a page that keeps them apart from
+// blanks (TextPage::erasesToCanvas): NUL on black, which shows as a blank on
+// black wherever a blank shows.
+inline constexpr Cell kCanvasCell{0x00, 0x00};
+
 // The colour text page. Positions are 1-based; the cursor always lies on the page.
 // The rows are a ring, so that scrolling costs one row instead of the page:
 // row r of the page is rows[(firstRow + r - 1) % kPageRows]. Read cells with CellAt.
@@ -80,6 +85,10 @@ struct TextPage {
     std::uint64_t scrolls = 0;  // rows scrolled off the top so far
     // When set, every row that scrolls off the top is kept here, oldest first.
     std::vector<PageRow>* scrolledOff = nullptr;
+    // An erasure (a clear, a clear to the end of the line, a row scrolled in)
+    // leaves kCanvasCell instead of blanks in the attribute: a picture's
+    // renderer draws nothing there, where the console shows the background.
+    bool erasesToCanvas = false;
 };
 
 Cell CellAt(const TextPage& page, int column, int row);
@@ -213,12 +222,16 @@ void WriteDrawnRows(const ViewPieces& next, const RowsOut& write);
 
 // The ANSI driver on a page of its own, with no host, as --view's text form
 // draws a file: every row that scrolls off is kept until the next feed.
+// What its erasures leave: blanks in the attribute, as the console shows
+// them, or the cells of a picture that nothing was drawn in (kCanvasCell),
+// as the web copy's page shows them.
+enum class Erasures : std::uint8_t { Blanks, Canvas };
 struct DrawnPage;
 struct DrawnPageDeleter {
     void operator()(DrawnPage* page) const;
 };
 using DrawnPagePointer = std::unique_ptr<DrawnPage, DrawnPageDeleter>;
-DrawnPagePointer StartDrawnPage();
+DrawnPagePointer StartDrawnPage(Erasures erasures = Erasures::Blanks);
 // The bytes through the driver; the rows they scrolled off, oldest first,
 // valid until the next feed.
 const std::vector<PageRow>& FeedDrawnPage(DrawnPage& page, std::string_view bytes);
@@ -230,7 +243,8 @@ void FeedDrawnPageRows(DrawnPage& page, std::string_view bytes, RowTaker&& take)
     for (std::size_t at = 0; at < bytes.size(); at += kDrawnPieceBytes)
         for (const PageRow& row : FeedDrawnPage(page, bytes.substr(at, kDrawnPieceBytes))) take(row);
 }
-// The rows left on the page, from its top to the last one that is not blank.
+// The rows left on the page, from its top to the last one that is not blank
+// (on a page of Erasures::Canvas, the last one with a cell drawn in).
 std::vector<PageRow> RowsLeftOnPage(const DrawnPage& page);
 
 // The controls the DOS console acts on in text; every other byte is drawn.

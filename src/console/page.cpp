@@ -8,28 +8,33 @@ namespace {
 
 bool OnPage(int column, int row) { return column >= 1 && column <= kPageColumns && row >= 1 && row <= kPageRows; }
 
-// A row of blanks in the attribute. The cells are written sixteen bytes at a
-// time from one register where the processor can: PageRow::fill's code
-// built each sixteen in memory from two halves and read them back whole,
-// which stalled every store of a scroll. Gain (as measured at the top of
-// ansi_fast.cpp): 0.72 the time on a kept R, 0.91 on the preview of R.
-void BlankRow(PageRow& row, ScreenAttribute attribute) {
+// What an erasure in the attribute leaves in a cell.
+Cell ErasedCell(const TextPage& page, ScreenAttribute attribute) {
+    return page.erasesToCanvas ? kCanvasCell : Cell{' ', attribute};
+}
+
+// A row of erased cells. The cells are written sixteen bytes at a time from
+// one register where the processor can: PageRow::fill's code built each
+// sixteen in memory from two halves and read them back whole, which stalled
+// every store of a scroll. Gain (as measured at the top of ansi_fast.cpp):
+// 0.72 the time on a kept R, 0.91 on the preview of R.
+void EraseRow(PageRow& row, Cell erased) {
 #if PLACARDSMITH_SSE2
-    const __m128i blanks = _mm_set1_epi16(static_cast<short>(' ' | attribute << 8));
+    const __m128i cells = _mm_set1_epi16(static_cast<short>(erased.character | erased.attribute << 8));
 #pragma GCC unroll 10  // ten stores, not a loop of ten (a row scrolls in for every line of a long bulletin)
     for (std::size_t cell = 0; cell < row.size(); cell += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&row[cell]), blanks);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&row[cell]), cells);
 #else
-    row.fill(Cell{' ', attribute});
+    row.fill(erased);
 #endif
 }
 
-// The page moves up one row: the ring's first row becomes the blank last row.
+// The page moves up one row: the ring's first row becomes the erased last row.
 void ScrollUp(TextPage& page, ScreenAttribute attribute) {
     if (page.scrolledOff != nullptr) page.scrolledOff->push_back(MutableRow(page, 1));
     ++page.scrolls;
     page.firstRow = page.firstRow + 1 == kPageRows ? 0 : page.firstRow + 1;
-    BlankRow(MutableRow(page, kPageRows), attribute);
+    EraseRow(MutableRow(page, kPageRows), ErasedCell(page, attribute));
 }
 
 }  // namespace
@@ -76,12 +81,12 @@ void PutCharacters(TextPage& page, std::string_view characters, ScreenAttribute 
 }
 
 void FillPage(TextPage& page, ScreenAttribute attribute) {
-    for (PageRow& row : page.rows) row.fill(Cell{' ', attribute});
+    for (PageRow& row : page.rows) row.fill(ErasedCell(page, attribute));
 }
 
 void FillToEndOfLine(TextPage& page, ScreenAttribute attribute) {
     PageRow& row = MutableRow(page, page.row);
-    std::fill(row.begin() + (page.column - 1), row.end(), Cell{' ', attribute});
+    std::fill(row.begin() + (page.column - 1), row.end(), ErasedCell(page, attribute));
 }
 
 void ClearScreen(TextPage& page) {

@@ -109,6 +109,15 @@ std::string LongerLinesNote(const NotedLines& lines, std::size_t width, std::str
            std::to_string(width) + " characters and " + std::string(single ? one : many) + " (" + LineList(lines) + ")";
 }
 
+// What a SysOp can do of lines longer than a row: flow them with --wrap,
+// or, when they were flowed, know why these were not.
+std::string WhatLongLinesAre(const NotedLines& lines, bool flowed) {
+    const bool single = lines.count == 1;
+    if (!flowed) return single ? "; --wrap flows it into the frame" : "; --wrap flows them into the frame";
+    return single ? "; it starts with four blanks or a tab, which keep a line as it stands"
+                  : "; they start with four blanks or a tab, which keep a line as it stands";
+}
+
 // "1 line is 76 characters long, so its row of the bulletin files (line 7)
 // reaches column 80, ...": the rows that fill column 80 and what DOS-style
 // terminals show after them.
@@ -287,10 +296,25 @@ std::string PngOutOfMemoryMessage(std::string_view loadError) {
 }
 
 std::string PictureFailureReason(std::string_view libraryReason) {
-    if (libraryReason.empty())
-        return "libansilove drew no picture: libpng writes none taller than 1,000,000 pixels, 62,500 rows of the "
-               "bulletin";
+    if (libraryReason.empty()) return "libansilove drew no picture, and gave no reason";
     return "libansilove could not draw the picture: " + std::string(libraryReason);
+}
+
+namespace {
+
+// A count with its thousands set apart: 32,768.
+std::string WithThousands(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace
+
+std::string PictureTooTallReason() {
+    return "a picture is drawn of at most " + WithThousands(kMaxPictureRows) + " rows (" +
+           WithThousands(kMaxPictureRows * kPictureRowPixels) +
+           " pixels), and the bulletin has more; --html puts a bulletin of any length on the web";
 }
 
 std::string TooLargeToCheckReason(bool regular) {
@@ -483,9 +507,11 @@ std::vector<std::string> NoteTexts(const Str255& textName, const TextNotes& note
     if (notes.unknownCharacters > 0) texts.push_back(name + UnknownNote(notes.unknownCharacters, notes.unknownLines));
     if (notes.longLines.count > 0)
         texts.push_back(name +
-                        LongerLinesNote(notes.longLines, kBodyTextWidth, "pushes the frame out", "push the frame out"));
+                        LongerLinesNote(notes.longLines, kBodyTextWidth, "pushes the frame out", "push the frame out") +
+                        WhatLongLinesAre(notes.longLines, notes.flowed));
     if (notes.cutLines.count > 0)
-        texts.push_back(name + LongerLinesNote(notes.cutLines, Str255::kMaxLength, "was cut", "were cut"));
+        texts.push_back(name + LongerLinesNote(notes.cutLines, Str255::kMaxLength, "was cut", "were cut") +
+                        WhatLongLinesAre(notes.cutLines, notes.flowed));
     if (notes.fullRowLines.count > 0) texts.push_back(name + FullRowsNote(notes.fullRowLines));
     if (notes.escapeLines.count > 0) texts.push_back(name + EscapesNote(notes.escapeLines));
     return texts;

@@ -64,6 +64,8 @@ std::string OverlongNameReason();
 std::string NoPngSupportFault(bool built, std::string_view loadError);
 std::string PngOutOfMemoryMessage(std::string_view loadError);
 std::string PictureFailureReason(std::string_view libraryReason);
+// A bulletin taller than a picture is drawn of, with --png.
+std::string PictureTooTallReason();
 
 // --check: a file past the largest it takes (regular: by its size; else
 // read on past it), and a BULLET.CFG whose suffixes cannot be used.

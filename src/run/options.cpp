@@ -38,6 +38,7 @@ constexpr OptionEntry kOptions[] = {
     {'\0', "sauce", &Arguments::sauce, nullptr, {}, "end each bulletin with a SAUCE record"},
     {'\0', "view", &Arguments::view, nullptr, {}, "show each FILE as a BBS caller sees it"},
     {'V', "version", &Arguments::version, nullptr, {}, "show the version"},
+    {'w', "wrap", &Arguments::wrap, nullptr, {}, "flow TEXTFILE's paragraphs into the frame"},
 };
 
 // An argument that names an option, and the value written into it (-oBASE,
@@ -86,7 +87,7 @@ std::string FaultOfCombination(const Arguments& given) {
          {std::tuple{given.output.has_value(), "--output", true},
           std::tuple{given.dateFormat.has_value(), "--date-format", true}, std::tuple{given.sauce, "--sauce", true},
           std::tuple{given.html, "--html", true}, std::tuple{given.png, "--png", true},
-          std::tuple{given.config.has_value(), "--config", false}}) {
+          std::tuple{given.wrap, "--wrap", true}, std::tuple{given.config.has_value(), "--config", false}}) {
         if (given.view && set)
             return NotWithModeFault(name, "--view",
                                     bulletinsOnly ? "makes no bulletin files" : "reads no configuration");
@@ -151,6 +152,10 @@ std::string UsageText() {
         "for on the screen (-b, -o and --sauce need TEXTFILE).\n"
         "TEXTFILE and BULLET.CFG may have DOS (CR LF) or Unix (LF) line ends and be\n"
         "code page 437 or UTF-8; tabs in TEXTFILE become blanks to the next tab stop.\n"
+        "Each line of TEXTFILE is one row. With -w the lines up to a blank line are\n"
+        "one paragraph, flowed into rows of 75 characters; a list item (-, *, +, 1.\n"
+        "or 1)) hangs under its first word, and a line that starts with four blanks\n"
+        "or a tab is kept as it stands.\n"
         "\n"
         "Options may stand anywhere; -- ends them (placardsmith -- -NAME):\n";
     std::size_t width = 0;

@@ -20,6 +20,7 @@ struct Arguments {
     bool sauce = false;
     bool html = false;
     bool png = false;
+    bool wrap = false;
     std::optional<std::string_view> output;      // -o BASE: the bulletin files' base name
     std::optional<std::string_view> config;      // -c FILE: the configuration file
     std::optional<std::string_view> dateFormat;  // --date-format FORM: one of kDateFormNames

@@ -16,6 +16,7 @@
 #include "bulletin_files.h"
 #include "bulletin_writes.h"
 #include "endings.h"
+#include "flow/flow.h"
 #include "messages.h"
 #include "path_walk.h"
 #include "publish.h"
@@ -159,6 +160,11 @@ void RouteBodyRow(Streams& streams, const BodyRowLayout& layout, std::string_vie
     EndRow(color, lengths.color);
 }
 
+// The rows before the text's and after it, the scroll-stop line left out:
+// each draws at least a row of the picture.
+constexpr std::uint64_t kHeaderRows = 3;
+constexpr std::uint64_t kFooterRows = 5;
+
 void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style, const Str255& dateText,
                      const Str255& timeText) {
     const RowForms top = TopBorder(style, config);
@@ -172,27 +178,86 @@ void NoteLine(NotedLines& lines, std::int64_t number) {
     if (lines.first.size() < kNotedLinesShown) lines.first.push_back(number);
 }
 
+// What the notes say of a line's characters: those written as "?", and an
+// escape sequence.
+void NoteCharacters(TextNotes& notes, std::int64_t unknown, bool escape, std::int64_t number) {
+    if (unknown > 0) {
+        notes.unknownCharacters += unknown;
+        NoteLine(notes.unknownLines, number);
+    }
+    if (escape) NoteLine(notes.escapeLines, number);
+}
+
+// What the notes say of a row's text, that of line number: cut at 255
+// characters, filling column 80 exactly, or pushing the frame out.
+void NoteRowText(TextNotes& notes, bool cut, std::size_t length, std::int64_t number) {
+    if (cut) NoteLine(notes.cutLines, number);
+    else if (length == kFullRowTextWidth) NoteLine(notes.fullRowLines, number);
+    else if (length > kBodyTextWidth) NoteLine(notes.longLines, number);
+}
+
+bool HoldsEscape(const TextReader& reader, std::string_view text) {
+    return reader.escapeRead && std::memchr(text.data(), kEscape, text.size()) != nullptr;
+}
+
+// A flowed row written, with its notes. Flattened: the composition of a row
+// is inlined here as well as in the line loop of WriteBodyRows, where it
+// would otherwise have two callers and be inlined in neither, costing every
+// line of a run without --wrap some twelve instructions.
+[[gnu::flatten]] void WriteFlowedRow(TextNotes& notes, Streams& streams, const BodyRowLayout& layout,
+                                     const FlowRow& row) {
+    NoteRowText(notes, row.cut, row.text.size(), row.line);
+    RouteBodyRow(streams, layout, row.text);
+}
+
+// The text flowed into the rows (--wrap), read by pieces: a line's notes on
+// its characters once it has ended, a row's on its text as it is written.
+TextNotes FlowBodyRows(Console& console, Streams& streams, const BodyRowLayout& layout, const BulletinJob& job,
+                       int inputFd) {
+    TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
+    static_assert(kBodyTextWidth > kWidestIndent, "a flowed row has room for a word after any indent");
+    TextNotes notes;
+    notes.flowed = true;
+    TextFlow flow = FlowOf(kBodyTextWidth);
+    const FlowSink sink = [&notes, &streams, &layout](const FlowRow& row) {
+        WriteFlowedRow(notes, streams, layout, row);
+    };
+    std::int64_t unknown = 0;
+    bool escape = false;
+    std::string_view piece;
+    for (std::int64_t number = 1;;) {
+        const ReadStatus status = NextTextPiece(reader, piece);
+        if (status == ReadStatus::End) {
+            EndFlow(flow, sink);
+            return notes;
+        }
+        if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
+        unknown += reader.unknownInLine;
+        escape = escape || (!piece.empty() && HoldsEscape(reader, piece));
+        FlowPiece(flow, piece, !reader.lineGoesOn, sink);
+        if (reader.lineGoesOn) continue;
+        NoteCharacters(notes, unknown, escape, number++);
+        unknown = 0;
+        escape = false;
+    }
+}
+
 // What the notes say of a line that needs one (characters without a form, a
 // line past a body row or cut, an ESC read): rare, and kept out of the row
 // loop, whose every line pays for what stands in it.
 [[gnu::noinline, gnu::cold]] void NoteLineOfNote(TextNotes& notes, const TextReader& reader, std::string_view line,
                                                  std::int64_t number) {
-    if (reader.unknownInLine > 0) {
-        notes.unknownCharacters += reader.unknownInLine;
-        NoteLine(notes.unknownLines, number);
-    }
-    if (reader.lineCut) NoteLine(notes.cutLines, number);
-    else if (line.size() == kFullRowTextWidth) NoteLine(notes.fullRowLines, number);
-    else if (line.size() > kBodyTextWidth) NoteLine(notes.longLines, number);
-    if (reader.escapeRead && std::memchr(line.data(), kEscape, line.size()) != nullptr)
-        NoteLine(notes.escapeLines, number);
+    NoteCharacters(notes, reader.unknownInLine, HoldsEscape(reader, line), number);
+    NoteRowText(notes, reader.lineCut, line.size(), number);
 }
 
-// The text's rows, one a line, and what the notes say of its lines.
+// The text's rows, one a line, or flowed with --wrap, and what the notes
+// say of its lines.
 TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig& config, const BorderStyle& style,
                         const BulletinJob& job, int inputFd) {
-    TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
     const BodyRowLayout layout = BodyRowLayoutOf(style, config);
+    if (job.wrap) return FlowBodyRows(console, streams, layout, job, inputFd);
+    TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
     TextNotes notes;
     Str255 scratch;
     std::string_view line;
@@ -205,6 +270,28 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
             NoteLineOfNote(notes, reader, line, number);
         RouteBodyRow(streams, layout, line);
     }
+}
+
+// A bulletin whose text has more lines than its picture could have rows,
+// with --png, refused before any file is made, where the text can be read
+// twice (a regular file): each line is a row at least. The lines are read
+// only up to that many; the run then reads the text from its start. A
+// taller bulletin of fewer lines is refused once its rows are made.
+void RefuseTallPictureEarly(Console& console, const BulletinJob& job, int inputFd) {
+    struct stat info {};
+    if (!job.png || fstat(inputFd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
+    Str255 scratch;
+    std::string_view line;
+    std::uint64_t rows = kHeaderRows + kFooterRows;
+    while (rows <= kMaxPictureRows) {
+        const ReadStatus status = NextTextLineView(reader, scratch, line);
+        if (status == ReadStatus::End) break;
+        if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
+        ++rows;
+    }
+    if (rows > kMaxPictureRows) RefuseTallPicture(console, job);
+    if (lseek(inputFd, 0, SEEK_SET) != 0) EndRunWithIoError(console, job.inputPath.View(), "seek", errno);
 }
 
 void WriteFooterRows(Streams& streams, const BulletinConfig& config, const BorderStyle& style, bool scrollStop) {
@@ -244,6 +331,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     if (!job.overlongName.empty()) EndRunOnFileError(console, Str255(job.overlongName), OverlongNameReason());
     EndRunOnFileFault(console, UnnamableFileFault(job));
     const int inputFd = OpenInput(console, job.inputPath);
+    RefuseTallPictureEarly(console, job, inputFd);
     // The bulletin files, then the web copy's.
     OpenedFiles opened = OpenBulletinFiles(job, inputFd, WebCopyNames(console, job));
     EndRunOnFileFault(console, opened.fault);
@@ -255,7 +343,7 @@ TextNotes RunBulletin(Console& console, const BulletinConfig& config, const Bord
     OpenOutput(console, streams.plain, files[2]);
     // Without a console device (a batch run) there is no preview.
     streams.color.preview = consoleDevice;
-    streams.color.webCopy = WebCopyTap(console, web, config);
+    streams.color.webCopy = WebCopyTap(console, web, job, config);
 
     // One reading of the clock for both texts, so they always agree.
     const std::time_t now = std::time(nullptr);

@@ -120,6 +120,7 @@ int RunProgram(int argc, char** argv) {
     job.sauce = given.sauce;
     job.html = given.html;
     job.png = given.png;
+    job.wrap = given.wrap;
     const ConsoleDevice preview = [](std::string_view bytes) { WriteConsoleDevice(console, bytes); };
     const TextNotes notes = RunBulletin(console, config, style, job, attended ? preview : ConsoleDevice());
     if (attended) ShowFinishScreen(console, job.baseName);

@@ -42,6 +42,7 @@ struct BulletinJob {
     bool sauce = false;                            // each bulletin ends with a Ctrl-Z and a SAUCE record
     bool html = false;                             // the web copy's page, baseName.html
     bool png = false;                              // the web copy's picture, baseName.png
+    bool wrap = false;                             // the text's paragraphs flowed into the frame
     DateForm dateForm = DateForm::MonthDayYear;    // of the title row's date
     // The configuration file the run read, as the command line names it.
     std::string configName = std::string(kConfigFileName);
@@ -78,6 +79,7 @@ struct NotedLines {
 // fills column 80 exactly, and the lines with escape sequences, which the
 // mono and plain files carry as they are.
 struct TextNotes {
+    bool flowed = false;  // the text was flowed (--wrap): a line longer than a row is one kept as it stands
     std::int64_t unknownCharacters = 0;
     NotedLines unknownLines;
     NotedLines longLines;  // not cut, nor filling column 80 exactly

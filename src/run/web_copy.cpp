@@ -53,22 +53,32 @@ WriteFault WritePageLines(WebCopy& web) {
     return fault;
 }
 
-// The page's head, in the page's attribute.
-WriteFault StartPage(WebCopy& web, ScreenAttribute attribute) {
-    web.pageAttribute = attribute;
-    return AppendToBulletinFile(*web.page, HtmlPageHead(web.title, attribute));
-}
-
-// A row of the page made into its line, after its head; a block of lines
-// written whenever it is made.
-WriteFault AppendPageRow(WebCopy& web, const PageRow& row) {
-    if (!web.pageAttribute)
-        if (const WriteFault fault = StartPage(web, HtmlPageAttribute({&row, 1})); fault.error != 0) return fault;
+// A row of the page made into its line; a block of lines written whenever
+// it is made.
+WriteFault PutPageRow(WebCopy& web, const PageRow& row) {
     if (web.linesMade + kHtmlRowRoom > web.lines.size())
         if (const WriteFault fault = WritePageLines(web); fault.error != 0) return fault;
-    const char* const end = PutHtmlRow(web.lines.data() + web.linesMade, row, *web.pageAttribute);
+    const char* const end = PutHtmlRow(web.lines.data() + web.linesMade, row, *web.look);
     web.linesMade = static_cast<std::size_t>(end - web.lines.data());
     return {};
+}
+
+// The page's head, in the look of its first rows, and those rows.
+WriteFault StartPage(WebCopy& web) {
+    web.look = HtmlPageLookOf(web.firstRows);
+    if (const WriteFault fault = AppendToBulletinFile(*web.page, HtmlPageHead(web.title, *web.look)); fault.error != 0)
+        return fault;
+    for (const PageRow& row : web.firstRows)
+        if (const WriteFault fault = PutPageRow(web, row); fault.error != 0) return fault;
+    web.firstRows = {};
+    return {};
+}
+
+// A row of the page, kept until the first rows give the page's look.
+WriteFault AppendPageRow(WebCopy& web, const PageRow& row) {
+    if (web.look) return PutPageRow(web, row);
+    web.firstRows.push_back(row);
+    return web.firstRows.size() < kHtmlLookRows ? WriteFault{} : StartPage(web);
 }
 
 // The colour file's bytes drawn and made into the page's rows, until a fault.
@@ -155,16 +165,24 @@ WebCopy WebCopyOf(const BulletinJob& job, std::span<BulletinFile> files) {
     return web;
 }
 
-ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinConfig& config) {
+void RefuseTallPicture(Console& console, const BulletinJob& job) {
+    EndRunOnFileError(console, WebName(console, job, kPngSuffix), PictureTooTallReason());
+}
+
+ConsoleDevice WebCopyTap(Console& console, WebCopy& web, const BulletinJob& job, const BulletinConfig& config) {
     if (web.page == nullptr && web.picture == nullptr) return {};
     if (web.page != nullptr) {
-        web.drawn = StartDrawnPage();
+        web.drawn = StartDrawnPage(Erasures::Canvas);
         web.title = config.boardName.ToString();
         web.lines.resize(kPageBlock + kHtmlRowRoom);
         StartPageMaker(web);
     }
-    return [&console, &web](std::string_view bytes) {
-        if (web.picture != nullptr) web.colorBytes += bytes;
+    return [&console, &web, &job](std::string_view bytes) {
+        if (web.picture != nullptr) {
+            CountPictureRows(web.pictureRows, bytes);
+            if (web.pictureRows.drawn > kMaxPictureRows) RefuseTallPicture(console, job);
+            web.colorBytes += bytes;
+        }
         if (web.page == nullptr) return;
         if (web.maker) return HandOver(*web.maker, bytes);
         WriteFault fault;
@@ -179,7 +197,7 @@ void WriteWebCopy(Console& console, WebCopy& web) {
         if (web.maker) EndRunOnFileFault(console, FaultOfWrite(page, EndPageMaker(*web.maker)));
         for (const PageRow& row : RowsLeftOnPage(*web.drawn))
             EndRunOnFileFault(console, FaultOfWrite(page, AppendPageRow(web, row)));
-        if (!web.pageAttribute) EndRunOnFileFault(console, FaultOfWrite(page, StartPage(web, HtmlPageAttribute({}))));
+        if (!web.look) EndRunOnFileFault(console, FaultOfWrite(page, StartPage(web)));
         EndRunOnFileFault(console, FaultOfWrite(page, WritePageLines(web)));
         EndRunOnFileFault(console, FaultOfWrite(*web.page, AppendToBulletinFile(*web.page, HtmlPageTail())));
     }

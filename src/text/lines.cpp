@@ -5,6 +5,9 @@
 // converted (ConvertUtf8), tabs expanded, 255 characters kept. NextTextLine
 // is the rule that the fast paths (lines_fast.cpp: NextTextLineView and the
 // UTF-8 lines converted ahead) must give the same lines, counts and cuts as.
+// A text read by pieces (NextTextPiece, for --wrap) has its lines whole: the
+// fast paths take a line that fits, and NextPieceByRule, the same rule
+// without the cut, any other in pieces of what the buffer holds.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -152,9 +155,13 @@ std::string_view TabBlanks(std::size_t length) {
 // taken. A sequence cut by the bytes' end is left for the next read unless
 // final says that no more bytes come; a byte that starts no well-formed
 // sequence stays the code page 437 character it is. Once the line is full
-// the rest of the bytes are taken unread.
-std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable,
-                        bool final) {
+// the rest is as kPast says. Flattened, so that each of its two forms takes
+// its runs, decoders and forms inline, as the one form took them while it
+// was their only caller (the portable build's UTF-8 line: 749 instructions
+// against 788 then, and 1,069 with them called).
+template <PastTheRoom kPast>
+[[gnu::flatten]] std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes,
+                                         std::size_t readable, bool final) {
     const bool tabs = reader.state->tabsToExpand;
     std::size_t at = 0;
     while (at < bytes.size() && !line.Full()) {
@@ -162,19 +169,26 @@ std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view 
         if (at == bytes.size() || line.Full()) break;
         const std::string_view rest = bytes.substr(at);
         if (rest[0] == kTab) {
-            line.Put(TabBlanks(line.length));
+            const std::string_view blanks = TabBlanks(line.length);
+            if (kPast == PastTheRoom::Stop && blanks.size() > Str255::kMaxLength - line.length) break;
+            line.Put(blanks);
             ++at;
             continue;
         }
         const Utf8Char next = NextUtf8Inline(rest);
         if (next.cut && !final) break;
-        line.PutShort(next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint));
+        const std::string_view form = next.codePoint < 0 ? rest.substr(0, 1) : FormOf(reader, next.codePoint);
+        // A form of none is one character, which fits wherever the line is not full.
+        if (kPast == PastTheRoom::Stop && form.size() > Str255::kMaxLength - line.length) break;
+        line.PutShort(form);
         at += next.length;
     }
-    if (!line.Full()) return at;
+    if (kPast == PastTheRoom::Stop || !line.Full()) return at;
     line.cut |= at < bytes.size();
     return bytes.size();
 }
+template std::size_t ConvertUtf8<PastTheRoom::Cut>(TextReader&, LineBuilder&, std::string_view, std::size_t, bool);
+template std::size_t ConvertUtf8<PastTheRoom::Stop>(TextReader&, LineBuilder&, std::string_view, std::size_t, bool);
 
 // A code page 437 line's bytes with its tabs expanded onto the line.
 void ExpandTabs(LineBuilder& line, std::string_view bytes) {
@@ -197,7 +211,7 @@ namespace {
 std::size_t AppendUtf8(TextReader& reader, ReaderState& state, Str255& line, std::string_view bytes, bool final) {
     LineBuilder built{state.converted.data(), line.Length()};
     std::memcpy(built.out, line.View().data(), built.length);
-    const std::size_t taken = ConvertUtf8(reader, built, bytes, bytes.size(), final);
+    const std::size_t taken = ConvertUtf8<PastTheRoom::Cut>(reader, built, bytes, bytes.size(), final);
     line = Str255(std::string_view(built.out, built.length));
     reader.lineCut |= built.cut;
     return taken;
@@ -291,4 +305,93 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
             state.pos += TakePiece(reader, state, line, Held(state).substr(state.pos), true, form);
         }
     }
+}
+
+namespace {
+
+// A code page 437 piece: its bytes as they are, up to the line's stop or
+// the buffer's end, or, with tabs to expand, up to the next tab, or the
+// blanks of a tab at its front, to the stop the line's characters reach.
+std::string_view BytesPiece(ReaderState& state, std::string_view bytes) {
+    if (state.tabsToExpand) {
+        const std::size_t tab = Find(bytes, kTab, bytes.size());
+        if (tab == 0) {
+            ++state.pos;
+            return TabBlanks(state.lineColumn);
+        }
+        bytes = bytes.substr(0, tab);
+    }
+    state.pos += bytes.size();
+    return bytes;
+}
+
+// A UTF-8 piece, converted up to the line's stop, the buffer's end or 255
+// characters into the reader's converted line, after as many places as the
+// line's characters so far pass a tab stop, so that its tabs reach the
+// line's stops. A sequence cut by the buffer's end is read on after, or, at
+// the end of the file, taken as its bytes.
+ReadStatus Utf8Piece(TextReader& reader, ReaderState& state, std::string_view& piece) {
+    const std::size_t start = state.lineColumn % kTabWidth;
+    LineBuilder built{state.converted.data(), start};
+    for (;;) {
+        const std::string_view rest = Held(state).substr(state.pos);
+        const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+        const std::size_t taken =
+            ConvertUtf8<PastTheRoom::Stop>(reader, built, rest.substr(0, stop), rest.size(), stop < rest.size());
+        state.pos += taken;
+        if (taken == stop || built.length > start) break;
+        if (!ReadMore(reader)) {
+            if (reader.error != 0) return ReadStatus::Error;
+            const std::string_view last = Held(state).substr(state.pos);
+            state.pos += ConvertUtf8<PastTheRoom::Stop>(reader, built, last, last.size(), true);
+            break;
+        }
+    }
+    piece = std::string_view(built.out + start, built.length - start);
+    return ReadStatus::Line;
+}
+
+// Whether the byte at the reader's position stops the line.
+bool AtStop(const ReaderState& state) {
+    const char byte = state.buffer[state.pos];
+    return byte == kReturn || byte == kCtrlZ || (byte == kLineFeed && state.lineEnds != LineEnds::Dos);
+}
+
+// The line read by pieces has ended; its last piece is given with status.
+ReadStatus EndPiecedLine(TextReader& reader, ReaderState& state, ReadStatus status) {
+    state.midLine = false;
+    reader.lineGoesOn = false;
+    return status;
+}
+
+}  // namespace
+
+ReadStatus NextPieceByRule(TextReader& reader, std::string_view& piece) {
+    ReaderState& state = *reader.state;
+    if (!state.midLine) {
+        if (!state.started && !DecideEncoding(reader, state)) return ReadStatus::Error;
+        if (!Refill(reader, state)) return Stopped(reader, ReadStatus::End);
+        if (state.buffer[state.pos] == kCtrlZ) return ReadStatus::End;
+        state.midLine = true;
+        state.lineColumn = 0;
+    }
+    reader.unknownInLine = 0;
+    piece = {};
+    if (!Refill(reader, state)) return EndPiecedLine(reader, state, Stopped(reader, ReadStatus::Line));
+    const std::string_view rest = Held(state).substr(state.pos);
+    const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+    if (stop == 0)
+        return EndPiecedLine(reader, state, rest[0] == kCtrlZ ? ReadStatus::Line : TakeLineEnd(reader, state));
+    if (!reader.utf8) piece = BytesPiece(state, rest.substr(0, stop));
+    else if (const ReadStatus status = Utf8Piece(reader, state, piece); status != ReadStatus::Line) return status;
+    state.lineColumn += piece.size();
+    // The line's end taken with its last piece where the byte after it is
+    // held (reading on would move the bytes a piece may show), so that a
+    // line in the buffer ends with a piece of its characters.
+    reader.lineGoesOn = true;
+    if (state.pos + 1 < state.size && AtStop(state)) {
+        TakeViewedLineEnd(state, Held(state).substr(state.pos), 0);
+        EndPiecedLine(reader, state, ReadStatus::Line);
+    }
+    return ReadStatus::Line;
 }

@@ -60,6 +60,10 @@ struct ReaderState {
     std::uint64_t aheadNoted = 0;  // a bit a line, from the first
     std::size_t aheadNext = 0;
     std::size_t aheadCount = 0;
+    // A reader read by pieces (NextTextPiece): whether a line is part read,
+    // and how many of its characters were handed out, for its tab stops.
+    bool midLine = false;
+    std::size_t lineColumn = 0;
 };
 
 // A line being built in a plain array whose length the compiler keeps in a
@@ -132,16 +136,45 @@ inline ReadStatus TakeLineEnd(TextReader& reader, ReaderState& state) {
     return ReadStatus::Line;
 }
 
+// What the converter does where a character's form does not fit in the
+// line's 255: Cut, a line, keeps what fits and takes the rest of the bytes
+// unread; Stop, a piece of a line, stops before the character, which starts
+// the next piece.
+enum class PastTheRoom { Cut, Stop };
+
 // UTF-8 bytes of a line, converted onto the line; returns how many were
 // taken. A sequence cut by the bytes' end is left for the next read unless
 // final says that no more bytes come; a byte that starts no well-formed
 // sequence stays the code page 437 character it is. Once the line is full
-// the rest of the bytes are taken unread.
+// the rest is as kPast says.
+template <PastTheRoom kPast>
 std::size_t ConvertUtf8(TextReader& reader, LineBuilder& line, std::string_view bytes, std::size_t readable,
                         bool final);
 
 // A code page 437 line's bytes with its tabs expanded onto the line.
 void ExpandTabs(LineBuilder& line, std::string_view bytes);
+
+// Where the line after a line's stop starts, its end taken as TakeLineEnd
+// takes it: a CR and an LF after it, or one of them.
+inline const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && stop[1] == kLineFeed ? 2 : 1); }
+
+// The stop of a line taken in the buffer's rest, the byte after it held
+// too, as TakeLineEnd takes it: a Ctrl-Z left to end the text, or the line
+// end (the file's first decides its kind) and one LF after a CR.
+inline void TakeViewedLineEnd(ReaderState& state, std::string_view rest, std::size_t stop) {
+    const char* const end = rest.data() + stop;
+    if (*end == kCtrlZ) {
+        state.pos += stop;
+        return;
+    }
+    if (state.lineEnds == LineEnds::Undecided) state.lineEnds = *end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
+    state.pos += static_cast<std::size_t>(LineAfter(end) - rest.data());
+}
+
+// A piece of a line by the rule (lines.cpp), for NextTextPiece: the line's
+// characters from the reader's position on, up to its stop, the buffer's
+// end, a tab of a code page 437 line, or 255 characters.
+ReadStatus NextPieceByRule(TextReader& reader, std::string_view& piece);
 
 // How many plain ASCII bytes (not a tab to expand) bytes starts with, put on
 // the line, as many as fit; readable bytes may be read from bytes.data() on,

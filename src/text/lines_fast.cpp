@@ -37,6 +37,10 @@
 //   - PlainRun, the plain bytes of the rule's converter eight a word, then
 //     one by one, its own last loop: the reader tests in both builds (in the
 //     portable one it takes every UTF-8 line).
+// NextTextPiece hands out the same lines by the same paths, but for a
+// line they would cut, which the rule reads in pieces (NextPieceByRule): the
+// reader tests read every text by pieces too (ReadBoth), TextPieces.* the
+// long lines, and the dos_line target reads every input by pieces as well.
 //
 // With PLACARDSMITH_SSE2 off (the portable build, or a processor without
 // SSE2) TakeUtf8Runs takes nothing: the lines converted ahead are each the
@@ -396,15 +400,11 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
     const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
     if (stop + 1 >= rest.size()) return nullptr;
     const int counted = reader.unknownInLine;  // the line handed out last keeps its count
-    ConvertUtf8(reader, line, rest.substr(0, stop), rest.size(), true);
+    ConvertUtf8<PastTheRoom::Cut>(reader, line, rest.substr(0, stop), rest.size(), true);
     unknown += reader.unknownInLine - counted;
     reader.unknownInLine = counted;
     return from + stop;
 }
-
-// Where the line after a line's stop starts, its end taken as TakeLineEnd
-// takes it: a CR and an LF after it, or one of them.
-const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && stop[1] == kLineFeed ? 2 : 1); }
 
 // The UTF-8 lines from the reader's position on, up to kLinesAhead,
 // converted ahead into the reader's lines ahead, each with where the next
@@ -456,17 +456,21 @@ const char* LineAfter(const char* stop) { return stop + (stop[0] == kReturn && s
     return state.aheadCount > 0;
 }
 
-// The stop of a line taken in the buffer's rest, the byte after it held
-// too, as TakeLineEnd takes it: a Ctrl-Z left to end the text, or the line
-// end (the file's first decides its kind) and one LF after a CR.
-void TakeViewedLineEnd(ReaderState& state, std::string_view rest, std::size_t stop) {
-    const char* const end = rest.data() + stop;
-    if (*end == kCtrlZ) {
-        state.pos += stop;
-        return;
-    }
-    if (state.lineEnds == LineEnds::Undecided) state.lineEnds = *end == kLineFeed ? LineEnds::Unix : LineEnds::Dos;
-    state.pos += static_cast<std::size_t>(LineAfter(end) - rest.data());
+}  // namespace
+
+namespace {
+
+// The UTF-8 line converted ahead that is next, handed out as its line's view
+// with its count of characters without a form; the caller sets its cut.
+[[gnu::always_inline]] inline const LineAhead& HandOutAhead(TextReader& reader, ReaderState& state,
+                                                            std::string_view& line, bool& noted) {
+    const std::size_t taken = state.aheadNext++;
+    const LineAhead& ahead = state.ahead[taken];
+    line = std::string_view(ahead.text, ahead.length);
+    state.pos = ahead.next;
+    noted = (state.aheadNoted >> taken & 1) != 0;
+    reader.unknownInLine = noted ? ahead.unknown : 0;
+    return ahead;
 }
 
 }  // namespace
@@ -487,12 +491,8 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
         reader.unknownInLine = 0;
         if (reader.utf8) {
             if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
-                const std::size_t taken = state.aheadNext++;
-                const LineAhead& ahead = state.ahead[taken];
-                line = std::string_view(ahead.text, ahead.length);
-                state.pos = ahead.next;
-                const bool noted = (state.aheadNoted >> taken & 1) != 0;
-                reader.unknownInLine = noted ? ahead.unknown : 0;
+                bool noted;
+                const LineAhead& ahead = HandOutAhead(reader, state, line, noted);
                 reader.lineCut = noted && ahead.cut;
                 return ReadStatus::Line;
             }
@@ -515,4 +515,34 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
     const ReadStatus status = NextTextLine(reader, scratch);
     line = scratch.View();
     return status;
+}
+
+// A line that fits in the buffer is one piece, taken as NextTextLineView
+// takes it: a UTF-8 line converted ahead that was not cut, a code page 437
+// line with no tab to expand as the view of any length; any other line and
+// the rest of a line are the rule's pieces. A UTF-8 line past 255
+// characters, converted ahead as far as its 255th, is read again from its
+// start, and the lines after it stay converted.
+ReadStatus NextTextPiece(TextReader& reader, std::string_view& piece) {
+    ReaderState& state = *reader.state;
+    if (!state.midLine && state.pos < state.size && state.buffer[state.pos] != kCtrlZ) {
+        const std::string_view rest(state.buffer + state.pos, state.size - state.pos);
+        reader.lineGoesOn = false;
+        if (reader.utf8) {
+            if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
+                const std::size_t start = state.pos;
+                bool noted;
+                const LineAhead& ahead = HandOutAhead(reader, state, piece, noted);
+                if (!noted || !ahead.cut) return ReadStatus::Line;
+                state.pos = start;
+            }
+        } else if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
+                   stop + 1 < rest.size() && !(state.tabsToExpand && std::memchr(rest.data(), kTab, stop) != nullptr)) {
+            reader.unknownInLine = 0;
+            piece = std::string_view(rest.data(), stop);
+            TakeViewedLineEnd(state, rest, stop);
+            return ReadStatus::Line;
+        }
+    }
+    return NextPieceByRule(reader, piece);
 }

@@ -192,11 +192,13 @@ struct ReaderStateEnd {
 // number; after each line unknownInLine the number of its characters that
 // were written as "?" and lineCut whether characters past its 255th were
 // skipped; once the first line is read, utf8 whether the text is read as
-// UTF-8; escapeRead whether an ESC has been read.
+// UTF-8; escapeRead whether an ESC has been read. A reader read by pieces
+// (NextTextPiece) sets lineGoesOn, and counts unknownInLine, for each piece.
 struct TextReader {
     int error = 0;
     int unknownInLine = 0;
     bool lineCut = false;
+    bool lineGoesOn = false;
     bool utf8 = false;
     // False only while no ESC has been read: the lines so far hold none,
     // which their reader need not look for.
@@ -219,6 +221,17 @@ ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form = LineFo
 // handed out one a call); any other line is read by
 // NextTextLine into scratch, and the view is of scratch.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line);
+// A piece of a line, for a reader read by pieces alone, whose lines may be
+// of any length (a text flowed into rows): the line's characters as
+// NextTextLine takes them, but never cut, in pieces that are each valid until
+// the next read. After a piece, lineGoesOn says whether more of its line
+// follows (the last piece may be empty) and unknownInLine counts the piece's
+// characters written as "?"; a tab's blanks reach the stops counted from the
+// line's start. A line whose end stands in the buffer is one piece where
+// NextTextLineView takes it at once, of any length in code page 437 with no
+// tab; any other is handed out up to the buffer's end, a tab of code page
+// 437, or 255 characters of UTF-8 at a time. End and Error as NextTextLine's.
+ReadStatus NextTextPiece(TextReader& reader, std::string_view& piece);
 
 // The UTF-8 form of a code page 437 character's glyph; 0 and 255 show as blanks.
 std::string_view GlyphUtf8(std::uint8_t character);

@@ -1,7 +1,11 @@
-// The web page: the rows in a <pre> drawn in the page's attribute, each run
-// of cells in another a span whose class is that attribute in hex (c1f:
-// white on blue), the page's style inline, so that the page is one file that
-// fetches nothing and runs nothing.
+// The web page: each row a box one em high in the page's <main>, in the
+// picture's own glyphs (a web font of them, embedded), in the page's
+// attribute; each run of glyphs, and each run of blanks that looks otherwise,
+// a span whose class is its attribute in hex (c1f: white on blue); each cell
+// of the frame's and the blocks' glyphs an empty element the style draws as
+// the cell's geometry. The style is inline and the font a data: URL, so that
+// the page is one file that fetches nothing and runs nothing.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +14,7 @@
 
 #include "text/simd.h"
 #include "web/web.h"
+#include "web_private.h"
 
 namespace {
 
@@ -38,26 +43,44 @@ std::string BlinkSelectors() {
     return selectors;
 }
 
-// Rows with no gap between them (line-height 1), so that the frame's
-// box-drawing glyphs join, in fonts that have them all at one width. Blink
-// at about the rate of the VGA's, stopped for readers who ask for no motion.
-std::string StyleSheet(ScreenAttribute page) {
-    std::string css =
-        "body{margin:0;padding:16px;background:#000}\n"
-        "pre{margin:0;width:80ch;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",Menlo,"
-        "Consolas,\"Courier New\",monospace;font-size:16px;line-height:1;font-variant-ligatures:none;"
-        "font-kerning:none;color:";
-    css += std::string(Foreground(page)) + ";background:" + std::string(Background(page)) + "}\n";
+// The rules of the page's own drawn glyph, whose cells have no class, as
+// DrawnGlyphRules give them the others'.
+std::string OwnDrawnGlyphRules(std::uint8_t glyph) {
+    if (!IsDrawnGlyph(glyph)) return {};
+    const std::string own = "main i:not([class])";
+    return own + "{background:" + std::string(kDrawnGlyphBackgrounds[glyph - kFirstDrawnGlyph]) +
+           "}\n@media (max-resolution:.99dppx){" + own + "{background-image:none}" + own + "::before{" +
+           DrawnGlyphContent(glyph) + "}}\n";
+}
+
+// The style. A row is a box one em high, as wide as its cells that show
+// anything (the body's black is the picture's where nothing was drawn); a
+// run of text in it a box one em high too, with its glyphs centred in it:
+// the rows join whatever line height a reader sets, which only moves the
+// glyphs within their boxes. A drawn glyph is a box of one cell, painted by
+// the drawn glyphs' rules. A span's background fills its box alone, and the
+// box of the font's glyphs, the picture's cell, when the font is not used.
+// Blink at about the rate of the VGA's, stopped for readers who ask for no
+// motion.
+std::string StyleSheet(const HtmlPageLook& look) {
+    const ScreenAttribute page = look.attribute;
+    std::string css(kVgaFontFaceRule);
+    css += "body{margin:0;padding:16px;background:#000}\n";
+    css += "main{width:80ch;font-family:\"" + std::string(kVgaFontFamily) +
+           "\",monospace;font-size:16px;line-height:1;font-variant-ligatures:none;font-kerning:none;color:" +
+           std::string(Foreground(page)) + ";--b:" + std::string(Background(page)) + "}\n";
+    css += "main div{height:1em;width:fit-content;white-space:pre;background:var(--b)}\n";
+    css += "main span{display:inline-flex;align-items:center;height:1em;vertical-align:top}\n";
+    css += "main i{display:inline-block;width:.5em;height:1em;vertical-align:top;font-style:normal}\n";
     for (int digit = 0; digit < 16; ++digit)
         css += EndingIn(digit) + "{color:" + std::string(kPalette[static_cast<std::size_t>(digit)]) + "}\n";
-    // A span's background fills its row's line box alone, not the taller box
-    // of the font's glyphs, so that a row's descenders are not painted over
-    // by the row below it.
     for (int digit = 0; digit < kBackgrounds; ++digit) {
         const std::string rgb(kPalette[static_cast<std::size_t>(digit)]);
         css += StartingWith(digit) + "," + StartingWith(digit + kBackgrounds) + "{background:linear-gradient(" + rgb +
-               "," + rgb + ") 50%/100% 1em no-repeat}\n";
+               "," + rgb + ") 50%/100% 1em no-repeat;--b:" + rgb + "}\n";
     }
+    css += kDrawnGlyphStyle;  // after the backgrounds, which they take in
+    css += OwnDrawnGlyphRules(look.drawnGlyph);
     const std::string blink = BlinkSelectors();
     css += blink + "{animation:blink 1s step-end infinite}\n";
     css += "@keyframes blink{50%{color:transparent}}\n";
@@ -67,8 +90,8 @@ std::string StyleSheet(ScreenAttribute page) {
 
 // A code page 437 character as the page's text: its glyph, the hard space as
 // U+00A0, the two characters that text may not hold as they are (& and <) as
-// references. The page has no text inside an attribute, so " and > stand as
-// they are.
+// references; " and > stand as they are (the one attribute with text, the
+// description, takes " as a reference too).
 std::string CellText(std::uint8_t character) {
     switch (character) {
     case '&': return "&amp;";
@@ -78,18 +101,45 @@ std::string CellText(std::uint8_t character) {
     }
 }
 
-std::string SpanStart(ScreenAttribute attribute) {
-    std::string tag = "<span class=c00>";
+constexpr std::string_view kHidden = " aria-hidden=true>";
+// A span's start in an attribute not the page's: "<span class=c1f>", and as
+// hidden from screen readers "<span class=c1f aria-hidden=true>". In the
+// page's attribute a span has no class.
+std::string SpanStart(ScreenAttribute attribute, bool hidden) {
+    std::string tag = "<span class=c00";
     tag[13] = kHexDigits[attribute >> 4];
     tag[14] = kHexDigits[attribute & 0x0F];
-    return tag;
+    return tag + (hidden ? std::string(kHidden) : ">");
 }
+constexpr std::string_view kPageSpanStart = "<span>";
+constexpr std::string_view kOwnDrawnCell = "<i></i>";
+constexpr std::string_view kPageHiddenStart = "<span aria-hidden=true>";
 
 // A blank shows only its background: it looks the same in any attribute of
 // that background.
 bool LooksAlikeIn(const Cell& cell, ScreenAttribute attribute) {
     return cell.attribute == attribute ||
            (IsBlankCell(cell) && (cell.attribute & kBackgroundBits) == (attribute & kBackgroundBits));
+}
+
+// A run of a row's cells, and the element it is put in: none for blanks on
+// the page's background (Bare), a span for text and for the shades (hidden
+// from screen readers).
+enum class RunKind : std::uint8_t { Bare, Text, Shade };
+struct Run {
+    RunKind kind = RunKind::Bare;
+    ScreenAttribute attribute = 0;
+};
+
+// What a character is to the runs: a blank, which goes on in any run on its
+// background; a glyph of text or a shade, which goes on in a run of its kind
+// and attribute; a drawn glyph, an element of its own.
+enum class Glyph : std::uint8_t { Blank, Text, Shade, Drawn };
+
+Glyph GlyphOf(std::uint8_t character) {
+    if (IsBlankCell({character, 0})) return Glyph::Blank;
+    if (IsShadeGlyph(character)) return Glyph::Shade;
+    return IsDrawnGlyph(character) ? Glyph::Drawn : Glyph::Text;
 }
 
 // What each character and each attribute becomes, made once and kept in
@@ -101,14 +151,23 @@ struct Piece {
     std::size_t size = 0;
 };
 constexpr std::size_t kTextSlot = 8;   // "&amp;", or a glyph's three UTF-8 bytes
-constexpr std::size_t kSpanSlot = 16;  // "<span class=c1f>"
+constexpr std::size_t kSpanSlot = 40;  // "<span class=c1f aria-hidden=true>"
 constexpr std::string_view kSpanEnd = "</span>";
-// A row's HTML at its longest: a span for every cell.
-constexpr std::size_t kMaxRowHtml = kPageColumns * (kSpanSlot + kSpanEnd.size() + kTextSlot) + 1;
+constexpr std::string_view kRowStart = "<div>";
+constexpr std::string_view kRowEnd = "</div>\n";
+// A row's HTML at its longest: an element for every cell, a hidden span's
+// the longest.
+constexpr std::size_t kMaxRowHtml =
+    kRowStart.size() + kPageColumns * (kSpanSlot + kSpanEnd.size() + kTextSlot) + kRowEnd.size();
 
 struct Pieces {
     std::array<Piece<kTextSlot>, 256> text;
+    std::array<Glyph, 256> glyph;
+    // By attribute: the span's start, and the hidden span's.
     std::array<Piece<kSpanSlot>, 256> spanStart;
+    std::array<Piece<kSpanSlot>, 256> hiddenStart;
+    // By character: a drawn glyph's cell in the page's attribute.
+    std::array<Piece<kSpanSlot>, 256> drawnCell;
 };
 
 template <std::size_t kSlot>
@@ -122,8 +181,13 @@ Piece<kSlot> PieceOf(const std::string& bytes) {
 Pieces MadePieces() {
     Pieces made;
     for (std::size_t value = 0; value < 256; ++value) {
-        made.text[value] = PieceOf<kTextSlot>(CellText(static_cast<std::uint8_t>(value)));
-        made.spanStart[value] = PieceOf<kSpanSlot>(SpanStart(static_cast<ScreenAttribute>(value)));
+        const auto attribute = static_cast<ScreenAttribute>(value);
+        const auto character = static_cast<std::uint8_t>(value);
+        made.text[value] = PieceOf<kTextSlot>(CellText(character));
+        made.glyph[value] = GlyphOf(character);
+        made.drawnCell[value] = PieceOf<kSpanSlot>("<i class=" + std::string(GlyphUtf8(character)) + "></i>");
+        made.spanStart[value] = PieceOf<kSpanSlot>(SpanStart(attribute, false));
+        made.hiddenStart[value] = PieceOf<kSpanSlot>(SpanStart(attribute, true));
     }
     return made;
 }
@@ -143,19 +207,80 @@ char* Put(char* out, const Piece<kSlot>& piece) {
     return out + piece.size;
 }
 
-char* PutSpanEnd(char* out) {
-    std::memcpy(out, kSpanEnd.data(), kSpanEnd.size());
-    return out + kSpanEnd.size();
+char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-std::string TitleText(std::string_view title, const Pieces& pieces) {
-    std::string text;
-    for (const char c : title) {
-        const Piece<kTextSlot>& piece = pieces.text[static_cast<std::uint8_t>(c)];
-        text.append(piece.bytes.data(), piece.size);
-    }
-    return text;
+// A drawn glyph's cell: an empty <i>, its class the glyph (with the
+// attribute's digits around it when it is not the page's: c1═f), which the
+// style draws by; none for the page's own drawn glyph in its attribute. It
+// holds no text, so that a screen reader has nothing to read and a copy
+// nothing of the frame.
+char* PutDrawnCell(char* out, const Cell& cell, const HtmlPageLook& look, const Pieces& pieces) {
+    if (cell.attribute == look.attribute)
+        return cell.character == look.drawnGlyph ? Put(out, kOwnDrawnCell) : Put(out, pieces.drawnCell[cell.character]);
+    out = Put(out, "<i class=c");
+    *out++ = kHexDigits[cell.attribute >> 4];
+    out = Put(out, GlyphUtf8(cell.character));
+    *out++ = kHexDigits[cell.attribute & 0x0F];
+    return Put(out, "></i>");
 }
+
+// The run a cell of text starts.
+Run RunOf(const Cell& cell, ScreenAttribute page, const Pieces& pieces) {
+    if (pieces.glyph[cell.character] == Glyph::Shade) return {RunKind::Shade, cell.attribute};
+    if (pieces.glyph[cell.character] == Glyph::Blank && LooksAlikeIn(cell, page)) return {RunKind::Bare, page};
+    return {RunKind::Text, cell.attribute};
+}
+
+// Whether the cell goes on in the run: a blank on its background, a glyph
+// of its kind and attribute.
+bool GoesOn(const Run& run, const Cell& cell, const Pieces& pieces) {
+    switch (pieces.glyph[cell.character]) {
+    case Glyph::Blank: return LooksAlikeIn(cell, run.attribute);
+    case Glyph::Text: return run.kind == RunKind::Text && cell.attribute == run.attribute;
+    case Glyph::Shade: return run.kind == RunKind::Shade && cell.attribute == run.attribute;
+    case Glyph::Drawn: return false;
+    }
+    return false;
+}
+
+char* PutRunStart(char* out, const Run& run, ScreenAttribute page, const Pieces& pieces) {
+    switch (run.kind) {
+    case RunKind::Bare: return out;
+    case RunKind::Text:
+        return run.attribute == page ? Put(out, kPageSpanStart) : Put(out, pieces.spanStart[run.attribute]);
+    case RunKind::Shade:
+        return run.attribute == page ? Put(out, kPageHiddenStart) : Put(out, pieces.hiddenStart[run.attribute]);
+    }
+    return out;
+}
+
+char* PutRunEnd(char* out, const Run& run) { return run.kind == RunKind::Bare ? out : Put(out, kSpanEnd); }
+
+// The cells up to the last that shows anything: those after it, blanks on
+// black, are left to the page's black.
+std::size_t ShownCells(const PageRow& row) {
+    std::size_t end = row.size();
+    while (end > 0 && IsBlankCell(row[end - 1]) && (row[end - 1].attribute & kBackgroundBits) == 0) --end;
+    return end;
+}
+
+// A code page 437 text as the page's text, and as an attribute's value,
+// where " is a reference too.
+std::string PageText(std::string_view text, const Pieces& pieces, bool inAttribute) {
+    std::string value;
+    for (const char c : text) {
+        const Piece<kTextSlot>& piece = pieces.text[static_cast<std::uint8_t>(c)];
+        if (inAttribute && c == '"') value += "&quot;";
+        else value.append(piece.bytes.data(), piece.size);
+    }
+    return value;
+}
+
+// Whether the board has a name to give the page's title.
+bool Named(std::string_view board) { return board.find_first_not_of(" \xff") != std::string_view::npos; }
 
 #if PLACARDSMITH_SSE2
 // The fast path of a run: eight cells at once (a cell is its character byte,
@@ -193,56 +318,82 @@ bool PutPlainOctet(char*& out, const Cell* cells, __m128i key) {
 
 }  // namespace
 
-ScreenAttribute HtmlPageAttribute(std::span<const PageRow> rows) {
-    if (rows.empty()) return kEmptyPageAttribute;
-    return rows.front().front().attribute & static_cast<ScreenAttribute>(~kBlinkBit);
+HtmlPageLook HtmlPageLookOf(std::span<const PageRow> rows) {
+    HtmlPageLook look{kEmptyPageAttribute, 0};
+    if (rows.empty()) return look;
+    look.attribute = rows.front().front().attribute & static_cast<ScreenAttribute>(~kBlinkBit);
+    std::array<std::size_t, 256> rowsHolding{};
+    for (const PageRow& row : rows.first(std::min(rows.size(), kHtmlLookRows))) {
+        std::array<bool, 256> held{};
+        for (const Cell& cell : row)
+            if (IsDrawnGlyph(cell.character) && cell.attribute == look.attribute) held[cell.character] = true;
+        for (std::size_t glyph = 0; glyph < held.size(); ++glyph) rowsHolding[glyph] += held[glyph];
+    }
+    const auto most = std::max_element(rowsHolding.begin(), rowsHolding.end());
+    if (*most > 0) look.drawnGlyph = static_cast<std::uint8_t>(most - rowsHolding.begin());
+    return look;
 }
 
-char* PutHtmlRow(char* out, const PageRow& row, ScreenAttribute page) {
+char* PutHtmlRow(char* out, const PageRow& row, const HtmlPageLook& look) {
+    const ScreenAttribute page = look.attribute;
     static_assert(kHtmlRowRoom >= kMaxRowHtml + kSpanSlot,
                   "a row's longest HTML, and a whole slot copied past it, fit kHtmlRowRoom (web/web.h)");
     const Pieces& pieces = PagePieces();
-    ScreenAttribute run = page;  // the cells' attribute, a span's when it is not the page's
+    out = Put(out, kRowStart);
+    Run run{RunKind::Bare, page};
+    const std::size_t shown = ShownCells(row);
     std::size_t cell = 0;
     while (true) {
 #if PLACARDSMITH_SSE2
-        const __m128i key = OctetKey(run);
-        while (cell + kOctet <= row.size() && PutPlainOctet(out, &row[cell], key)) cell += kOctet;
+        if (run.kind == RunKind::Text) {
+            const __m128i key = OctetKey(run.attribute);
+            while (cell + kOctet <= shown && PutPlainOctet(out, &row[cell], key)) cell += kOctet;
+        }
 #endif
-        for (; cell < row.size() && LooksAlikeIn(row[cell], run); ++cell)
-            out = Put(out, pieces.text[row[cell].character]);
-        if (run != page) out = PutSpanEnd(out);
-        if (cell == row.size()) break;
-        run = LooksAlikeIn(row[cell], page) ? page : row[cell].attribute;
-        if (run != page) out = Put(out, pieces.spanStart[run]);
+        for (; cell < shown && GoesOn(run, row[cell], pieces); ++cell) out = Put(out, pieces.text[row[cell].character]);
+        if (cell == shown) break;
+        out = PutRunEnd(out, run);
+        const Cell& first = row[cell++];
+        if (pieces.glyph[first.character] == Glyph::Drawn) {
+            out = PutDrawnCell(out, first, look, pieces);
+            run = {RunKind::Bare, page};
+            continue;
+        }
+        run = RunOf(first, page, pieces);
+        out = PutRunStart(out, run, page, pieces);
+        out = Put(out, pieces.text[first.character]);
     }
-    *out++ = '\n';
-    return out;
+    out = PutRunEnd(out, run);
+    return Put(out, kRowEnd);
 }
 
-void AppendHtmlRow(std::string& html, const PageRow& row, ScreenAttribute page) {
+void AppendHtmlRow(std::string& html, const PageRow& row, const HtmlPageLook& look) {
     std::array<char, kHtmlRowRoom> buffer;
-    const char* const end = PutHtmlRow(buffer.data(), row, page);
+    const char* const end = PutHtmlRow(buffer.data(), row, look);
     html.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
-std::string HtmlPageHead(std::string_view title, ScreenAttribute page) {
+std::string HtmlPageHead(std::string_view title, const HtmlPageLook& look) {
+    const Pieces& pieces = PagePieces();
+    const bool named = Named(title);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    html += TitleText(title, PagePieces());
-    html += "</title>\n<style>\n";
-    html += StyleSheet(page);
-    html += "</style>\n</head>\n<body>\n<main>\n<pre>";
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    html += "<meta name=\"description\" content=\"" +
+            (named ? "A bulletin of " + PageText(title, pieces, true) : std::string("A bulletin")) +
+            ", as its callers see it\">\n";
+    html += "<title>" + (named ? PageText(title, pieces, false) : std::string("Bulletin")) + "</title>\n<style>\n";
+    html += StyleSheet(look);
+    html += "</style>\n</head>\n<body>\n<main>\n";
     return html;
 }
 
-std::string_view HtmlPageTail() { return "</pre>\n</main>\n</body>\n</html>\n"; }
+std::string_view HtmlPageTail() { return "</main>\n</body>\n</html>\n"; }
 
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title) {
-    const ScreenAttribute page = HtmlPageAttribute(rows);
-    std::string html = HtmlPageHead(title, page);
-    for (const PageRow& row : rows) AppendHtmlRow(html, row, page);
+    const HtmlPageLook look = HtmlPageLookOf(rows);
+    std::string html = HtmlPageHead(title, look);
+    for (const PageRow& row : rows) AppendHtmlRow(html, row, look);
     html += HtmlPageTail();
     return html;
 }

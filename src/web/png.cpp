@@ -90,10 +90,10 @@ PngOutcome PngPicture(std::string_view colorBytes) {
     context.buffer = bytes.data();
     context.length = bytes.size();
     PngOutcome outcome;
-    // A picture libpng refuses to write (one taller than its limit of
-    // 1,000,000 pixels) comes back as no bytes, and no error; so does one
-    // that libgd had no memory to write. An allocation that failed leaves
-    // ENOMEM in errno, and libgd's own errors say nothing more.
+    // A picture that libgd had no memory to write comes back as no bytes,
+    // and no error (so would one taller than libpng writes, 1,000,000
+    // pixels, which the run never asks for). An allocation that failed
+    // leaves ENOMEM in errno, and libgd's own errors say nothing more.
     errno = 0;
     if (library.ansi(&context, &options) != 0) outcome.error = library.error(&context);
     else if (context.png.buffer != nullptr && context.png.length > 0)
