@@ -1,8 +1,8 @@
 // driver-alone MODE FILE [ROUNDS]: a colour bulletin through the console's
 // ANSI driver alone, ROUNDS times (default 1): preview feeds it to FeedAnsi
 // 64 KiB at a time on a page that keeps no rows, as the preview does; text
-// draws it with every row kept and made into text, as --view's text form
-// does (WriteDrawnRows); html keeps its rows and makes each the web page's,
+// makes its text as --view's text form does (WriteDrawnRows, 64 KiB pieces
+// as --view reads them); html keeps its rows and makes each the web page's,
 // as the web copy does; read only reads the file, whose cost the others
 // carry too. For callgrind or a clock, with and without one of the driver's
 // or the page's fast paths. Prints a sum of what was drawn, so that two
@@ -52,11 +52,12 @@ unsigned long Preview(std::string_view file) {
 }
 
 unsigned long Text(std::string_view file) {
+    constexpr std::size_t kPiece = 64 * 1024;  // as --view reads a file
     unsigned long sum = 0;
     std::size_t at = 0;
     WriteDrawnRows(
         [&] {
-            const std::string_view piece = file.substr(at, kDrawnPieceBytes);
+            const std::string_view piece = file.substr(at, kPiece);
             at += piece.size();
             return piece;
         },

@@ -1,7 +1,11 @@
-// floor-writer FILE BYTES [FILE BYTES ...]: writes BYTES bytes into a new file
-// beside each FILE in 64 KiB blocks, the last one short, and renames it over
-// FILE, as the program publishes its bulletin files, with no fsync. The least a
-// run that writes those files can cost on this machine.
+// floor-writer [--write-back | --sync] FILE BYTES [FILE BYTES ...]: writes
+// BYTES bytes into a new file beside each FILE in 64 KiB blocks, the last one
+// short, and renames it over FILE, as the program publishes its bulletin
+// files: the least a run that writes those files can cost on this machine.
+// With --write-back the writing of each new file to the disk is started (not
+// waited for) every 2 MiB, as the program starts it; with --sync as well each
+// new file's writing is started at its end and the files are fsynced, then
+// renamed, then their folder fsynced, as the program makes a run durable.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,43 +18,85 @@
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr unsigned long long kWriteBackStep = 2 * 1024 * 1024;  // the program's
 
-bool WriteBlocks(int fd, unsigned long long bytes, const std::vector<char>& block) {
-    while (bytes > 0) {
-        const std::size_t size = bytes < kBlockSize ? static_cast<std::size_t>(bytes) : kBlockSize;
+enum class Durability { None, WriteBack, Sync };
+
+struct NewFile {
+    std::string name;
+    std::string fresh;
+    unsigned long long bytes = 0;
+    int fd = -1;
+};
+
+bool StartWriteBack(int fd, unsigned long long from) {
+    return sync_file_range(fd, static_cast<off_t>(from), 0, SYNC_FILE_RANGE_WRITE) == 0 || errno == EINVAL;
+}
+
+bool WriteBlocks(const NewFile& file, const std::vector<char>& block, Durability durability) {
+    unsigned long long written = 0;
+    unsigned long long writtenBack = 0;
+    while (written < file.bytes) {
+        const unsigned long long left = file.bytes - written;
+        const std::size_t size = left < kBlockSize ? static_cast<std::size_t>(left) : kBlockSize;
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t wrote = write(fd, block.data() + done, size - done);
+            const ssize_t wrote = write(file.fd, block.data() + done, size - done);
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) return false;
             done += static_cast<std::size_t>(wrote);
         }
-        bytes -= size;
+        written += size;
+        if (durability != Durability::None && written - writtenBack >= kWriteBackStep) {
+            if (!StartWriteBack(file.fd, writtenBack)) return false;
+            writtenBack = written;
+        }
     }
-    return true;
+    return durability != Durability::Sync || StartWriteBack(file.fd, writtenBack);
 }
 
-bool WriteFile(const std::string& name, unsigned long long bytes, const std::vector<char>& block) {
-    const std::string fresh = name + ".floor-new";
-    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Reports the file's failure; returns 1.
+int Failed(const std::string& name) {
+    std::fprintf(stderr, "floor-writer: %s: %s\n", name.c_str(), std::strerror(errno));
+    return 1;
+}
+
+// The folder of the first file, fsynced once its new files are renamed in.
+bool SyncFolder(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool written = WriteBlocks(fd, bytes, block);
-    return close(fd) == 0 && written && rename(fresh.c_str(), name.c_str()) == 0;
+    const bool synced = fsync(fd) == 0;
+    return close(fd) == 0 && synced;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc % 2 == 0) {
-        std::fputs("usage: floor-writer FILE BYTES [FILE BYTES ...]\n", stderr);
+    int first = 1;
+    Durability durability = Durability::None;
+    if (argc > 1 && std::strcmp(argv[1], "--write-back") == 0) durability = Durability::WriteBack;
+    if (argc > 1 && std::strcmp(argv[1], "--sync") == 0) durability = Durability::Sync;
+    if (durability != Durability::None) ++first;
+    if (argc - first < 2 || (argc - first) % 2 != 0) {
+        std::fputs("usage: floor-writer [--write-back | --sync] FILE BYTES [FILE BYTES ...]\n", stderr);
         return 2;
     }
+    std::vector<NewFile> files;
+    for (int arg = first; arg + 1 < argc; arg += 2)
+        files.push_back({argv[arg], std::string(argv[arg]) + ".floor-new", std::strtoull(argv[arg + 1], nullptr, 10)});
     const std::vector<char> block(kBlockSize, ' ');
-    for (int arg = 1; arg + 1 < argc; arg += 2) {
-        if (!WriteFile(argv[arg], std::strtoull(argv[arg + 1], nullptr, 10), block)) {
-            std::fprintf(stderr, "floor-writer: %s: %s\n", argv[arg], std::strerror(errno));
-            return 1;
-        }
+    for (NewFile& file : files) {
+        file.fd = open(file.fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (file.fd < 0 || !WriteBlocks(file, block, durability)) return Failed(file.name);
     }
+    for (NewFile& file : files) {
+        const bool synced = durability != Durability::Sync || fsync(file.fd) == 0;
+        if (close(file.fd) != 0 || !synced) return Failed(file.name);
+    }
+    for (const NewFile& file : files)
+        if (rename(file.fresh.c_str(), file.name.c_str()) != 0) return Failed(file.name);
+    if (durability == Durability::Sync && !SyncFolder(files.front().name)) return Failed(files.front().name);
     return 0;
 }

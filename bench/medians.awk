@@ -4,8 +4,8 @@
 # With c: prints command c's median wall, its median wall ratio to command f
 # (default 0, the floor) in the same round and the smallest and largest of
 # those ratios, its median processor time and ratio, and its largest peak.
-# With field=cpu: only the median processor-time ratio of c to f, then its
-# smallest and its largest over the rounds.
+# With field=cpu (or wall): only the median processor-time (or wall-time)
+# ratio of c to f, then its smallest and its largest over the rounds.
 function median(list, n,    i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
     return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
@@ -40,6 +40,10 @@ END {
     }
     if (field == "cpu") {
         printf "%.2f (rounds %s)\n", median(cr, n), spread(cr, n, " to ")
+        exit
+    }
+    if (field == "wall") {
+        printf "%.2f (rounds %s)\n", median(wr, n), spread(wr, n, " to ")
         exit
     }
     printf "%.4f %.2f %s %.3f %.2f %d\n", median(w, n), median(wr, n), spread(wr, n, "-"), median(p, n), median(cr, n), top

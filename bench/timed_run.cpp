@@ -1,10 +1,13 @@
-// timed-run COMMAND: runs COMMAND with /bin/sh -c, its output thrown away, and
+// timed-run [--in FILE] [--out FILE] COMMAND [ARGUMENT ...]: runs COMMAND
+// itself (no shell between), its standard input FILE (default /dev/null), its
+// standard output FILE (default /dev/null, as is its standard error), and
 // prints its wall seconds, its processor seconds (user + system, of the
 // command and what it waited for) and its peak resident memory in KiB, all
 // to the microsecond the kernel accounts them in. Exits 1 when the command
 // did not end with 0.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,13 +26,47 @@ double Now() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Where the command reads and writes, opened before the clock starts.
+struct Redirections {
+    int in = -1;
+    int out = -1;
+    int null = -1;
+};
+
+// The options before the command: returns the index of its name, 0 when
+// the arguments are wrong or a file cannot be opened.
+int TakeOptions(int argc, char** argv, Redirections& redirections) {
+    int at = 1;
+    for (; at + 1 < argc && argv[at][0] == '-'; at += 2) {
+        const bool input = std::strcmp(argv[at], "--in") == 0;
+        if (!input && std::strcmp(argv[at], "--out") != 0) return 0;
+        const int fd = input ? open(argv[at + 1], O_RDONLY | O_CLOEXEC)
+                             : open(argv[at + 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "timed-run: %s: %s\n", argv[at + 1], std::strerror(errno));
+            return 0;
+        }
+        (input ? redirections.in : redirections.out) = fd;
+    }
+    redirections.null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (redirections.null < 0) {
+        std::perror("timed-run: /dev/null");
+        return 0;
+    }
+    return at < argc ? at : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: timed-run COMMAND\n", stderr);
+    Redirections redirections;
+    const int command = TakeOptions(argc, argv, redirections);
+    if (command == 0) {
+        std::fputs("usage: timed-run [--in FILE] [--out FILE] COMMAND [ARGUMENT ...]\n", stderr);
         return 2;
     }
+    const int in = redirections.in >= 0 ? redirections.in : redirections.null;
+    const int out = redirections.out >= 0 ? redirections.out : redirections.null;
     const double start = Now();
     const pid_t child = fork();
     if (child < 0) {
@@ -37,9 +74,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0) _exit(127);
-        execl("/bin/sh", "sh", "-c", argv[1], static_cast<char*>(nullptr));
+        if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(redirections.null, STDERR_FILENO) < 0)
+            _exit(127);
+        execvp(argv[command], argv + command);
         _exit(127);
     }
     int status = 0;

@@ -1,6 +1,7 @@
 // The ANSI console driver from arbitrary bytes: the cursor and the driver's
 // state always valid, the same page whether the bytes come at once or in
-// pieces, and the renderer's picture of the host equal to the page. The first
+// pieces, the renderer's picture of the host equal to the page, and the
+// text form (--view's) the rows the driver draws, whole and in pieces. The first
 // three bytes of an input choose the pieces and the host terminal's size. A
 // whole feed of more than 512 bytes with 27 screen rows (line feeds and the
 // wraps of wide rows) after them passes its first rows without storing their
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console_private.h"
@@ -69,6 +72,23 @@ void CheckShown(const HostFrame& shown, const TextPage& page) {
     }
 }
 
+// The text form of the pieces as --view writes it, each piece handed out in
+// one buffer that the next overwrites, as a file's reads do.
+std::string TextFormOf(const std::vector<std::string_view>& pieces) {
+    std::string text;
+    std::string buffer;
+    std::size_t next = 0;
+    WriteDrawnRows(
+        [&]() -> std::string_view {
+            buffer.assign(buffer.size(), '?');
+            if (next == pieces.size()) return {};
+            buffer.assign(pieces[next++]);
+            return buffer;
+        },
+        [&text](std::string_view rows) { text += rows; });
+    return text;
+}
+
 // Pieces of 1-128 bytes chosen by the seed.
 std::vector<std::string_view> Pieces(std::string_view bytes, std::uint8_t seed) {
     std::vector<std::string_view> pieces;
@@ -107,6 +127,14 @@ void CheckAnsiInput(const std::uint8_t* data, std::size_t size) {
     CheckShown(host, pieces);
     Require(SamePage(whole, pieces), "the page does not depend on how the bytes were split");
     Require(SameDriverState(wholeAnsi, piecesAnsi), "the driver's state does not depend on the split");
+
+    // The text form's plain lines against its rule, every row drawn.
+    std::string rule;
+    WriteDrawnRowsCellByCell(
+        [bytes, done = false]() mutable { return std::exchange(done, true) ? std::string_view() : bytes; },
+        [&rule](std::string_view rows) { rule += rows; });
+    Require(TextFormOf(Pieces(bytes, data[0])) == rule, "the text form's plain lines are the rows the driver draws");
+    Require(TextFormOf({bytes}) == rule, "the text form of a whole feed is the rule's");
 
     TextPage stepped;
     AnsiState steppedAnsi;

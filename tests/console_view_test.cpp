@@ -236,6 +236,111 @@ TEST(ConsoleView, TheFastRowTextIsTheCellByCellOne) {
     EXPECT_EQ(DrawnRowsText(bytes), expected);
 }
 
+// The text form as --view writes it, the bytes in pieces of pieceSize,
+// against its rule: every row drawn by the driver and made into text from
+// its cells (the bytes whole). The first line that differs is reported.
+// The pieces come in one buffer, overwritten by each, as a file's reads do.
+void ExpectTextFormByTheRule(const std::string& bytes, std::size_t pieceSize) {
+    std::string rule;
+    WriteDrawnRowsCellByCell(Pieces(bytes, bytes.size() + 1), [&rule](std::string_view rows) { rule += rows; });
+    std::string text;
+    std::string buffer(pieceSize, '\0');
+    std::size_t next = 0;
+    const ViewPieces pieces = [&] {
+        std::fill(buffer.begin(), buffer.end(), '?');
+        const std::size_t size = std::min(pieceSize, bytes.size() - next);
+        bytes.copy(buffer.data(), size, next);
+        next += size;
+        return std::string_view(buffer.data(), size);
+    };
+    WriteDrawnRows(pieces, [&text](std::string_view rows) { text += rows; });
+    if (text == rule) return;
+    std::size_t line = 0;
+    std::size_t at = 0;
+    while (at < std::min(text.size(), rule.size()) && text[at] == rule[at]) line += text[at++] == '\n';
+    const auto lineOf = [at](const std::string& whole) {
+        const std::size_t start = whole.rfind('\n', at == 0 ? 0 : at - 1);
+        return whole.substr(start == std::string::npos ? 0 : start + 1, 120);
+    };
+    ADD_FAILURE() << "pieces of " << pieceSize << ": line " << line + 1 << " differs\n  text form: " << lineOf(text)
+                  << "\n  rule:      " << lineOf(rule);
+}
+
+// Lines that plain lines are made of, and the bytes that stop them.
+std::string BulletinRow(std::size_t length, const char* textColor) {
+    return std::string(" \x1b[0;44;1;36m\xBA") + textColor + " " + std::string(length, 'x') + "  " +
+           std::string(76 - std::min<std::size_t>(length, 73) - 3, ' ') + "\x1b[0;44;1;36m\xBA\r\n";
+}
+
+// Plain lines (their text made from their bytes) in runs long enough to fill
+// the rows above the cursor, among lines that are none: the text form is
+// the rule's, wherever the pieces the file comes in end (in a line, a colour
+// sequence, between CR and LF). The lines that stop them reach back into
+// the rows of the plain lines still on the page (their blanks' colours then
+// show), or are drawn otherwise than the driver draws a plain line.
+TEST(ConsoleView, PlainLinesAreTheRowsTheDriverDraws) {
+    const std::string plainKinds[] = {
+        BulletinRow(40, "\x1b[0;44;1;37m"),
+        BulletinRow(73, "\x1b[0;44;1;33m"),                     // the other shape: another colour
+        BulletinRow(5, "\x1b[0;44;1;37m"),                      // a shorter run
+        "abc \x1b[0;41m    \x1b[0;42m  \r\n",                   // blanks in colours, trailing
+        std::string("\x01\x00\xFF x\xB0\xFF\x00", 8) + "\r\n",  // glyphs, NUL and FFh blanks
+        "a\tb\t\tc\x1b[1m\td\r\n",
+        "x\t\t\t\t\t\t\t\t\t\r\n",  // tabs to column 74
+        std::string(79, 'w') + "\r\n",
+        "\r\n",
+        "\x1b[1mbold \x1b[44mblue \x1b[7mreverse\x1b[m\r\n",  // colours that do not start with a reset
+        "\x1b[0;40;30m\x1b[0;1;5;47;35mmixed\x1b[;m \x1b[0m\r\n",
+        ">\x1b[0;36mwords\r\n",    // one shape: nothing drawn after the text, whose blanks
+        ">\x1b[0;36mword   \r\n",  // at its end are then dropped
+    };
+    const std::string stops[] = {
+        "\x1b[3A\x1b[40CZ\x1b[3B\r\n",  // into a plain line's row, past its text
+        "\x1b[12A\x1b[10C\x1b[0;45mQ\x1b[12B\r\n",
+        "ding\a\r\n",
+        "abc\rX\r\n",
+        "abc\n",
+        "\x1b[2J",
+        "\x1b]0;title\a\r\n",
+        "\x1b[" + std::string(40, ';') + "mtoo many\r\n",  // more parameters than the driver keeps
+        std::string(80, 'v') + "\r\n",                     // wraps
+        "y\t\t\t\t\t\t\t\t\t\t\r\n",                       // a tab to column 80 wraps
+        std::string(120, 'z'),                             // no line end: wraps
+        std::string(1100 / 5, ' ') + "\r\n",               // wraps before it could be held
+    };
+    std::string longColours;  // a row of few cells in more bytes than are held
+    for (int i = 0; i < 150; ++i) longColours += "\x1b[0;31m";
+    longColours += "late\r\n";
+
+    // The page cleared in red, its rows drawn to the last in the default
+    // colour: plain lines start on a row of red blanks, which show once the
+    // cursor reaches back into it.
+    std::string bytes = "\x1b[0;41m\x1b[2J\x1b[0m" + NumberedRows(24) + plainKinds[3] + plainKinds[0] + plainKinds[0] +
+                        stops[0] + plainKinds[11] + plainKinds[11] + plainKinds[12] + NumberedRows(30) +
+                        "\x1b[0;44m\x1b[K" + NumberedRows(30);
+    for (std::size_t round = 0; round < 60; ++round) {
+        const std::size_t run = round % 7 == 0 ? 40 : round % 5;  // some runs fill the rows above, some do not
+        for (std::size_t line = 0; line < run; ++line)
+            bytes += plainKinds[(round * 7 + line * (round % 3 + 1)) % std::size(plainKinds)];
+        bytes += round % 11 == 10 ? longColours : stops[round % std::size(stops)];
+    }
+    bytes += BulletinRow(20, "\x1b[0;44;1;37m") + "last, with no line end";
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{4096}, std::size_t{1} << 16, bytes.size()})
+        ExpectTextFormByTheRule(bytes, pieceSize);
+    // Many rows of one shape, as a bulletin has them, with now and then a row
+    // whose text is longer or shorter, and a stretch of rows wider than the
+    // page (no plain line, drawn whole once a few were tried); the file ends
+    // while plain lines wait.
+    std::string bulletin;
+    for (int row = 0; row < 3000; ++row)
+        bulletin += row % 1000 < 40 && row > 1000
+                        ? std::string(row % 7 + 81, 'w') + "\r\n"
+                        : BulletinRow(row % 97 == 0 ? 60 : 40, row % 500 == 0 ? "\x1b[0;44;1;33m" : "\x1b[0;44;1;37m");
+    for (const std::size_t pieceSize : {std::size_t{13}, std::size_t{5000}, std::size_t{1} << 16})
+        ExpectTextFormByTheRule(bulletin, pieceSize);
+}
+
 // The text without its control sequences (ESC [ digits and semicolons,
 // then one of finals).
 constexpr std::string_view kAnyFinal = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

@@ -437,6 +437,35 @@ std::string BulletinRows(Random& random, std::size_t rows) {
     return bytes;
 }
 
+// Rows that --view's text form makes straight from their bytes (text,
+// colours, tabs and glyphs within 79 cells, then CR LF), blanks now and then
+// at their end, in runs; among them now and then a row that stops them: a
+// move up into their rows and a draw there, a piece of the mix, rows at and
+// past the width of the page.
+std::string PlainRows(Random& random, std::size_t rows) {
+    static constexpr std::string_view kGlyphs = std::string_view("\0\xFF\xBA\x01\x7F", 5);
+    std::string bytes;
+    for (std::size_t row = 0; row < rows; ++row) {
+        switch (Below(random, 16)) {
+        case 0:
+            bytes += "\x1b[" + std::to_string(Between(random, 1, 24)) + "A\x1b[" + std::to_string(Below(random, 79)) +
+                     "C" + Letters(random, Below(random, 4)) + "\r\n";
+            break;
+        case 1: bytes += Pick(random, kAnsiPieces); break;
+        case 2: bytes += Letters(random, Between(random, 76, 82)) + "\r\n"; break;
+        case 3: bytes += std::string(Between(random, 1, 10), '\t') + "x\r\n"; break;
+        default:
+            for (std::size_t part = Between(random, 1, 4); part > 0; --part) {
+                bytes += OneIn(random, 2) ? BulletinColor(random) : AnyColor(random);
+                bytes += Letters(random, Below(random, 20)) + std::string(OneIn(random, 3) ? Below(random, 6) : 0, ' ');
+                if (OneIn(random, 6)) bytes += kGlyphs[Below(random, kGlyphs.size())];
+            }
+            bytes += "\r\n";
+        }
+    }
+    return bytes;
+}
+
 // What may follow a feed's rows: the page's worth of line feeds after a
 // split, or one too few after the cursor goes up, a sequence open across
 // them, the mix.
@@ -455,15 +484,17 @@ std::string AfterRows(Random& random) {
 // The first three bytes: the pieces and the host terminal's columns and
 // rows. Then what the console device receives: a mix of every kind of
 // byte, a bulletin's rows (long enough, with the rows after them, for the
-// pass of a large feed), or a large run of text before line feeds.
+// pass of a large feed), rows the text form takes straight, or a large run
+// of text before line feeds.
 std::string MakeAnsiInput(Random& random) {
     std::string bytes = RandomBytes(random, 3);
-    switch (Below(random, 4)) {
+    switch (Below(random, 5)) {
     case 0: bytes += AnsiMix(random, Between(random, 1, 150)); break;
     case 1:
     case 2:
         bytes += AnsiMix(random, Below(random, 3)) + BulletinRows(random, Between(random, 10, 80)) + AfterRows(random);
         break;
+    case 3: bytes += AnsiMix(random, Below(random, 3)) + PlainRows(random, Between(random, 30, 120)); break;
     default:
         bytes += Letters(random, Between(random, 400, 2500)) + std::string(Between(random, 20, 40), '\n') +
                  AnsiMix(random, Below(random, 5));

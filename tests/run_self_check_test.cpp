@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 #include "run/stamp.h"
@@ -260,4 +261,35 @@ TEST(StampCrc, IsZlibsCrc32) {
                 const auto expected = static_cast<std::uint32_t>(crc32_z(before, data + offset, size));
                 EXPECT_EQ(Crc32(before, data + offset, size), expected) << size << " " << offset << " " << before;
             }
+}
+
+// The marker's places found sixteen at a time are those std::search finds:
+// markers at every offset within sixteen bytes and at the ends, places with
+// only the marker's first and last bytes, or all but one of its bytes, in
+// buffers of every length up to the sixteens' reach and longer.
+TEST(StampMarker, TheSixteensFindWhatTheSearchFinds) {
+    std::string bytes(3000, '\0');
+    std::uint32_t seed = 99;
+    for (char& byte : bytes) byte = "Pl\x17x"[(seed = seed * 1103515245 + 12345) >> 30];
+    for (std::size_t at = 0; at + kMarker.size() <= bytes.size(); at += 37 + at % 16) {
+        std::string near = kMarker;
+        if (at % 3 == 1) near[1 + at % 14] ^= 0x20;                         // all but one byte
+        if (at % 3 == 2) near.replace(1, 14, 14, static_cast<char>(0x17));  // the first and last alone
+        bytes.replace(at, near.size(), near);
+    }
+    bytes.replace(bytes.size() - kMarker.size(), kMarker.size(), kMarker);
+    for (std::size_t size = 0; size <= bytes.size(); size += size < 80 ? 1 : 997) {
+        // Of their own size, so that the sanitizers see a read past them.
+        const std::vector<std::uint8_t> buffer(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        const std::uint8_t* data = buffer.data();
+        for (std::size_t from = 0; from <= size; from += from < 40 ? 1 : 500) {
+            const std::size_t expected =
+                std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(size), kMarker.begin(), kMarker.end()) -
+                bytes.begin();
+            ASSERT_EQ(FindStampMarker(data, size, from), expected) << size << " " << from;
+        }
+    }
+    const auto* whole = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    EXPECT_EQ(FindStampMarker(whole, bytes.size(), bytes.size() - kMarker.size()), bytes.size() - kMarker.size());
 }

@@ -90,13 +90,6 @@ void AddParameterByte(AnsiState& ansi, std::uint8_t byte) {
 
 namespace {
 
-// The DOS console's tab stops, every eight columns: the driver's own fact,
-// apart from text.h's kTabWidth (the stops of a text file's tabs where the
-// reader expands them). A tab the reader keeps reaches the console device in
-// the colour rows, and the console places it as the DOS driver did, whatever
-// the reader's stops.
-constexpr int kConsoleTabWidth = 8;
-
 template <bool kStores>
 void DrawByte(TextPage& page, AnsiState& ansi, std::uint8_t byte) {
     const char drawn = static_cast<char>(byte);

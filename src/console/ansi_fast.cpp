@@ -533,6 +533,15 @@ std::size_t TakeText(TextPage& page, AnsiState& ansi, std::string_view bytes) {
     }
 }
 
+}  // namespace
+
+std::size_t TakeAnsiColor(AnsiState& ansi, std::string_view bytes) {
+    if (const std::size_t known = TakeKnownColor(ansi, bytes); known > 0) return known;
+    return TakeColorSequence(ansi, bytes);
+}
+
+namespace {
+
 // The bytes through the state machine, the runs that make up nearly all of a
 // bulletin taken whole by the paths above.
 template <bool kStores>

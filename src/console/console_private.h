@@ -147,6 +147,13 @@ struct AnsiState {
     std::size_t nextKnownColor = 0;
 };
 
+// The DOS console's tab stops, every eight columns: the driver's own fact,
+// apart from text.h's kTabWidth (the stops of a text file's tabs where the
+// reader expands them). A tab the reader keeps reaches the console device in
+// the colour rows, and the console places it as the DOS driver did, whatever
+// the reader's stops.
+constexpr int kConsoleTabWidth = 8;
+
 // Interprets bytes written to the console device into the page.
 void FeedAnsi(TextPage& page, AnsiState& ansi, std::string_view bytes);
 
@@ -183,6 +190,13 @@ void AnsiLineFeed(TextPage& page, ScreenAttribute attribute) {
     else PassLineFeed(page);
 }
 
+// The colour sequence (ESC [, digits and semicolons, m) that starts bytes,
+// bytes[0] being ESC, taken as the driver's fast paths take it (a colour met
+// before, or the sequence read in one pass): the driver's colour set, and
+// its length; 0, and the colour unchanged, when bytes do not start with one
+// that lies whole in them, or with one of more parameters than the driver
+// keeps.
+std::size_t TakeAnsiColor(AnsiState& ansi, std::string_view bytes);
 // The attribute after one parameter of a colour sequence (ESC [ ... m).
 ScreenAttribute WithGraphicRendition(ScreenAttribute attribute, int parameter);
 // A parameter byte (30h-3Fh) of a control sequence added to the state.
@@ -235,6 +249,9 @@ std::string FittedPrompt(const ViewPrompt& prompt, std::size_t width);
 // The page rows above those the host shows while the cursor is on cursorRow:
 // none while the cursor is on the page's top rows, else as few as hold it.
 int ViewTop(const HostFrame& shown, int cursorRow);
+// The text form by its rule, for the tests of WriteDrawnRows: every row
+// drawn by the driver, and made into text from its cells.
+void WriteDrawnRowsCellByCell(const ViewPieces& next, const RowsOut& write);
 // The host's colour sequence for an attribute: reset, then blink, brightness,
 // background and foreground.
 std::string ColorSequence(ScreenAttribute attribute);

@@ -24,6 +24,9 @@ bool ExecutableIsIntact(const std::string& path);
 // stamped file again gives the same stamp); empty when it succeeded,
 // otherwise what failed.
 std::string StampExecutable(const std::string& path);
+// The first place at or after from where the stamp's marker starts in
+// bytes; size when there is none.
+std::size_t FindStampMarker(const std::uint8_t* bytes, std::size_t size, std::size_t from);
 // The CRC-32 that the stamp holds, as zlib's crc32_z computes it (the same
 // value, crc being the CRC of the bytes before), by carry-less
 // multiplication where the processor has it.
