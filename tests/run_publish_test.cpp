@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <new>
 #include <filesystem>
+#include <latch>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -316,6 +318,23 @@ TEST(PublishMemoryDeathTest, TheReserveLetsOneAllocationThatFindsNoMemoryGoOn) {
             std::get_new_handler()();
         },
         ::testing::ExitedWithCode(12), "went on\nplacardsmith: out of memory\n");
+}
+
+// Threads that find no memory at the same moment end the run once, with one line.
+TEST(PublishMemoryDeathTest, ThreadsThatFindNoMemoryAtOnceSayItOnce) {
+    EXPECT_EXIT(
+        {
+            constexpr int kThreads = 8;
+            std::latch start(kThreads);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kThreads; ++i)
+                threads.emplace_back([&start] {
+                    start.arrive_and_wait();
+                    std::get_new_handler()();
+                });
+            for (std::thread& thread : threads) thread.join();
+        },
+        ::testing::ExitedWithCode(12), "^placardsmith: out of memory\n$");
 }
 
 // Once the set is published, memory that runs out no longer fails the run:

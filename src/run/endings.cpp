@@ -51,11 +51,17 @@ int ExitCodeOnSignal(int signal) {
 // found none while the run goes on: the end is the signal handlers', which
 // takes none and holds from any thread.
 // Once the set is published the run has done its work, and ends as a
-// success that says what happened.
+// success that says what happened. Both threads may find no memory at once:
+// the first to get here ends the run, and another waits for that end, so
+// that the reason is said once.
+std::atomic_flag endingForWantOfMemory = ATOMIC_FLAG_INIT;
+
 [[noreturn]] void EndOnOutOfMemory() {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    if (endingForWantOfMemory.test_and_set())
+        for (;;) pause();
     GiveBackNow();
     WriteToStandardError(OutOfMemoryLine());
     if (!SetPublished()) _exit(kExitOutOfMemory);
