@@ -399,6 +399,50 @@ TEST(WebPage, EveryCharacterAtEveryColumnIsItsOwnText) {
                 }
 }
 
+// A row made from the line of the row before it, when it is the same row,
+// is the line the rule makes of it: rows alike, and rows that differ from
+// the one before in one cell's character or attribute alone, at either end
+// or in the middle, one after the other.
+TEST(WebPage, ARowAfterAnotherIsTheLineTheRuleMakes) {
+    PageRow body;
+    body.fill(kCanvasCell);
+    const std::string_view text = " \xba The quick brown fox & <dog> \xb1\xff\xba";
+    for (std::size_t column = 0; column < text.size(); ++column)
+        body[column] = {static_cast<std::uint8_t>(text[column]), 0x1F};
+    const auto changed = [&](std::size_t column, Cell cell) {
+        PageRow row = body;
+        row[column] = cell;
+        return row;
+    };
+    PageRow blank;
+    blank.fill({' ', 0x17});
+    const std::vector<PageRow> rows = {body,
+                                       body,
+                                       changed(0, {'x', 0x1F}),
+                                       changed(0, {' ', 0x1E}),
+                                       body,
+                                       changed(79, {' ', 0x00}),
+                                       changed(79, {' ', 0x10}),
+                                       changed(79, {' ', 0x10}),
+                                       changed(20, {'y', 0x1F}),
+                                       changed(20, {'q', 0x9F}),
+                                       blank,
+                                       blank,
+                                       body};
+    for (const HtmlPageLook look : {HtmlPageLook{0x1F, 0xBA}, HtmlPageLook{0x17, 0}}) {
+        HtmlRowMemo memo;
+        for (std::size_t at = 0; at < rows.size(); ++at) {
+            std::array<char, kHtmlRowRoom> byRule;
+            std::array<char, kHtmlRowRoom> after;
+            const char* const ruleEnd = PutHtmlRow(byRule.data(), rows[at], look);
+            const char* const afterEnd = PutHtmlRowAfter(after.data(), rows[at], look, memo);
+            ASSERT_EQ(std::string_view(after.data(), static_cast<std::size_t>(afterEnd - after.data())),
+                      std::string_view(byRule.data(), static_cast<std::size_t>(ruleEnd - byRule.data())))
+                << "row " << at;
+        }
+    }
+}
+
 // The page's own drawn glyph: of the drawn glyphs in the page's attribute,
 // the one the most of its first screen's rows hold (each row counted once,
 // the first in code page order of a tie), none without one; its cells are

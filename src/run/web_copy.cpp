@@ -58,7 +58,7 @@ WriteFault WritePageLines(WebCopy& web) {
 WriteFault PutPageRow(WebCopy& web, const PageRow& row) {
     if (web.linesMade + kHtmlRowRoom > web.lines.size())
         if (const WriteFault fault = WritePageLines(web); fault.error != 0) return fault;
-    const char* const end = PutHtmlRow(web.lines.data() + web.linesMade, row, *web.look);
+    const char* const end = PutHtmlRowAfter(web.lines.data() + web.linesMade, row, *web.look, web.lastRow);
     web.linesMade = static_cast<std::size_t>(end - web.lines.data());
     return {};
 }

@@ -33,6 +33,7 @@ struct WebCopy {
     std::string title;
     std::vector<PageRow> firstRows;
     std::optional<HtmlPageLook> look;
+    HtmlRowMemo lastRow;      // the line of the row made last, which the next is made from when it can be
     std::vector<char> lines;  // a block of the page's lines, and room for one more
     std::size_t linesMade = 0;
     std::string colorBytes;   // for the picture: the colour file up to its SAUCE record

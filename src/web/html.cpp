@@ -367,6 +367,29 @@ char* PutHtmlRow(char* out, const PageRow& row, const HtmlPageLook& look) {
     return Put(out, kRowEnd);
 }
 
+// The line is kept from the second of rows alike on, so that a row unlike
+// the one before costs a comparison and the row's copy alone. Gain: see
+// bench/README.md's ledger.
+char* PutHtmlRowAfter(char* out, const PageRow& row, const HtmlPageLook& look, HtmlRowMemo& memo) {
+    // Compared as bytes, which a cell is (console.h): the cells' == a cell at a time costs ten times as much.
+    const bool alike = memo.rowHeld && std::memcmp(row.data(), memo.row.data(), sizeof row) == 0;
+    if (alike && memo.lineHeld) {
+        std::memcpy(out, memo.line.data(), memo.size);
+        return out + memo.size;
+    }
+    char* const end = PutHtmlRow(out, row, look);
+    if (alike) {
+        memo.size = static_cast<std::size_t>(end - out);
+        std::memcpy(memo.line.data(), out, memo.size);
+        memo.lineHeld = true;
+    } else {
+        memo.row = row;
+        memo.rowHeld = true;
+        memo.lineHeld = false;
+    }
+    return end;
+}
+
 void AppendHtmlRow(std::string& html, const PageRow& row, const HtmlPageLook& look) {
     std::array<char, kHtmlRowRoom> buffer;
     const char* const end = PutHtmlRow(buffer.data(), row, look);
@@ -393,7 +416,10 @@ std::string_view HtmlPageTail() { return "</main>\n</body>\n</html>\n"; }
 std::string HtmlPage(const std::vector<PageRow>& rows, std::string_view title) {
     const HtmlPageLook look = HtmlPageLookOf(rows);
     std::string html = HtmlPageHead(title, look);
-    for (const PageRow& row : rows) AppendHtmlRow(html, row, look);
+    HtmlRowMemo memo;
+    std::array<char, kHtmlRowRoom> line;
+    for (const PageRow& row : rows)
+        html.append(line.data(), static_cast<std::size_t>(PutHtmlRowAfter(line.data(), row, look, memo) - line.data()));
     html += HtmlPageTail();
     return html;
 }

@@ -48,6 +48,19 @@ void AppendHtmlRow(std::string& html, const PageRow& row, const HtmlPageLook& lo
 // longest text for every cell, and one more span's start.
 inline constexpr std::size_t kHtmlRowRoom = 5 + std::size_t{kPageColumns} * (40 + 7 + 8) + 7 + 40;
 char* PutHtmlRow(char* out, const PageRow& row, const HtmlPageLook& look);
+// The row made last on a page, and its line once two rows alike came one
+// after the other, so that a row the same as the one before it (a
+// bulletin's blank rows, a frame's, a repeated line) is that line copied.
+struct HtmlRowMemo {
+    bool rowHeld = false;
+    bool lineHeld = false;  // the line of row
+    PageRow row{};
+    std::array<char, kHtmlRowRoom> line{};
+    std::size_t size = 0;
+};
+// PutHtmlRow's line for the row, copied from the memo's where it holds the
+// row's; the look the same for every row of one memo.
+char* PutHtmlRowAfter(char* out, const PageRow& row, const HtmlPageLook& look, HtmlRowMemo& memo);
 std::string_view HtmlPageTail();
 
 // The picture of a colour bulletin (or any ANSI art file's bytes): PNG bytes,
