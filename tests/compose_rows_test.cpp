@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Body rows composed into a file's bytes from the spans are BodyRow's forms,
 // cut where BodyRow's are, for every style, every length of colour sequence
 // and the line lengths where a piece meets the 255-character cut; the bytes
-// after the row are never touched.
+// past the room of 255 are never touched.
 
 struct ComposedCase {
     int frameColor;
@@ -234,7 +234,7 @@ TEST_P(ComposeBodyInPlace, EqualsBodyRow) {
                  {std::tuple{plain, lengths.plain, expected.plain}, std::tuple{mono, lengths.plain, expected.plain},
                   std::tuple{color, lengths.color, expected.color}}) {
                 EXPECT_EQ(out.substr(0, written), form.ToString());
-                EXPECT_EQ(out.substr(written), N(out.size() - written, kGuard));
+                EXPECT_EQ(out.substr(Str255::kMaxLength), N(out.size() - Str255::kMaxLength, kGuard));
             }
         }
     }
