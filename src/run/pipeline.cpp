@@ -84,12 +84,16 @@ void PutBytes(RowStream& stream, std::string_view bytes) {
 // Where the next row is composed: room for the longest row and its line end.
 char* RowSpace(RowStream& stream) { return stream.buffer.get() + stream.used; }
 
-// Ends the row of length bytes composed at RowSpace.
+// Ends the row of length bytes composed at RowSpace. The stream's fields are
+// read once and set before the line end is stored, which might otherwise be
+// taken to change them.
 void EndRow(RowStream& stream, std::size_t length) {
-    std::memcpy(stream.buffer.get() + stream.used + length, kLineEnd.data(), kLineEnd.size());
-    stream.used += length + kLineEnd.size();
+    char* const end = RowSpace(stream) + length;
+    const std::size_t used = stream.used + length + kLineEnd.size();
+    stream.used = used;
     ++stream.rows;
-    if (stream.used >= kBlockSize) HandOn(stream, kBlockSize);
+    std::memcpy(end, kLineEnd.data(), kLineEnd.size());
+    if (used >= kBlockSize) HandOn(stream, kBlockSize);
 }
 
 void PutRow(RowStream& stream, const Str255& row) {
