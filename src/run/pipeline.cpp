@@ -177,9 +177,14 @@ void WriteHeaderRows(Streams& streams, const BulletinConfig& config, const Borde
     RoutePlainRow(streams, SeparatorRow(style));
 }
 
+[[gnu::noinline, gnu::cold]] void KeepLineNumber(NotedLines& lines, std::int64_t number) {
+    lines.first.push_back(number);
+}
+
+// The count says how many numbers are kept: one for each of the first lines.
 void NoteLine(NotedLines& lines, std::int64_t number) {
-    ++lines.count;
-    if (lines.first.size() < kNotedLinesShown) lines.first.push_back(number);
+    if (lines.count++ < static_cast<std::int64_t>(kNotedLinesShown)) [[unlikely]]
+        KeepLineNumber(lines, number);
 }
 
 // What the notes say of a line's characters: those written as "?", and an
@@ -246,13 +251,12 @@ TextNotes FlowBodyRows(Console& console, Streams& streams, const BodyRowLayout& 
     }
 }
 
-// What the notes say of a line that needs one (characters without a form, a
-// line past a body row or cut, an ESC read): rare, and kept out of the row
+// What the notes say of the characters of a line that may need one
+// (characters without a form, an ESC read): rare, and kept out of the row
 // loop, whose every line pays for what stands in it.
-[[gnu::noinline, gnu::cold]] void NoteLineOfNote(TextNotes& notes, const TextReader& reader, std::string_view line,
-                                                 std::int64_t number) {
+[[gnu::noinline, gnu::cold]] void NoteCharactersOfLine(TextNotes& notes, const TextReader& reader,
+                                                       std::string_view line, std::int64_t number) {
     NoteCharacters(notes, reader.unknownInLine, HoldsEscape(reader, line), number);
-    NoteRowText(notes, reader.lineCut, line.size(), number);
 }
 
 // The text's rows, one a line, or flowed with --wrap, and what the notes
@@ -269,9 +273,10 @@ TextNotes WriteBodyRows(Console& console, Streams& streams, const BulletinConfig
         const ReadStatus status = NextTextLineView(reader, scratch, line);
         if (status == ReadStatus::End) return notes;
         if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
-        if ((reader.unknownInLine > 0) | reader.lineCut | (line.size() > kBodyTextWidth) | reader.escapeRead)
-            [[unlikely]]
-            NoteLineOfNote(notes, reader, line, number);
+        if ((reader.unknownInLine > 0) | reader.escapeRead) [[unlikely]]
+            NoteCharactersOfLine(notes, reader, line, number);
+        // Lines past a body row are many in some texts: their note stays in the loop.
+        if (reader.lineCut | (line.size() > kBodyTextWidth)) NoteRowText(notes, reader.lineCut, line.size(), number);
         RouteBodyRow(streams, layout, line);
     }
 }
