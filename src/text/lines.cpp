@@ -77,10 +77,18 @@ bool ReadMore(TextReader& reader) {
         const ssize_t got = read(state.fd, state.buffer + kept, kReadChunk);
         if (got > 0) {
             state.size = kept + static_cast<std::size_t>(got);
-            // The kept bytes come from the buffer before, so its answers hold for them.
+            // The kept bytes come from the buffer before, so its answers hold
+            // for them. A UTF-8 text's lines stop at every control byte, and
+            // a tab or Ctrl-Z costs its paths nothing where none stands: its
+            // reads are searched for neither, the answers left at yes.
             const std::string_view fresh(state.buffer + kept, static_cast<std::size_t>(got));
-            state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
-            state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            if (reader.utf8) {
+                state.tabsToExpand = state.rules.expandTabs;
+                state.ctrlZInBuffer = true;
+            } else {
+                state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
+                state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            }
             reader.escapeRead = reader.escapeRead || Holds(fresh, kEscape);
             return true;
         }
