@@ -268,9 +268,13 @@ static_assert(BodyRowSpans::kEmptyRowBlock <= Str255::kMaxLength, "the colour ro
 BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config) {
     const Str255 frame = AttributeOf(config, config.frameColor);
     const char vertical = style.vertical;
-    return BodyRowLayout{
+    BodyRowLayout layout{
         SpansOf(Joined(' ', vertical, ' '), Joined(vertical)),
         SpansOf(Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' '), Joined(frame, vertical))};
+    // The colour form is the longer: its head and tail hold the plain form's and the colour sequences.
+    const std::size_t around = layout.color.headLength + layout.color.trailerLength - kBodyTextWidth;
+    layout.longestFitting = Str255::kMaxLength - std::min(around, Str255::kMaxLength);
+    return layout;
 }
 
 // The pipeline's way to BodyRow's forms (ComposeBodyInPlace.EqualsBodyRow
@@ -283,10 +287,7 @@ BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& co
 // store more bytes, and no change in the pipeline's time.
 BodyRowLengths ComposeBodyRows(const BodyRowLayout& layout, std::string_view line, BodyRowPlaces at) {
     line = line.substr(0, Str255::kMaxLength);
-    const std::size_t padded = std::max(line.size(), kBodyTextWidth);
-    const BodyRowLengths lengths{layout.plain.headLength + layout.plain.trailerLength - kBodyTextWidth + padded,
-                                 layout.color.headLength + layout.color.trailerLength - kBodyTextWidth + padded};
-    if (std::max(lengths.plain, lengths.color) > Str255::kMaxLength) [[unlikely]] {
+    if (line.size() > layout.longestFitting) [[unlikely]] {
         const std::size_t plainLength = ComposeCutRow(layout.plain, line, at.plain);
         std::memcpy(at.mono, at.plain, plainLength);
         return {plainLength, ComposeCutRow(layout.color, line, at.color)};
@@ -298,11 +299,14 @@ BodyRowLengths ComposeBodyRows(const BodyRowLayout& layout, std::string_view lin
     Move<BodyRowSpans::kEmptyRowBlock>(layout.color.emptyRow.data(), at.color);
     CopyPiece(line, at.plain + layout.plain.headLength, at.mono + layout.plain.headLength,
               at.color + layout.color.headLength);
+    std::size_t past = 0;  // the line's characters past the blanks
     if (line.size() > kBodyTextWidth) {
         PutTail(layout.plain, line.size(), at.plain, at.mono);
         PutTail(layout.color, line.size(), at.color);
+        past = line.size() - kBodyTextWidth;
     }
-    return lengths;
+    return {layout.plain.headLength + layout.plain.trailerLength + past,
+            layout.color.headLength + layout.color.trailerLength + past};
 }
 
 RowForms SysopRow(const BorderStyle& style, const BulletinConfig& config) {

@@ -91,6 +91,7 @@ static_assert(BodyRowSpans::kMaxHead + kBodyTextWidth + BodyRowSpans::kMaxTail <
 struct BodyRowLayout {
     BodyRowSpans plain;
     BodyRowSpans color;
+    std::size_t longestFitting = 0;  // the longest line whose rows are not cut
 };
 BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config);
 // Where a body row is composed: its plain form at plain and at mono, its
