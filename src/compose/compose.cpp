@@ -250,9 +250,19 @@ std::size_t ComposeCutRow(const BodyRowSpans& form, std::string_view line, char*
     return static_cast<std::size_t>(at - out);
 }
 
-// A form's tail after a line longer than its blanks, at each of its places.
+// A form's tail after a line longer than its blanks, at each of its places:
+// as one move of the longest tail where that stays in the row's room, the
+// bytes past the tail being past the row. Gain: 334 instructions a body line
+// of the 0-200-character text against 358 with the tail copied by its
+// length, the same time for a thousand rows composed alone.
 template <typename... Places>
 [[gnu::always_inline]] inline void PutTail(const BodyRowSpans& form, std::size_t lineLength, Places... places) {
+    static_assert(kBodyTextWidth + BodyRowSpans::kMaxTail <= std::tuple_size_v<decltype(form.trailer)>,
+                  "the longest tail is read from the trailer");
+    if (form.headLength + lineLength + BodyRowSpans::kMaxTail <= Str255::kMaxLength) {
+        Move<BodyRowSpans::kMaxTail>(form.trailer.data() + kBodyTextWidth, (places + form.headLength + lineLength)...);
+        return;
+    }
     CopyPiece(TrailerOf(form, kBodyTextWidth), (places + form.headLength + lineLength)...);
 }
 
