@@ -84,17 +84,26 @@ void PutBytes(RowStream& stream, std::string_view bytes) {
 // Where the next row is composed: room for the longest row and its line end.
 char* RowSpace(RowStream& stream) { return stream.buffer.get() + stream.used; }
 
-// Ends the row of length bytes composed at RowSpace. The stream's fields are
-// read once and set before the line end is stored, which might otherwise be
-// taken to change them.
-void EndRow(RowStream& stream, std::size_t length) {
-    char* const end = RowSpace(stream) + length;
-    const std::size_t used = stream.used + length + kLineEnd.size();
+// The stream's place for a row and its bytes before it, read before the row
+// is composed: the row's bytes, once stored, might be taken to change them.
+struct RowPlace {
+    char* at;
+    std::size_t used;
+};
+RowPlace PlaceOf(const RowStream& stream) { return {stream.buffer.get() + stream.used, stream.used}; }
+
+// Ends the row of length bytes composed at the place, its fields set before
+// the line end is stored.
+void EndRowAt(RowStream& stream, RowPlace place, std::size_t length) {
+    const std::size_t used = place.used + length + kLineEnd.size();
     stream.used = used;
     ++stream.rows;
-    std::memcpy(end, kLineEnd.data(), kLineEnd.size());
+    std::memcpy(place.at + length, kLineEnd.data(), kLineEnd.size());
     if (used >= kBlockSize) HandOn(stream, kBlockSize);
 }
+
+// Ends the row of length bytes composed at RowSpace.
+void EndRow(RowStream& stream, std::size_t length) { EndRowAt(stream, PlaceOf(stream), length); }
 
 void PutRow(RowStream& stream, const Str255& row) {
     std::memcpy(RowSpace(stream), row.View().data(), row.Length());
@@ -158,10 +167,13 @@ void RouteBodyRow(Streams& streams, const BodyRowLayout& layout, std::string_vie
     RowStream& plain = streams.plain;
     RowStream& mono = streams.mono;
     RowStream& color = streams.color;
-    const BodyRowLengths lengths = ComposeBodyRows(layout, line, {RowSpace(plain), RowSpace(mono), RowSpace(color)});
-    EndRow(plain, lengths.plain);
-    EndRow(mono, lengths.plain);
-    EndRow(color, lengths.color);
+    const RowPlace plainPlace = PlaceOf(plain);
+    const RowPlace monoPlace = PlaceOf(mono);
+    const RowPlace colorPlace = PlaceOf(color);
+    const BodyRowLengths lengths = ComposeBodyRows(layout, line, {plainPlace.at, monoPlace.at, colorPlace.at});
+    EndRowAt(plain, plainPlace, lengths.plain);
+    EndRowAt(mono, monoPlace, lengths.plain);
+    EndRowAt(color, colorPlace, lengths.color);
 }
 
 // The rows before the text's and after it, the scroll-stop line left out:
