@@ -302,11 +302,14 @@ void RefuseTallPictureEarly(Console& console, const BulletinJob& job, int inputF
     struct stat info {};
     if (!job.png || fstat(inputFd, &info) != 0 || !S_ISREG(info.st_mode)) return;
     TextReader reader = ReaderForFile(inputFd, {.encoding = job.encoding, .expandTabs = true});
-    Str255 scratch;
-    std::string_view line;
+    Str255 line;
     std::uint64_t rows = kHeaderRows + kFooterRows;
+    // By the rule, which reads the same lines: the row loop is then the one
+    // caller of NextTextLineView, which is inlined there (238 instructions a
+    // body line of the 60-character text against 272 called), and these are
+    // at most some 2,000 lines.
     while (rows <= kMaxPictureRows) {
-        const ReadStatus status = NextTextLineView(reader, scratch, line);
+        const ReadStatus status = NextTextLine(reader, line);
         if (status == ReadStatus::End) break;
         if (status == ReadStatus::Error) EndRunWithIoError(console, job.inputPath.View(), "read", reader.error);
         ++rows;

@@ -70,11 +70,6 @@
 //   NextUtf8Inline                 RARE 2,369 against 2,490   time 0.97
 //     (portable build)             UTF-8 784 against 850      time 0.95
 //   PlainRun's words (portable)    UTF-8 784 against 1,111    time 0.89
-// With the reader called as the pipeline calls it (not inlined into its
-// loop), instructions a body line of placardsmith-bench, and the reader's
-// time so called:
-//   the hand-out first, against    UTF-8 385 against 408      time 0.97
-//     among the other paths        CP437 353 against 350      time 1.00
 // The windows cost instructions and save time: finding a window's stops at
 // once lets the next be found while the last is taken. A sixteen-byte block
 // in PlainRun was folded into its words: with these paths it took only a
@@ -478,37 +473,11 @@ namespace {
     return ahead;
 }
 
-// The UTF-8 line converted ahead that is next, handed out as a view.
-[[gnu::always_inline]] inline void HandOutLine(TextReader& reader, ReaderState& state, std::string_view& line) {
-    bool noted;
-    const LineAhead& ahead = HandOutAhead(reader, state, line, noted);
-    reader.lineCut = noted && ahead.cut;
-}
-
-// Every line NextTextLineView takes but one converted ahead.
-[[gnu::noinline]] ReadStatus LineViewOfTheRest(TextReader& reader, Str255& scratch, std::string_view& line);
-
 }  // namespace
-
-// A UTF-8 line converted ahead is handed out first, with no call and no
-// register kept. Gain: 385 instructions a body line of compare.sh's UTF-8
-// text against 408 with the hand-out among the other paths, 0.97 the time
-// (a code page 437 line 353 against 350, 1.00).
-ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
-    ReaderState& state = *reader.state;
-    if (state.aheadNext < state.aheadCount && state.pos < state.size && state.buffer[state.pos] != kCtrlZ) {
-        reader.unknownInLine = 0;
-        HandOutLine(reader, state, line);
-        return ReadStatus::Line;
-    }
-    return LineViewOfTheRest(reader, scratch, line);
-}
-
-namespace {
 
 // Gain of the code page 437 view: 195 instructions a CP437 line against 377
 // by NextTextLine, 0.47 the time.
-ReadStatus LineViewOfTheRest(TextReader& reader, Str255& scratch, std::string_view& line) {
+ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     ReaderState& state = *reader.state;
     // Bytes are held only once the encoding is decided: a file's first read
     // is the decision's, a text in memory is decided when its reader is made.
@@ -521,8 +490,10 @@ ReadStatus LineViewOfTheRest(TextReader& reader, Str255& scratch, std::string_vi
         // the view shows.
         reader.unknownInLine = 0;
         if (reader.utf8) {
-            if (ConvertLinesAhead(reader, state)) {  // none are left: NextTextLineView handed them out
-                HandOutLine(reader, state, line);
+            if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
+                bool noted;
+                const LineAhead& ahead = HandOutAhead(reader, state, line, noted);
+                reader.lineCut = noted && ahead.cut;
                 return ReadStatus::Line;
             }
         } else if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
@@ -545,8 +516,6 @@ ReadStatus LineViewOfTheRest(TextReader& reader, Str255& scratch, std::string_vi
     line = scratch.View();
     return status;
 }
-
-}  // namespace
 
 // A line that fits in the buffer is one piece, taken as NextTextLineView
 // takes it: a UTF-8 line converted ahead that was not cut, a code page 437
