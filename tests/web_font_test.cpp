@@ -24,14 +24,12 @@ std::uint32_t U32(std::string_view data, std::size_t at) {
     return static_cast<std::uint32_t>(U16(data, at)) << 16 | U16(data, at + 2);
 }
 
+// The sum of the data's big-endian 32-bit words, the last padded with zeros.
 std::uint32_t Checksum(std::string_view data) {
+    std::string padded(data);
+    padded.resize((padded.size() + 3) / 4 * 4, '\0');
     std::uint32_t sum = 0;
-    for (std::size_t at = 0; at < data.size(); at += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t byte = 0; byte < 4; ++byte)
-            word = word << 8 | (at + byte < data.size() ? static_cast<unsigned char>(data[at + byte]) : 0u);
-        sum += word;
-    }
+    for (std::size_t at = 0; at < padded.size(); at += 4) sum += U32(padded, at);
     return sum;
 }
 

@@ -14,6 +14,9 @@
 struct BulletinJob;
 struct EraseOutcome;
 
+// An argument's first bytes in quotes, as a report quotes it: control
+// characters as "?", a UTF-8 character never cut, "..." after a cut one.
+std::string QuotedArgument(std::string_view argument);
 // The lines as standard error shows them: "placardsmith: " before each, a newline after.
 std::string MessageLines(const std::vector<std::string>& messages);
 // A command line that cannot be run: its fault, then where to read the usage.
@@ -114,4 +117,4 @@ std::vector<std::string> ArgumentNotes(const std::vector<std::string_view>& oper
 // The note on a configuration file that ends before its last line, whose
 // missing lines were taken as empty; none for one that holds them all.
 std::vector<std::string> ConfigNotes(std::string_view configName, const ConfigOutcome& outcome);
-// NoteTexts (run/run.h), the notes on the text, are worded here too.
+// NoteTexts (run/run.h), the notes on the text, are worded with these (notes.cpp).
