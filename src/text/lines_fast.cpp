@@ -437,7 +437,9 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
             start = next;
             continue;
         }
-        // The rest of the line by the rule, its characters without a form, a Ctrl-Z.
+        // The rest of the line by the rule, its characters without a form, a
+        // Ctrl-Z; none at a Ctrl-Z that ends the text, which the rule reads.
+        if (start == scan.textEnd || *start == kCtrlZ) break;
         const std::string_view runs(out, static_cast<std::size_t>(to - out));
         int unknown = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
         LineBuilder line{out, runs.size()};
@@ -473,31 +475,37 @@ namespace {
     return ahead;
 }
 
+// Whether a line starts at the reader's position among the bytes held: not
+// at their end, nor at a Ctrl-Z.
+[[gnu::always_inline]] inline bool LineHeld(const ReaderState& state) {
+    return state.pos < state.size && state.buffer[state.pos] != kCtrlZ;
+}
+
 }  // namespace
 
 // Gain of the code page 437 view: 195 instructions a CP437 line against 377
 // by NextTextLine, 0.47 the time.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     ReaderState& state = *reader.state;
+    // A UTF-8 line converted ahead, or with the lines after it, or else by
+    // the rule; a code page 437 line found, then with a tab to expand
+    // expanded, any other line being the view. A line converted ahead starts
+    // among the bytes held, at no Ctrl-Z, so it is handed out unlooked at.
     // Bytes are held only once the encoding is decided: a file's first read
     // is the decision's, a text in memory is decided when its reader is made.
-    if (state.pos < state.size && state.buffer[state.pos] != kCtrlZ) {
+    // The byte after a CR is to be looked at in the buffer too: reading more
+    // would move the bytes the view shows.
+    if (reader.utf8) {
+        if (state.aheadNext < state.aheadCount || (LineHeld(state) && ConvertLinesAhead(reader, state))) {
+            bool noted;
+            const LineAhead& ahead = HandOutAhead(reader, state, line, noted);
+            reader.lineCut = noted && ahead.cut;
+            return ReadStatus::Line;
+        }
+    } else if (LineHeld(state)) {
         const std::string_view rest(state.buffer + state.pos, state.size - state.pos);
-        // A UTF-8 line converted ahead, or with the lines after it, or else
-        // by the rule; a code page 437 line found, then with a tab to expand
-        // expanded, any other line being the view. The byte after a CR is to
-        // be looked at in the buffer too: reading more would move the bytes
-        // the view shows.
         reader.unknownInLine = 0;
-        if (reader.utf8) {
-            if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
-                bool noted;
-                const LineAhead& ahead = HandOutAhead(reader, state, line, noted);
-                reader.lineCut = noted && ahead.cut;
-                return ReadStatus::Line;
-            }
-        } else if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
-                   stop + 1 < rest.size()) {
+        if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer); stop + 1 < rest.size()) {
             const std::string_view bytes(rest.data(), stop);
             if (state.tabsToExpand && std::memchr(bytes.data(), kTab, stop) != nullptr) {
                 LineBuilder built{state.converted.data(), 0};
