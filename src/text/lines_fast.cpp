@@ -416,7 +416,6 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
 [[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader, ReaderState& state) {
     state.aheadNext = 0;
     state.aheadCount = 0;
-    state.aheadNoted = 0;
     if (state.lineEnds == LineEnds::Undecided) return false;
     if (!state.aheadLines) state.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
     const Utf8Scan scan = Utf8ScanOf(state);
@@ -431,9 +430,7 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
         const bool taken = TakeUtf8Runs(scan, stop, out, to, seen);
         if (taken && (seen & kNoFormBit) == 0 && *stop != kCtrlZ) [[likely]] {
             const char* const next = LineAfter(stop);
-            record->text = out;
-            record->length = static_cast<std::size_t>(to - out);
-            record->next = static_cast<std::size_t>(next - buffer);
+            *record = {out, static_cast<std::size_t>(to - out), static_cast<std::size_t>(next - buffer), 0, false};
             start = next;
             continue;
         }
@@ -447,7 +444,6 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
         const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
         const char* const next = last ? stop : LineAfter(stop);
         *record = {out, line.length, static_cast<std::size_t>(next - buffer), unknown, line.cut};
-        state.aheadNoted |= std::uint64_t{1} << (record - state.ahead.data());
         if (last) {
             ++record;
             break;
@@ -463,15 +459,14 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
 namespace {
 
 // The UTF-8 line converted ahead that is next, handed out as its line's view
-// with its count of characters without a form; the caller sets its cut.
+// with its count of characters without a form and its cut.
 [[gnu::always_inline]] inline const LineAhead& HandOutAhead(TextReader& reader, ReaderState& state,
-                                                            std::string_view& line, bool& noted) {
-    const std::size_t taken = state.aheadNext++;
-    const LineAhead& ahead = state.ahead[taken];
+                                                            std::string_view& line) {
+    const LineAhead& ahead = state.ahead[state.aheadNext++];
     line = std::string_view(ahead.text, ahead.length);
     state.pos = ahead.next;
-    noted = (state.aheadNoted >> taken & 1) != 0;
-    reader.unknownInLine = noted ? ahead.unknown : 0;
+    reader.unknownInLine = ahead.unknown;
+    reader.lineCut = ahead.cut;
     return ahead;
 }
 
@@ -497,9 +492,7 @@ ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_vie
     // would move the bytes the view shows.
     if (reader.utf8) {
         if (state.aheadNext < state.aheadCount || (LineHeld(state) && ConvertLinesAhead(reader, state))) {
-            bool noted;
-            const LineAhead& ahead = HandOutAhead(reader, state, line, noted);
-            reader.lineCut = noted && ahead.cut;
+            HandOutAhead(reader, state, line);
             return ReadStatus::Line;
         }
     } else if (LineHeld(state)) {
@@ -539,9 +532,7 @@ ReadStatus NextTextPiece(TextReader& reader, std::string_view& piece) {
         if (reader.utf8) {
             if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
                 const std::size_t start = state.pos;
-                bool noted;
-                const LineAhead& ahead = HandOutAhead(reader, state, piece, noted);
-                if (!noted || !ahead.cut) return ReadStatus::Line;
+                if (!HandOutAhead(reader, state, piece).cut) return ReadStatus::Line;
                 state.pos = start;
             }
         } else if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
