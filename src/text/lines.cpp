@@ -70,7 +70,7 @@ void MakeRoomToRead(ReaderState& state) {
 bool ReadMore(TextReader& reader) {
     ReaderState& state = *reader.state;
     if (state.physicalEnd || reader.error != 0) return false;
-    state.aheadCount = state.aheadNext = 0;  // their places in the buffer move
+    state.aheadEnd = state.aheadNext = nullptr;  // their places in the buffer move
     MakeRoomToRead(state);
     const std::size_t kept = state.size;
     for (;;) {
@@ -288,7 +288,7 @@ TextReader ReaderForText(std::string_view text, ReadRules rules) {
 
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     ReaderState& state = *reader.state;
-    state.aheadCount = state.aheadNext = 0;  // the position moves past them
+    state.aheadEnd = state.aheadNext = nullptr;  // the position moves past them
     if (!state.started && !DecideEncoding(reader, state)) return ReadStatus::Error;
     if (!Refill(reader, state)) return Stopped(reader, ReadStatus::End);
     if (state.buffer[state.pos] == kCtrlZ) return ReadStatus::End;

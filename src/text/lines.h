@@ -56,8 +56,8 @@ struct ReaderState {
     // and a read of more bytes drop them.
     std::unique_ptr<char[]> aheadLines;
     std::array<LineAhead, kLinesAhead> ahead;
-    std::size_t aheadNext = 0;
-    std::size_t aheadCount = 0;
+    const LineAhead* aheadNext = nullptr;  // the next to hand out, up to aheadEnd
+    const LineAhead* aheadEnd = nullptr;
     // A reader read by pieces (NextTextPiece): whether a line is part read,
     // and how many of its characters were handed out, for its tab stops.
     bool midLine = false;
