@@ -3,9 +3,10 @@
 // short, and renames it over FILE, as the program publishes its bulletin
 // files: the least a run that writes those files can cost on this machine.
 // With --write-back the writing of each new file to the disk is started (not
-// waited for) every 2 MiB, as the program starts it; with --sync as well each
-// new file's writing is started at its end and the files are fsynced, then
-// renamed, then their folder fsynced, as the program makes a run durable.
+// waited for) every 2 MiB and at its end, as the program starts it, so that
+// the writer, like the program, pays for starting the writing of all its
+// bytes; with --sync as well the files are fsynced, then renamed, then their
+// folder fsynced, as the program makes a run durable.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ bool WriteBlocks(const NewFile& file, const std::vector<char>& block, Durability
             writtenBack = written;
         }
     }
-    return durability != Durability::Sync || StartWriteBack(file.fd, writtenBack);
+    return durability == Durability::None || StartWriteBack(file.fd, writtenBack);
 }
 
 // Reports the file's failure; returns 1.

@@ -1,7 +1,8 @@
 // A body row composed into the files' bytes from its layout, against BodyRow,
 // the rule it follows: a random configuration, border style and input line,
 // the plain form at its two places and the colour form byte for byte, cut at
-// 255 characters where BodyRow cuts, and nothing written after a row.
+// 255 characters where BodyRow cuts, and nothing written past a row's room
+// of 255 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,13 +15,15 @@
 
 namespace {
 
-// Fills the bytes after a row, to show that composing it never writes there.
+// Fills the bytes past a row's room, to show that composing it never writes
+// there.
 constexpr char kGuard = '\x7F';
 
 void CheckForm(const std::string& out, std::size_t written, const Str255& expected) {
     Require(written <= Str255::kMaxLength, "a body row is at most 255 characters");
     Require(std::string_view(out).substr(0, written) == expected.View(), "the body row's bytes are BodyRow's");
-    Require(out.find_first_not_of(kGuard, written) == std::string::npos, "nothing is written after the row");
+    Require(out.find_first_not_of(kGuard, Str255::kMaxLength) == std::string::npos,
+            "nothing is written past the row's room");
 }
 
 }  // namespace

@@ -203,8 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Body rows composed into a file's bytes from the spans are BodyRow's forms,
 // cut where BodyRow's are, for every style, every length of colour sequence
-// and the line lengths where a piece meets the 255-character cut; the bytes
-// after the row are never touched.
+// and the line lengths where a piece meets the 255-character cut or the
+// tail's one move meets the row's room; the bytes past the room of 255 are
+// never touched.
 
 struct ComposedCase {
     int frameColor;
@@ -221,8 +222,8 @@ TEST_P(ComposeBodyInPlace, EqualsBodyRow) {
     for (int styleNumber = 1; styleNumber <= kBorderStyleCount; ++styleNumber) {
         const BorderStyle style = BuiltInStyle(styleNumber);
         const BodyRowLayout layout = BodyRowLayoutOf(style, config);
-        for (const std::size_t length :
-             {0, 1, 74, 75, 76, 200, 217, 218, 219, 220, 229, 230, 231, 232, 233, 251, 252, 253, 254, 255}) {
+        for (const std::size_t length : {0,   1,   74,  75,  76,  200, 212, 213, 216, 217, 218, 219,
+                                         220, 229, 230, 231, 232, 233, 251, 252, 253, 254, 255}) {
             const std::string line = N(length, 'x');
             const RowForms expected = BodyRow(style, config, S(line));
             std::string plain(Str255::kMaxLength + 8, kGuard);
@@ -234,7 +235,7 @@ TEST_P(ComposeBodyInPlace, EqualsBodyRow) {
                  {std::tuple{plain, lengths.plain, expected.plain}, std::tuple{mono, lengths.plain, expected.plain},
                   std::tuple{color, lengths.color, expected.color}}) {
                 EXPECT_EQ(out.substr(0, written), form.ToString());
-                EXPECT_EQ(out.substr(written), N(out.size() - written, kGuard));
+                EXPECT_EQ(out.substr(Str255::kMaxLength), N(out.size() - Str255::kMaxLength, kGuard));
             }
         }
     }

@@ -133,6 +133,26 @@ TEST_F(PipelineTest, NotesCountWhatTheTextLost) {
     EXPECT_EQ(notes.longLines.first, (std::vector<std::int64_t>{4, 5}));
 }
 
+// Every noted line is counted, and the first ten of each kind are named,
+// however many there are: here long lines and cut ones, every third line.
+TEST_F(PipelineTest, NotesNameTheFirstTenLinesOfAKindAndCountThemAll) {
+    std::string text;
+    for (int line = 1; line <= 60; ++line)
+        text += line % 3 == 0 ? std::string(line % 2 == 0 ? 300 : 80, 'x') + "\n" : "short\n";
+    WriteFile("BLT", text);
+    const TextNotes notes = Run(JobFromArguments("BLT", "", config));
+    EXPECT_EQ(notes.longLines.count, 10);
+    EXPECT_EQ(notes.longLines.first, (std::vector<std::int64_t>{3, 9, 15, 21, 27, 33, 39, 45, 51, 57}));
+    EXPECT_EQ(notes.cutLines.count, 10);
+    EXPECT_EQ(notes.cutLines.first, (std::vector<std::int64_t>{6, 12, 18, 24, 30, 36, 42, 48, 54, 60}));
+    std::string many;
+    for (int line = 1; line <= 25; ++line) many += std::string(80, 'x') + "\n";
+    WriteFile("BLT", many);
+    const TextNotes manyNotes = Run(JobFromArguments("BLT", "", config));
+    EXPECT_EQ(manyNotes.longLines.count, 25);
+    EXPECT_EQ(manyNotes.longLines.first, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 // A line of 76 characters fills its row to column 80 exactly, which --check
 // warns of; a line with an escape sequence reaches the mono and plain files too.
 TEST_F(PipelineTest, NotesNameTheRowsThatFillColumn80AndTheLinesWithEscapes) {

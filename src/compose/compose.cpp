@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "version.h"
 
@@ -162,15 +163,37 @@ BodyRowSpans SpansOf(const Str255& head, const Str255& tail) {
     std::memcpy(spans.trailer.data(), padding.data(), padding.size());
     std::memcpy(spans.trailer.data() + padding.size(), tail.View().data(), tail.Length());
     spans.trailerLength = padding.size() + tail.Length();
+    std::memcpy(spans.emptyRow.data(), spans.head.data(), spans.headLength);
+    std::memcpy(spans.emptyRow.data() + spans.headLength, spans.trailer.data(), spans.trailerLength);
     return spans;
 }
 
 // width bytes from from to each place, read once.
+// Up to sixteen bytes, read into a register once and stored to every place.
 template <std::size_t width, typename... Places>
-inline void Move(const char* from, Places... places) {
+[[gnu::always_inline]] inline void MoveShort(const char* from, Places... places) {
+    static_assert(width <= 16, "a short move fits in a register");
     char bytes[width];
     std::memcpy(bytes, from, width);
     (std::memcpy(places, bytes, width), ...);
+}
+
+template <std::size_t... sixteen, typename... Places>
+[[gnu::always_inline]] inline void MoveSixteens(std::index_sequence<sixteen...>, const char* from, Places... places) {
+    const auto moveAt = [&](std::size_t offset) { MoveShort<16>(from + offset, (places + offset)...); };
+    (moveAt(16 * sixteen), ...);
+}
+
+// Past sixteen bytes, a move of sixteens unrolled: held whole, the bytes
+// would go through the stack, and a loop would cost its count.
+template <std::size_t width, typename... Places>
+[[gnu::always_inline]] inline void Move(const char* from, Places... places) {
+    if constexpr (width <= 16) {
+        MoveShort<width>(from, places...);
+    } else {
+        static_assert(width % 16 == 0, "a wide move is made of sixteens");
+        MoveSixteens(std::make_index_sequence<width / 16>(), from, places...);
+    }
 }
 
 // size bytes (width <= size <= 2 * width) as two moves of width bytes, one
@@ -227,42 +250,73 @@ std::size_t ComposeCutRow(const BodyRowSpans& form, std::string_view line, char*
     return static_cast<std::size_t>(at - out);
 }
 
+// A form's tail after a line longer than its blanks, at each of its places:
+// as one move of the longest tail where that stays in the row's room, the
+// bytes past the tail being past the row. Gain: 334 instructions a body line
+// of the 0-200-character text against 358 with the tail copied by its
+// length, the same time for a thousand rows composed alone.
+template <typename... Places>
+[[gnu::always_inline]] inline void PutTail(const BodyRowSpans& form, std::size_t lineLength, Places... places) {
+    static_assert(kBodyTextWidth + BodyRowSpans::kMaxTail <= std::tuple_size_v<decltype(form.trailer)>,
+                  "the longest tail is read from the trailer");
+    if (form.headLength + lineLength + BodyRowSpans::kMaxTail <= Str255::kMaxLength) {
+        Move<BodyRowSpans::kMaxTail>(form.trailer.data() + kBodyTextWidth, (places + form.headLength + lineLength)...);
+        return;
+    }
+    CopyPiece(TrailerOf(form, kBodyTextWidth), (places + form.headLength + lineLength)...);
+}
+
+// The plain form of an empty line is a standard row: a blank, a Vertical, a
+// blank, 75 blanks and a Vertical.
+constexpr std::size_t kPlainRowBlock = 80;
+static_assert(kPlainRowBlock >= kRowLength && kPlainRowBlock <= Str255::kMaxLength,
+              "the plain row of an empty line fits in its block, and the block in a row's room");
+static_assert(BodyRowSpans::kEmptyRowBlock <= Str255::kMaxLength, "the colour row's block fits in a row's room");
+
 }  // namespace
 
 BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config) {
     const Str255 frame = AttributeOf(config, config.frameColor);
     const char vertical = style.vertical;
-    return BodyRowLayout{
+    BodyRowLayout layout{
         SpansOf(Joined(' ', vertical, ' '), Joined(vertical)),
         SpansOf(Joined(' ', frame, vertical, AttributeOf(config, config.textColor), ' '), Joined(frame, vertical))};
+    // The colour form is the longer: its head and tail hold the plain form's and the colour sequences.
+    const std::size_t around = layout.color.headLength + layout.color.trailerLength - kBodyTextWidth;
+    layout.longestFitting = Str255::kMaxLength - std::min(around, Str255::kMaxLength);
+    return layout;
 }
 
 // The pipeline's way to BodyRow's forms (ComposeBodyInPlace.EqualsBodyRow
 // and the body_row fuzz target hold them equal). Gain: a thousand rows in
 // 29 us against 345 us made by BodyRow and copied (pipeline_bench's
-// BM_BodyRows*), 0.085 the time.
+// BM_BodyRows*), 0.085 the time. The empty line's row moved as a block,
+// against its head, line and trailer each copied: 276 instructions a body
+// line of the pipeline against 341 (60 characters; 0-200 characters 393
+// against 456), for 1.08 the time of a thousand rows composed alone, which
+// store more bytes, and no change in the pipeline's time.
 BodyRowLengths ComposeBodyRows(const BodyRowLayout& layout, std::string_view line, BodyRowPlaces at) {
     line = line.substr(0, Str255::kMaxLength);
-    const std::string_view plainHead = HeadOf(layout.plain);
-    const std::string_view plainTrailer = TrailerOf(layout.plain, line.size());
-    const std::string_view colorHead = HeadOf(layout.color);
-    const std::string_view colorTrailer = TrailerOf(layout.color, line.size());
-    const BodyRowLengths lengths{plainHead.size() + line.size() + plainTrailer.size(),
-                                 colorHead.size() + line.size() + colorTrailer.size()};
-    if (std::max(lengths.plain, lengths.color) > Str255::kMaxLength) {
+    if (line.size() > layout.longestFitting) [[unlikely]] {
         const std::size_t plainLength = ComposeCutRow(layout.plain, line, at.plain);
         std::memcpy(at.mono, at.plain, plainLength);
         return {plainLength, ComposeCutRow(layout.color, line, at.color)};
     }
-    // Every row of a line that fits: each piece whole, with no cut to check,
-    // and the line read once for the three places it goes.
-    CopyPiece(plainHead, at.plain, at.mono);
-    CopyPiece(colorHead, at.color);
-    CopyPiece(line, at.plain + plainHead.size(), at.mono + plainHead.size(), at.color + colorHead.size());
-    const std::size_t plainTail = plainHead.size() + line.size();
-    CopyPiece(plainTrailer, at.plain + plainTail, at.mono + plainTail);
-    CopyPiece(colorTrailer, at.color + colorHead.size() + line.size());
-    return lengths;
+    // Every row of a line that fits: the row of an empty line moved as a
+    // block, the line written over its blanks, read once for the three
+    // places it goes, and a line longer than the blanks followed by the tail.
+    Move<kPlainRowBlock>(layout.plain.emptyRow.data(), at.plain, at.mono);
+    Move<BodyRowSpans::kEmptyRowBlock>(layout.color.emptyRow.data(), at.color);
+    CopyPiece(line, at.plain + layout.plain.headLength, at.mono + layout.plain.headLength,
+              at.color + layout.color.headLength);
+    std::size_t past = 0;  // the line's characters past the blanks
+    if (line.size() > kBodyTextWidth) {
+        PutTail(layout.plain, line.size(), at.plain, at.mono);
+        PutTail(layout.color, line.size(), at.color);
+        past = line.size() - kBodyTextWidth;
+    }
+    return {layout.plain.headLength + layout.plain.trailerLength + past,
+            layout.color.headLength + layout.color.trailerLength + past};
 }
 
 RowForms SysopRow(const BorderStyle& style, const BulletinConfig& config) {

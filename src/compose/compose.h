@@ -71,24 +71,33 @@ RowForms BodyRow(const BorderStyle& style, const BulletinConfig& config, const S
 // A body row's form as the bytes around its line: what stands before the
 // line, and the padding of an empty line with what follows it, the colour
 // sequences among them; a line's padding and what follows are the end of that
-// trailer, from the line's length on. Made once for a run, so that every body
-// row is composed straight into the bytes of a file with no text of its own;
-// BodyRow stays the rule the bytes follow.
+// trailer, from the line's length on. The row of an empty line is kept whole
+// as well, in a block moved at once, the line then written over its blanks.
+// Made once for a run, so that every body row is composed straight into the
+// bytes of a file with no text of its own; BodyRow stays the rule the bytes
+// follow.
 struct BodyRowSpans {
     static constexpr std::size_t kMaxHead = 32;  // blank, frame colour, Vertical, text colour, blank
     static constexpr std::size_t kMaxTail = 16;  // frame colour, Vertical
+    static constexpr std::size_t kEmptyRowBlock = 128;
     std::array<char, kMaxHead> head{};
     std::size_t headLength = 0;
     std::array<char, kBodyTextWidth + kMaxTail> trailer{};
     std::size_t trailerLength = 0;
+    std::array<char, kEmptyRowBlock> emptyRow{};  // head and trailer, then zeros to the block's end
 };
+static_assert(BodyRowSpans::kMaxHead + kBodyTextWidth + BodyRowSpans::kMaxTail <= BodyRowSpans::kEmptyRowBlock,
+              "an empty line's row fits in its block");
 struct BodyRowLayout {
     BodyRowSpans plain;
     BodyRowSpans color;
+    std::size_t longestFitting = 0;  // the longest line whose rows are not cut
 };
 BodyRowLayout BodyRowLayoutOf(const BorderStyle& style, const BulletinConfig& config);
 // Where a body row is composed: its plain form at plain and at mono, its
-// colour form at color, each with room for Str255::kMaxLength bytes.
+// colour form at color, each with room for Str255::kMaxLength bytes, all of
+// which the composition may write: the bytes of that room past a row's end
+// are left undefined.
 struct BodyRowPlaces {
     char* plain = nullptr;
     char* mono = nullptr;

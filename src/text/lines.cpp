@@ -70,17 +70,25 @@ void MakeRoomToRead(ReaderState& state) {
 bool ReadMore(TextReader& reader) {
     ReaderState& state = *reader.state;
     if (state.physicalEnd || reader.error != 0) return false;
-    state.aheadCount = state.aheadNext = 0;  // their places in the buffer move
+    state.aheadEnd = state.aheadNext = nullptr;  // their places in the buffer move
     MakeRoomToRead(state);
     const std::size_t kept = state.size;
     for (;;) {
         const ssize_t got = read(state.fd, state.buffer + kept, kReadChunk);
         if (got > 0) {
             state.size = kept + static_cast<std::size_t>(got);
-            // The kept bytes come from the buffer before, so its answers hold for them.
+            // The kept bytes come from the buffer before, so its answers hold
+            // for them. A UTF-8 text's lines stop at every control byte, and
+            // a tab or Ctrl-Z costs its paths nothing where none stands: its
+            // reads are searched for neither, the answers left at yes.
             const std::string_view fresh(state.buffer + kept, static_cast<std::size_t>(got));
-            state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
-            state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            if (reader.utf8) {
+                state.tabsToExpand = state.rules.expandTabs;
+                state.ctrlZInBuffer = true;
+            } else {
+                state.tabsToExpand = state.rules.expandTabs && ((kept > 0 && state.tabsToExpand) || Holds(fresh, kTab));
+                state.ctrlZInBuffer = (kept > 0 && state.ctrlZInBuffer) || Holds(fresh, kCtrlZ);
+            }
             reader.escapeRead = reader.escapeRead || Holds(fresh, kEscape);
             return true;
         }
@@ -280,7 +288,7 @@ TextReader ReaderForText(std::string_view text, ReadRules rules) {
 
 ReadStatus NextTextLine(TextReader& reader, Str255& line, LineForm form) {
     ReaderState& state = *reader.state;
-    state.aheadCount = state.aheadNext = 0;  // the position moves past them
+    state.aheadEnd = state.aheadNext = nullptr;  // the position moves past them
     if (!state.started && !DecideEncoding(reader, state)) return ReadStatus::Error;
     if (!Refill(reader, state)) return Stopped(reader, ReadStatus::End);
     if (state.buffer[state.pos] == kCtrlZ) return ReadStatus::End;

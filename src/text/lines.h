@@ -20,9 +20,8 @@
 inline constexpr std::size_t kConvertedSlack = 64;
 
 // A UTF-8 line converted ahead of its reading: its characters, where the
-// line after it starts in the reader's buffer, and, when the line is noted,
-// its characters without a form and whether characters past its 255th were
-// skipped (a line that is not noted has neither).
+// line after it starts in the reader's buffer, its characters without a
+// form and whether characters past its 255th were skipped.
 struct LineAhead {
     const char* text;
     std::size_t length;
@@ -30,7 +29,7 @@ struct LineAhead {
     int unknown;
     bool cut;
 };
-inline constexpr std::size_t kLinesAhead = 64;                                  // a bit each of aheadNoted
+inline constexpr std::size_t kLinesAhead = 64;
 inline constexpr std::size_t kLineRoom = Str255::kMaxLength + kConvertedSlack;  // a converted line's
 
 // What TextReader's users do not read: the bytes read and the place in
@@ -57,9 +56,8 @@ struct ReaderState {
     // and a read of more bytes drop them.
     std::unique_ptr<char[]> aheadLines;
     std::array<LineAhead, kLinesAhead> ahead;
-    std::uint64_t aheadNoted = 0;  // a bit a line, from the first
-    std::size_t aheadNext = 0;
-    std::size_t aheadCount = 0;
+    const LineAhead* aheadNext = nullptr;  // the next to hand out, up to aheadEnd
+    const LineAhead* aheadEnd = nullptr;
     // A reader read by pieces (NextTextPiece): whether a line is part read,
     // and how many of its characters were handed out, for its tab stops.
     bool midLine = false;

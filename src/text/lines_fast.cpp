@@ -59,6 +59,9 @@
 // Cyrillic letters between words (RARE).
 //   the code page 437 view         CP437 195 against 377      time 0.47
 //   the lines converted ahead      UTF-8 784 against 859      time 0.76
+//     their loop and hand-out,     UTF-8 232 against 262      time 0.97
+//     against those before         (CP437 202 against 198: the view
+//     (second round)               tests the encoding first)
 //     (each by the rule, against NextTextLine for every line)
 //   TakeUtf8Runs, in that pass     UTF-8 262 against 784      time 0.52
 //   its windows of 64, against     UTF-8 262 against 228      time 0.84
@@ -246,7 +249,8 @@ enum class StopTaken { LineStop, NoLonger, MayBeLonger };
         return StopTaken::NoLonger;
     }
     if ((word & 0xC0FFFF) == 0x8080E2) {
-        to += PutDirectForm(to, kDirectForms[(word >> 16 & 0xFF) + (0x2000 - 0x80 - 0x80)], seen);
+        const DirectForm* const quotes = kDirectForms.data() + (0x2000 - 0x80 - 0x80);  // at the 80h continuation
+        to += PutDirectForm(to, quotes[word >> 16 & 0xFF], seen);
         from += 3;
         return StopTaken::NoLonger;
     }
@@ -280,10 +284,14 @@ unsigned Utf8StopBits(const char* block) {
 // that a character from the last of them ends inside it.
 constexpr std::size_t kStopsTaken = 60;
 
-// Utf8StopBits of the first kStopsTaken of the 64 bytes at window.
+// Utf8StopBits of the first kStopsTaken of the 64 bytes at window: its last
+// sixteen read from its 45th byte on, the bits of the bytes read twice or-ed
+// over themselves, so that none past the 60th is marked.
 std::uint64_t Utf8WindowMarks(const char* window) {
     static_assert(kStopsTaken <= 64 - 4, "a character from a window's last stop taken ends inside the window");
-    return WindowMarks<Utf8StopBits>(window) & ~(~std::uint64_t{0} << kStopsTaken);
+    constexpr std::size_t kLast = kStopsTaken - 16;
+    return Utf8StopBits(window) | std::uint64_t{Utf8StopBits(window + 16)} << 16 |
+           std::uint64_t{Utf8StopBits(window + 32)} << 32 | std::uint64_t{Utf8StopBits(window + kLast)} << kLast;
 }
 
 // The 16 bytes at from moved to to.
@@ -338,20 +346,25 @@ void Move64(char* to, const char* from) {
     while (from < scan.windowsEnd && to <= out + kExcess) {
         const char* const window = from;
         bool allTaken = true;  // every stop of the window: its last run is left to move
+        // The marks from from on, from's the lowest: shifted to each stop
+        // (at most 59 bytes on), then past what taking it took (one to four
+        // bytes), so that no shift reaches 64.
         for (std::uint64_t marks = Utf8WindowMarks(window); marks != 0;) {
             // The run to the next stop moved: 32 bytes, and the window's rest when it is longer.
-            const char* const next = window + static_cast<unsigned>(std::countr_zero(marks));
+            const int run = std::countr_zero(marks);
+            marks >>= run;
             Move32(to, from);
-            if (next - from > 32) Move32(to + 32, from + 32);
-            to += next - from;
-            from = next;
+            if (run > 32) Move32(to + 32, from + 32);
+            to += run;
+            from += run;
+            const char* const stop = from;
             const StopTaken taken = TakeUtf8Stop(from, scan.textEnd, out, to, seen, scan.tabs, scan.lineStops);
             if (taken == StopTaken::LineStop) return true;
             if (taken == StopTaken::MayBeLonger && to > out + kExcess + (from - window)) {
                 allTaken = false;  // no room for a run: the blocks
                 break;
             }
-            marks &= ~std::uint64_t{0} << (from - window);
+            marks >>= from - stop;
         }
         if (!allTaken) continue;
         const char* const end = std::max(from, window + kStopsTaken);
@@ -406,6 +419,34 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
     return from + stop;
 }
 
+// What a line ahead that TakeUtf8Runs left to the rule came to: none (the
+// lines ahead end before it), the last (a Ctrl-Z ends the text after it), or
+// one with more after it, from next on.
+struct RuleLine {
+    enum { None, Last, More } outcome;
+    const char* next;
+};
+
+// A line ahead from start that TakeUtf8Runs took onto out up to to (up to
+// its stop when taken) and that is not the fast path's: its rest by the
+// rule, its characters without a form, a Ctrl-Z; none at a Ctrl-Z that ends
+// the text, which the rule reads. Out of the fast path's loop, so that the
+// loop keeps its values in registers.
+[[gnu::noinline]] RuleLine TakeLineByRule(TextReader& reader, const ReaderState& state, const Utf8Scan& scan,
+                                          LineAhead& record, std::uint32_t seen, bool taken, const char* start,
+                                          const char* stop, char* out, const char* to) {
+    if (start == scan.textEnd || *start == kCtrlZ) return {RuleLine::None, nullptr};
+    const std::string_view runs(out, static_cast<std::size_t>(to - out));
+    int unknown = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
+    LineBuilder line{out, runs.size()};
+    if (!taken && (stop = TakeRestByRule(reader, state, scan, stop, line, unknown)) == nullptr)
+        return {RuleLine::None, nullptr};
+    const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
+    const char* const next = last ? stop : LineAfter(stop);
+    record = {out, line.length, static_cast<std::size_t>(next - state.buffer), unknown, line.cut};
+    return {last ? RuleLine::Last : RuleLine::More, next};
+}
+
 // The UTF-8 lines from the reader's position on, up to kLinesAhead,
 // converted ahead into the reader's lines ahead, each with where the next
 // starts: TakeUtf8Runs takes a line, and the rule its rest when it is near
@@ -413,47 +454,42 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
 // byte after it is not among the bytes, after one that a Ctrl-Z ends, and
 // while the first line end is to decide the kind. Gain, with each line by the
 // rule: 784 instructions a UTF-8 line against 859 by NextTextLine, 0.76 the time.
+// Its loop with the rule's lines out of it and the marks shifted along the
+// runs, with the hand-out before the position's test: UTF-8 232 against 262
+// (reader-alone), 339 against 371 a body line (the pipeline), 0.97 the time.
 [[gnu::noinline]] bool ConvertLinesAhead(TextReader& reader, ReaderState& state) {
-    state.aheadNext = 0;
-    state.aheadCount = 0;
-    state.aheadNoted = 0;
-    if (state.lineEnds == LineEnds::Undecided) return false;
+    if (state.lineEnds == LineEnds::Undecided) return false;  // none ahead: called when all are handed out
     if (!state.aheadLines) state.aheadLines = std::make_unique_for_overwrite<char[]>(kLinesAhead * kLineRoom);
     const Utf8Scan scan = Utf8ScanOf(state);
     const char* const buffer = state.buffer;
-    const char* start = buffer + state.pos;
+    const char* next = buffer + state.pos;  // the next line's start
     char* out = state.aheadLines.get();
-    LineAhead* record = state.ahead.data();
+    LineAhead* const first = state.ahead.data();
+    LineAhead* record = first;
     for (LineAhead* const end = record + kLinesAhead; record != end; ++record, out += kLineRoom) {
-        const char* stop = start;
+        const char* stop = next;
         char* to = out;
         std::uint32_t seen = 0;
         const bool taken = TakeUtf8Runs(scan, stop, out, to, seen);
         if (taken && (seen & kNoFormBit) == 0 && *stop != kCtrlZ) [[likely]] {
-            const char* const next = LineAfter(stop);
-            record->text = out;
-            record->length = static_cast<std::size_t>(to - out);
-            record->next = static_cast<std::size_t>(next - buffer);
-            start = next;
+            next = LineAfter(stop);
+            *record = {out, static_cast<std::size_t>(to - out), static_cast<std::size_t>(next - buffer), 0, false};
             continue;
         }
-        // The rest of the line by the rule, its characters without a form, a Ctrl-Z.
-        const std::string_view runs(out, static_cast<std::size_t>(to - out));
-        int unknown = (seen & kNoFormBit) == 0 ? 0 : UnknownIn(runs, {start, stop});
-        LineBuilder line{out, runs.size()};
-        if (!taken && (stop = TakeRestByRule(reader, state, scan, stop, line, unknown)) == nullptr) break;
-        const bool last = *stop == kCtrlZ;  // the Ctrl-Z left to end the text
-        const char* const next = last ? stop : LineAfter(stop);
-        *record = {out, line.length, static_cast<std::size_t>(next - buffer), unknown, line.cut};
-        state.aheadNoted |= std::uint64_t{1} << (record - state.ahead.data());
-        if (last) {
+        // The line's start found again where the line before it ends, so
+        // that the fast path need not keep it.
+        const char* const start = buffer + (record == first ? state.pos : record[-1].next);
+        const RuleLine line = TakeLineByRule(reader, state, scan, *record, seen, taken, start, stop, out, to);
+        if (line.outcome == RuleLine::None) break;
+        if (line.outcome == RuleLine::Last) {
             ++record;
             break;
         }
-        start = next;
+        next = line.next;
     }
-    state.aheadCount = static_cast<std::size_t>(record - state.ahead.data());
-    return state.aheadCount > 0;
+    state.aheadNext = first;
+    state.aheadEnd = record;
+    return record != first;
 }
 
 }  // namespace
@@ -461,16 +497,21 @@ const char* TakeRestByRule(TextReader& reader, const ReaderState& state, const U
 namespace {
 
 // The UTF-8 line converted ahead that is next, handed out as its line's view
-// with its count of characters without a form; the caller sets its cut.
+// with its count of characters without a form and its cut.
 [[gnu::always_inline]] inline const LineAhead& HandOutAhead(TextReader& reader, ReaderState& state,
-                                                            std::string_view& line, bool& noted) {
-    const std::size_t taken = state.aheadNext++;
-    const LineAhead& ahead = state.ahead[taken];
+                                                            std::string_view& line) {
+    const LineAhead& ahead = *state.aheadNext++;
     line = std::string_view(ahead.text, ahead.length);
     state.pos = ahead.next;
-    noted = (state.aheadNoted >> taken & 1) != 0;
-    reader.unknownInLine = noted ? ahead.unknown : 0;
+    reader.unknownInLine = ahead.unknown;
+    reader.lineCut = ahead.cut;
     return ahead;
+}
+
+// Whether a line starts at the reader's position among the bytes held: not
+// at their end, nor at a Ctrl-Z.
+[[gnu::always_inline]] inline bool LineHeld(const ReaderState& state) {
+    return state.pos < state.size && state.buffer[state.pos] != kCtrlZ;
 }
 
 }  // namespace
@@ -479,25 +520,23 @@ namespace {
 // by NextTextLine, 0.47 the time.
 ReadStatus NextTextLineView(TextReader& reader, Str255& scratch, std::string_view& line) {
     ReaderState& state = *reader.state;
+    // A UTF-8 line converted ahead, or with the lines after it, or else by
+    // the rule; a code page 437 line found, then with a tab to expand
+    // expanded, any other line being the view. A line converted ahead starts
+    // among the bytes held, at no Ctrl-Z, so it is handed out unlooked at.
     // Bytes are held only once the encoding is decided: a file's first read
     // is the decision's, a text in memory is decided when its reader is made.
-    if (state.pos < state.size && state.buffer[state.pos] != kCtrlZ) {
+    // The byte after a CR is to be looked at in the buffer too: reading more
+    // would move the bytes the view shows.
+    if (reader.utf8) {
+        if (state.aheadNext != state.aheadEnd || (LineHeld(state) && ConvertLinesAhead(reader, state))) {
+            HandOutAhead(reader, state, line);
+            return ReadStatus::Line;
+        }
+    } else if (LineHeld(state)) {
         const std::string_view rest(state.buffer + state.pos, state.size - state.pos);
-        // A UTF-8 line converted ahead, or with the lines after it, or else
-        // by the rule; a code page 437 line found, then with a tab to expand
-        // expanded, any other line being the view. The byte after a CR is to
-        // be looked at in the buffer too: reading more would move the bytes
-        // the view shows.
         reader.unknownInLine = 0;
-        if (reader.utf8) {
-            if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
-                bool noted;
-                const LineAhead& ahead = HandOutAhead(reader, state, line, noted);
-                reader.lineCut = noted && ahead.cut;
-                return ReadStatus::Line;
-            }
-        } else if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
-                   stop + 1 < rest.size()) {
+        if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer); stop + 1 < rest.size()) {
             const std::string_view bytes(rest.data(), stop);
             if (state.tabsToExpand && std::memchr(bytes.data(), kTab, stop) != nullptr) {
                 LineBuilder built{state.converted.data(), 0};
@@ -529,11 +568,9 @@ ReadStatus NextTextPiece(TextReader& reader, std::string_view& piece) {
         const std::string_view rest(state.buffer + state.pos, state.size - state.pos);
         reader.lineGoesOn = false;
         if (reader.utf8) {
-            if (state.aheadNext < state.aheadCount || ConvertLinesAhead(reader, state)) {
+            if (state.aheadNext != state.aheadEnd || ConvertLinesAhead(reader, state)) {
                 const std::size_t start = state.pos;
-                bool noted;
-                const LineAhead& ahead = HandOutAhead(reader, state, piece, noted);
-                if (!noted || !ahead.cut) return ReadStatus::Line;
+                if (!HandOutAhead(reader, state, piece).cut) return ReadStatus::Line;
                 state.pos = start;
             }
         } else if (const std::size_t stop = LineStop(rest, state.lineEnds, state.ctrlZInBuffer);
