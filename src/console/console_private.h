@@ -102,6 +102,9 @@ void SetCell(TextPage& page, int column, int row, Cell cell);
 // Row 1 to kPageRows of the page.
 const PageRow& RowAt(const TextPage& page, int row);
 
+// Light grey on black: a cell's colour on a page that nothing has coloured.
+constexpr ScreenAttribute kDefaultAttribute = 0x07;
+
 // The ANSI console driver. Its state machine (ansi.cpp, StepAnsi) is the one
 // definition of what the console does with each byte; the fast paths
 // (ansi_fast.cpp) take a feed in larger steps and must leave the page and the
