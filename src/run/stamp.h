@@ -31,3 +31,11 @@ std::size_t FindStampMarker(const std::uint8_t* bytes, std::size_t size, std::si
 // value, crc being the CRC of the bytes before), by carry-less
 // multiplication where the processor has it.
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size);
+// The ways of computing it, each of a processor that has the one before:
+// zlib's alone; the bulk of the bytes by carry-less multiplication, 128 bits
+// at a time; and 256 bits at a time (AVX2 and VPCLMULQDQ). Crc32 takes the
+// fastest the processor has; Crc32By the one given, for the tests to hold
+// every path the processor has to zlib's.
+enum class CrcPath { Zlib, Folded, WideFolded };
+CrcPath FastestCrcPath();
+std::uint32_t Crc32By(CrcPath path, std::uint32_t crc, const std::uint8_t* bytes, std::size_t size);
