@@ -248,7 +248,7 @@ TEST_F(SelfCheckTest, FileThatCannotBeReadIsNotIntact) {
 
 // The stamp's CRC-32 is zlib's, whatever the length, the alignment and the
 // CRC of the bytes before, by every path the processor has (a carry-less
-// path takes the bulk of each long buffer, zlib the rest): every length up
+// path takes the bulk of each long buffer, the plain rule the rest): every length up
 // to past two of the wide path's blocks at every alignment of its 32-byte
 // loads, then long ones.
 TEST(StampCrc, IsZlibsCrc32) {
@@ -268,6 +268,15 @@ TEST(StampCrc, IsZlibsCrc32) {
                         << path << " " << size << " " << offset << " " << before;
                 }
     EXPECT_EQ(Crc32(0, data, bytes.size()), static_cast<std::uint32_t>(crc32_z(0, data, bytes.size())));
+}
+
+// Two CRCs joined are zlib's joined, for second runs of no bytes to past 4 GiB.
+TEST(StampCrc, CombinedIsZlibsCombined) {
+    for (const std::uint64_t second : {0ull, 1ull, 2ull, 7ull, 64ull, 1000ull, 646ull * 1024, 0x123456789ull})
+        for (const std::uint32_t first : {0u, 0xFFFFFFFFu, 0x9E3779B9u})
+            EXPECT_EQ(Crc32Combine(first, 0x12345678u, second),
+                      static_cast<std::uint32_t>(crc32_combine64(first, 0x12345678u, static_cast<z_off64_t>(second))))
+                << first << " " << second;
 }
 
 // The marker's places found sixteen at a time are those std::search finds:

@@ -21,10 +21,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 #include "text/simd.h"
 #include "text/text.h"
+
+// Where the build has the carry-less paths, the program computes every CRC
+// itself and does not load zlib at start (a library more costs a start about
+// 65 µs); the portable build takes zlib's.
+#if !(PLACARDSMITH_SSE2 && defined(__x86_64__))
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -228,7 +234,7 @@ struct CoveredSum {
 // found, and found once), then summed, the field read as zero once its
 // marker is found (the field follows it). The ELF header and the program
 // headers come first in the sum; theirs is taken once the field is known
-// and joined in front of the segments' (crc32_combine). A marker found more
+// and joined in front of the segments' (Crc32Combine). A marker found more
 // than once, or none, or a field cut off at the end of its segment, leaves
 // the image a problem. Measured 2027-01-03 on the program's 550 KiB
 // loaded, a check at a time in one process: 0.23 ms against 0.25 when the
@@ -285,7 +291,7 @@ CoveredSum SumCovered(Image& image) {
     image.fieldOffset = field.offset;
     std::uint32_t crc = add(image.header.range, image.header.bytes.get(), 0);
     crc = add(image.programHeaders.range, image.programHeaders.bytes.get(), crc);
-    sum.crc = static_cast<std::uint32_t>(crc32_combine(crc, segmentsCrc, static_cast<z_off_t>(segmentsBytes)));
+    sum.crc = Crc32Combine(crc, segmentsCrc, segmentsBytes);
     return sum;
 }
 
@@ -340,6 +346,36 @@ std::string StampOpenFile(int fd) {
 
 namespace {
 
+constexpr std::uint32_t kReflectedPolynomial = 0xEDB88320;  // gzip's, x^0 the highest bit
+
+// The CRC register after each byte value, from zero: the table of the CRC a byte at a time.
+constexpr std::array<std::uint32_t, 256> kCrcOfByte = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ kReflectedPolynomial : crc >> 1;
+        table[byte] = crc;
+    }
+    return table;
+}();
+
+// The CRC-32 a byte at a time, by its table: the rule, zlib's crc32_z.
+std::uint32_t BytewiseCrc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) crc = kCrcOfByte[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// a times b modulo the polynomial, both bit reflected as the CRC is.
+std::uint32_t MultiplyModulo(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t power = 1u << 31; power != 0; power >>= 1) {
+        if ((a & power) != 0) product ^= b;
+        b = (b & 1) != 0 ? (b >> 1) ^ kReflectedPolynomial : b >> 1;
+    }
+    return product;
+}
+
 // The carry-less paths the processor has: multiplication of 64-bit halves
 // with SSE4.1 (Folded), and with AVX2 the multiplication of both halves of a
 // 256-bit register at once (WideFolded), which the system must save and
@@ -350,7 +386,7 @@ namespace {
 [[gnu::target("xsave")]] CrcPath ProcessorCrcPath() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_PCLMUL) == 0 || (ecx & bit_SSE4_1) == 0)
-        return CrcPath::Zlib;
+        return CrcPath::Plain;
     const bool saved = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 && (_xgetbv(0) & 6) == 6;
     const bool wide = saved && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0 &&
                       (ecx & bit_VPCLMULQDQ) != 0;
@@ -501,7 +537,7 @@ CrcPath FastestCrcPath() {
     static const CrcPath path = ProcessorCrcPath();
     return path;
 #else
-    return CrcPath::Zlib;
+    return CrcPath::Plain;
 #endif
 }
 
@@ -509,18 +545,30 @@ std::uint32_t Crc32By(CrcPath path, std::uint32_t crc, const std::uint8_t* bytes
 #if PLACARDSMITH_SSE2 && defined(__x86_64__)
     const std::size_t bulk = size & ~std::size_t{15};
     if (path == CrcPath::WideFolded && bulk >= 128) crc = ~WideFoldedCrc(~crc, bytes, bulk);
-    else if (path != CrcPath::Zlib && bulk >= 64) crc = ~FoldedCrc(~crc, bytes, bulk);
-    else return static_cast<std::uint32_t>(crc32_z(crc, bytes, size));
-    bytes += bulk;
-    size -= bulk;
+    else if (path != CrcPath::Plain && bulk >= 64) crc = ~FoldedCrc(~crc, bytes, bulk);
+    else return BytewiseCrc(crc, bytes, size);
+    return BytewiseCrc(crc, bytes + bulk, size - bulk);
 #else
     (void)path;
-#endif
     return static_cast<std::uint32_t>(crc32_z(crc, bytes, size));
+#endif
 }
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
     return Crc32By(FastestCrcPath(), crc, bytes, size);
+}
+
+// The CRC of the first bytes times x to the power of the second's bits,
+// added to the second's CRC (zlib's crc32_combine): x^(8n) by squaring x^8.
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondBytes) {
+#if PLACARDSMITH_SSE2 && defined(__x86_64__)
+    std::uint32_t shift = 1u << 31;  // x^0
+    for (std::uint32_t power = 1u << 23; secondBytes != 0; secondBytes >>= 1, power = MultiplyModulo(power, power))
+        if ((secondBytes & 1) != 0) shift = MultiplyModulo(power, shift);
+    return MultiplyModulo(shift, first) ^ second;
+#else
+    return static_cast<std::uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondBytes)));
+#endif
 }
 
 StampCheck CheckStampOfFile(int fd) {
