@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <elf.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/auxv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -195,6 +197,44 @@ OwnFile OpenOwnCodeFile(const Mapping& mapping) {
     return own;
 }
 
+// The linker's name for the image's own ELF header, at the start of its first segment.
+extern "C" const Elf64_Ehdr __ehdr_start [[gnu::visibility("hidden")]];
+
+// Whether the kernel started this image as the program it executed, rather
+// than the dynamic loader, started by its own name, loading it. The kernel
+// names the loader it loaded for a program (AT_BASE) and that program's
+// headers (AT_PHDR); started by its own name, the loader is the program
+// and names no loader (AT_BASE 0), and it hands this image its own headers
+// in AT_PHDR. With a loader named and the headers this image's own, the
+// kernel's link to the program leads to the file that holds this code.
+bool StartedAsTheExecutedFile() {
+    return getauxval(AT_BASE) != 0 &&
+           getauxval(AT_PHDR) == reinterpret_cast<std::uintptr_t>(&__ehdr_start) + __ehdr_start.e_phoff;
+}
+
+// The file that holds the code running now, when the kernel executed it
+// (StartedAsTheExecutedFile): opened through the kernel's link, its mapping
+// as the file's status and the link's target give it, without reading maps
+// (its making and reading cost a start some 40 µs). False, and nothing
+// left open, when any of it fails: OwnCodeMapping and OpenOwnCodeFile then
+// find the file, and tell what failed, as they do for the loader.
+bool OpenExecutedFile(Mapping& mapping, OwnFile& own) {
+    if (!StartedAsTheExecutedFile()) return false;
+    OwnFile opened;
+    opened.fd = open(kOwnExecutable, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened.fd < 0) return false;
+    opened.name = LinkTarget(kOwnExecutable);
+    if (fstat(opened.fd, &opened.info) != 0 || !S_ISREG(opened.info.st_mode) || opened.name.empty()) {
+        close(opened.fd);  // opened only to be looked at: nothing was read
+        return false;
+    }
+    mapping.path = opened.name;
+    mapping.device = opened.info.st_dev;
+    mapping.inode = opened.info.st_ino;
+    own = opened;
+    return true;
+}
+
 // A name in the program's folder that no one else knows: the self-check's
 // prefix and random characters (the clock and the process when the system
 // gives no random bytes).
@@ -242,6 +282,20 @@ EraseOutcome EraseInFolder(int dir, const std::string& leaf, const struct stat& 
     return {Erasure::MovedAside, aside};
 }
 
+// The file that holds the code running now, open, and its mapping; or the
+// end of the run on what failed.
+void OpenOwnFile(Console& console, Mapping& mapping, OwnFile& own) {
+    if (OpenExecutedFile(mapping, own)) return;
+    mapping = OwnCodeMapping();
+    // Opening maps takes the kernel memory: without it, /proc may well be there.
+    if (mapping.error == ENOMEM) EndRunWithMessage(console, kExitOutOfMemory, OutOfMemoryReason());
+    if (mapping.error != 0 && std::string_view(mapping.failed) == "open")
+        EndRunWithMessage(console, mapping.error, SelfCheckWithoutProcMessage(kOwnMappings, mapping.error));
+    if (mapping.error != 0) EndRunWithIoError(console, kOwnMappings, mapping.failed, mapping.error);
+    own = OpenOwnCodeFile(mapping);
+    if (own.fd < 0) EndRunWithIoError(console, mapping.path, "open", own.error);
+}
+
 }  // namespace
 
 EraseOutcome EraseCheckedFile(const std::string& path, const struct stat& checked) {
@@ -263,14 +317,9 @@ EraseOutcome EraseCheckedFile(const std::string& path, const struct stat& checke
 // marker) is ever erased. Without /proc the running file cannot be known,
 // and the run is refused.
 void CheckOwnExecutable(Console& console) {
-    const Mapping mapping = OwnCodeMapping();
-    // Opening maps takes the kernel memory: without it, /proc may well be there.
-    if (mapping.error == ENOMEM) EndRunWithMessage(console, kExitOutOfMemory, OutOfMemoryReason());
-    if (mapping.error != 0 && std::string_view(mapping.failed) == "open")
-        EndRunWithMessage(console, mapping.error, SelfCheckWithoutProcMessage(kOwnMappings, mapping.error));
-    if (mapping.error != 0) EndRunWithIoError(console, kOwnMappings, mapping.failed, mapping.error);
-    const OwnFile own = OpenOwnCodeFile(mapping);
-    if (own.fd < 0) EndRunWithIoError(console, mapping.path, "open", own.error);
+    Mapping mapping;
+    OwnFile own;
+    OpenOwnFile(console, mapping, own);
     const StampCheck check = CheckStampOfFile(own.fd);
     if (close(own.fd) != 0) EndRunWithIoError(console, mapping.path, "close", errno);
     if (check.error != 0) EndRunWithIoError(console, mapping.path, "read", check.error);
