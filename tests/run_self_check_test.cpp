@@ -247,20 +247,36 @@ TEST_F(SelfCheckTest, FileThatCannotBeReadIsNotIntact) {
 }  // namespace
 
 // The stamp's CRC-32 is zlib's, whatever the length, the alignment and the
-// CRC of the bytes before (the carry-less path takes the bulk of each long
-// buffer, zlib the rest).
+// CRC of the bytes before, by every path the processor has (a carry-less
+// path takes the bulk of each long buffer, the plain rule the rest): every length up
+// to past two of the wide path's blocks at every alignment of its 32-byte
+// loads, then long ones.
 TEST(StampCrc, IsZlibsCrc32) {
     std::string bytes(70000, '\0');
     std::uint32_t seed = 12345;
     for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    for (const std::size_t size :
-         {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 191, 255, 256, 1000, 4096, 65536, 69000})
-        for (const std::size_t offset : {0, 1, 7, 15})
-            for (const std::uint32_t before : {0u, 0xFFFFFFFFu, 0x12345678u}) {
-                const auto expected = static_cast<std::uint32_t>(crc32_z(before, data + offset, size));
-                EXPECT_EQ(Crc32(before, data + offset, size), expected) << size << " " << offset << " " << before;
-            }
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size <= 300; ++size) sizes.push_back(size);
+    for (const std::size_t size : {1000, 4096, 65536, 69000}) sizes.push_back(size);
+    for (int path = 0; path <= static_cast<int>(FastestCrcPath()); ++path)
+        for (const std::size_t size : sizes)
+            for (std::size_t offset = 0; offset < (size <= 300 ? 32 : 4); ++offset)
+                for (const std::uint32_t before : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+                    const auto expected = static_cast<std::uint32_t>(crc32_z(before, data + offset, size));
+                    ASSERT_EQ(Crc32By(static_cast<CrcPath>(path), before, data + offset, size), expected)
+                        << path << " " << size << " " << offset << " " << before;
+                }
+    EXPECT_EQ(Crc32(0, data, bytes.size()), static_cast<std::uint32_t>(crc32_z(0, data, bytes.size())));
+}
+
+// Two CRCs joined are zlib's joined, for second runs of no bytes to past 4 GiB.
+TEST(StampCrc, CombinedIsZlibsCombined) {
+    for (const std::uint64_t second : {0ull, 1ull, 2ull, 7ull, 64ull, 1000ull, 646ull * 1024, 0x123456789ull})
+        for (const std::uint32_t first : {0u, 0xFFFFFFFFu, 0x9E3779B9u})
+            EXPECT_EQ(Crc32Combine(first, 0x12345678u, second),
+                      static_cast<std::uint32_t>(crc32_combine64(first, 0x12345678u, static_cast<z_off64_t>(second))))
+                << first << " " << second;
 }
 
 // The marker's places found sixteen at a time are those std::search finds:

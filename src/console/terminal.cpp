@@ -103,13 +103,14 @@ void OnCrash(int signal) {
     raise(signal);
 }
 
-void InstallHandler(int signal, void (*handler)(int)) {
+// The handler put in place; the action it replaced read into previous, when given.
+int InstallHandler(int signal, void (*handler)(int), struct sigaction* previous = nullptr) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigfillset(&action.sa_mask);
     // A crash may come from a stack that has no room left.
     action.sa_flags = SA_RESTART | (handler == OnCrash ? SA_ONSTACK : 0);
-    sigaction(signal, &action, nullptr);
+    return sigaction(signal, &action, previous);
 }
 
 // Suspended (Ctrl-Z): the terminal is given back, the process stops by the
@@ -133,11 +134,15 @@ void OnSuspend(int) {
 void OnContinue(int) { host.resumed = 1; }
 void OnResize(int) { host.resized = 1; }
 
-// A signal the run was started with ignored (nohup, a background job) stays ignored.
+// A signal the run was started with ignored (nohup, a background job) stays
+// ignored: the handler goes in and the action it replaced comes out in one
+// call (one system call a signal, not two), and an ignoring is put back. The
+// caller blocks every signal meanwhile, so that one sent between the two is
+// discarded when the ignoring is put back, as it would have been, not handled.
 void InstallUnlessIgnored(int signal, void (*handler)(int)) {
     struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
-    InstallHandler(signal, handler);
+    if (InstallHandler(signal, handler, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        sigaction(signal, &previous, nullptr);
 }
 
 // Every signal whose default action ends the process, apart from the crashes
@@ -156,6 +161,10 @@ void InstallSignalHandlers() {
     alternate.ss_sp = signalStack;
     alternate.ss_size = sizeof signalStack;
     sigaltstack(&alternate, nullptr);
+    // A signal sent while the handlers go in waits until they are all in.
+    sigset_t every, before;
+    sigfillset(&every);
+    sigprocmask(SIG_BLOCK, &every, &before);
     for (const int signal : kTerminatingSignals) InstallUnlessIgnored(signal, OnTermination);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) InstallUnlessIgnored(signal, OnTermination);
     for (const int signal : kCrashSignals) InstallUnlessIgnored(signal, OnCrash);
@@ -163,6 +172,7 @@ void InstallSignalHandlers() {
     InstallHandler(SIGCONT, OnContinue);
     InstallHandler(SIGWINCH, OnResize);
     for (const int signal : kIgnoredSignals) std::signal(signal, SIG_IGN);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // A closed standard descriptor is filled with /dev/null, so that no file

@@ -1,6 +1,8 @@
 // The self-check of the running program: its stamp checked over the file that
 // holds its own code; an altered copy is erased and the run ends on the notice.
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
@@ -8,8 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <elf.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/auxv.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -55,42 +60,78 @@ std::string UnescapedName(std::string name) {
     return name;
 }
 
+// The number in the given base at the front of text, taken off it; false
+// when text does not start with a digit of it or the number does not fit.
+template <typename Number>
+bool TakeNumber(std::string_view& text, int base, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
+    if (error != std::errc() || end == text.data()) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return true;
+}
+
+// The character c at the front of text, taken off it.
+bool TakeChar(std::string_view& text, char c) {
+    if (!text.starts_with(c)) return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// A field and the one space after it (perms, offset) taken off text.
+bool SkipField(std::string_view& text) {
+    const std::size_t space = text.find(' ');
+    if (space == 0 || space == std::string_view::npos) return false;
+    text.remove_prefix(space + 1);
+    return true;
+}
+
 // The mapping line "start-end perms offset major:minor inode path" that holds
-// address, if this is it.
-bool ParseMapping(const std::string& line, std::uintptr_t address, Mapping& mapping) {
+// address, if this is it. The path starts after the spaces that follow the
+// inode, and is empty for a mapping of no file.
+bool ParseMapping(std::string_view line, std::uintptr_t address, Mapping& mapping) {
     std::uintptr_t start = 0, end = 0;
     unsigned major = 0, minor = 0;
     unsigned long long inode = 0;
-    int pathAt = 0;
-    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %x:%x %llu %n", &start, &end, &major, &minor,
-                    &inode, &pathAt) < 5)
+    std::string_view rest = line;
+    if (!TakeNumber(rest, 16, start) || !TakeChar(rest, '-') || !TakeNumber(rest, 16, end) || !TakeChar(rest, ' ') ||
+        !SkipField(rest) || !SkipField(rest) || !TakeNumber(rest, 16, major) || !TakeChar(rest, ':') ||
+        !TakeNumber(rest, 16, minor) || !TakeChar(rest, ' ') || !TakeNumber(rest, 10, inode))
         return false;
-    if (address < start || address >= end || pathAt <= 0) return false;
-    char range[40];
-    std::snprintf(range, sizeof range, "%" PRIxPTR "-%" PRIxPTR, start, end);
-    mapping.range = range;
-    mapping.path = UnescapedName(line.substr(static_cast<std::size_t>(pathAt)));
+    if (address < start || address >= end) return false;
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    mapping.range = line.substr(0, line.find(' '));
+    mapping.path = UnescapedName(std::string(rest));
     mapping.device = makedev(major, minor);
     mapping.inode = static_cast<ino_t>(inode);
     return true;
 }
 
-// The mapping of the code running now, found by its address.
+// The mapping of the code running now, found by its address: maps read
+// through a buffer of its own, a line at a time, until the line is found
+// (the program's own lines come first).
 Mapping OwnCodeMapping() {
     const auto address = reinterpret_cast<std::uintptr_t>(&CheckOwnExecutable);
-    std::FILE* maps = std::fopen(kOwnMappings, "re");
-    if (maps == nullptr) return {errno, "open", {}, {}};
+    const int maps = open(kOwnMappings, O_RDONLY | O_CLOEXEC);
+    if (maps < 0) return {errno, "open", {}, {}};
     Mapping mapping;
     bool found = false;
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length;
-    while (!found && (length = getline(&line, &capacity, maps)) > 0)
-        found = ParseMapping(std::string(line, static_cast<std::size_t>(length) - (line[length - 1] == '\n')), address,
-                             mapping);
-    const int readError = std::ferror(maps) ? errno : 0;
-    std::free(line);
-    std::fclose(maps);
+    int readError = 0;
+    std::string lines;  // what has been read and not yet looked at, its last line perhaps cut
+    char buffer[4096];
+    while (!found) {
+        const ssize_t got = read(maps, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) readError = errno;
+        if (got <= 0) break;
+        lines.append(buffer, static_cast<std::size_t>(got));
+        std::size_t newline = 0, from = 0;
+        while (!found && (newline = lines.find('\n', from)) != std::string::npos) {
+            found = ParseMapping(std::string_view(lines).substr(from, newline - from), address, mapping);
+            from = newline + 1;
+        }
+        lines.erase(0, from);
+    }
+    close(maps);  // read only: nothing to lose
     if (readError != 0) return {readError, "read", {}, {}};
     if (!found || mapping.inode == 0) return {ENOENT, "read", {}, {}};
     return mapping;
@@ -156,6 +197,44 @@ OwnFile OpenOwnCodeFile(const Mapping& mapping) {
     return own;
 }
 
+// The linker's name for the image's own ELF header, at the start of its first segment.
+extern "C" const Elf64_Ehdr __ehdr_start [[gnu::visibility("hidden")]];
+
+// Whether the kernel started this image as the program it executed, rather
+// than the dynamic loader, started by its own name, loading it. The kernel
+// names the loader it loaded for a program (AT_BASE) and that program's
+// headers (AT_PHDR); started by its own name, the loader is the program
+// and names no loader (AT_BASE 0), and it hands this image its own headers
+// in AT_PHDR. With a loader named and the headers this image's own, the
+// kernel's link to the program leads to the file that holds this code.
+bool StartedAsTheExecutedFile() {
+    return getauxval(AT_BASE) != 0 &&
+           getauxval(AT_PHDR) == reinterpret_cast<std::uintptr_t>(&__ehdr_start) + __ehdr_start.e_phoff;
+}
+
+// The file that holds the code running now, when the kernel executed it
+// (StartedAsTheExecutedFile): opened through the kernel's link, its mapping
+// as the file's status and the link's target give it, without reading maps
+// (its making and reading cost a start some 40 µs). False, and nothing
+// left open, when any of it fails: OwnCodeMapping and OpenOwnCodeFile then
+// find the file, and tell what failed, as they do for the loader.
+bool OpenExecutedFile(Mapping& mapping, OwnFile& own) {
+    if (!StartedAsTheExecutedFile()) return false;
+    OwnFile opened;
+    opened.fd = open(kOwnExecutable, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened.fd < 0) return false;
+    opened.name = LinkTarget(kOwnExecutable);
+    if (fstat(opened.fd, &opened.info) != 0 || !S_ISREG(opened.info.st_mode) || opened.name.empty()) {
+        close(opened.fd);  // opened only to be looked at: nothing was read
+        return false;
+    }
+    mapping.path = opened.name;
+    mapping.device = opened.info.st_dev;
+    mapping.inode = opened.info.st_ino;
+    own = opened;
+    return true;
+}
+
 // A name in the program's folder that no one else knows: the self-check's
 // prefix and random characters (the clock and the process when the system
 // gives no random bytes).
@@ -203,6 +282,20 @@ EraseOutcome EraseInFolder(int dir, const std::string& leaf, const struct stat& 
     return {Erasure::MovedAside, aside};
 }
 
+// The file that holds the code running now, open, and its mapping; or the
+// end of the run on what failed.
+void OpenOwnFile(Console& console, Mapping& mapping, OwnFile& own) {
+    if (OpenExecutedFile(mapping, own)) return;
+    mapping = OwnCodeMapping();
+    // Opening maps takes the kernel memory: without it, /proc may well be there.
+    if (mapping.error == ENOMEM) EndRunWithMessage(console, kExitOutOfMemory, OutOfMemoryReason());
+    if (mapping.error != 0 && std::string_view(mapping.failed) == "open")
+        EndRunWithMessage(console, mapping.error, SelfCheckWithoutProcMessage(kOwnMappings, mapping.error));
+    if (mapping.error != 0) EndRunWithIoError(console, kOwnMappings, mapping.failed, mapping.error);
+    own = OpenOwnCodeFile(mapping);
+    if (own.fd < 0) EndRunWithIoError(console, mapping.path, "open", own.error);
+}
+
 }  // namespace
 
 EraseOutcome EraseCheckedFile(const std::string& path, const struct stat& checked) {
@@ -224,14 +317,9 @@ EraseOutcome EraseCheckedFile(const std::string& path, const struct stat& checke
 // marker) is ever erased. Without /proc the running file cannot be known,
 // and the run is refused.
 void CheckOwnExecutable(Console& console) {
-    const Mapping mapping = OwnCodeMapping();
-    // The stream on maps takes memory: without it, /proc may well be there.
-    if (mapping.error == ENOMEM) EndRunWithMessage(console, kExitOutOfMemory, OutOfMemoryReason());
-    if (mapping.error != 0 && std::string_view(mapping.failed) == "open")
-        EndRunWithMessage(console, mapping.error, SelfCheckWithoutProcMessage(kOwnMappings, mapping.error));
-    if (mapping.error != 0) EndRunWithIoError(console, kOwnMappings, mapping.failed, mapping.error);
-    const OwnFile own = OpenOwnCodeFile(mapping);
-    if (own.fd < 0) EndRunWithIoError(console, mapping.path, "open", own.error);
+    Mapping mapping;
+    OwnFile own;
+    OpenOwnFile(console, mapping, own);
     const StampCheck check = CheckStampOfFile(own.fd);
     if (close(own.fd) != 0) EndRunWithIoError(console, mapping.path, "close", errno);
     if (check.error != 0) EndRunWithIoError(console, mapping.path, "read", check.error);

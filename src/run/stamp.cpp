@@ -21,10 +21,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 #include "text/simd.h"
 #include "text/text.h"
+
+// Where the build has the carry-less paths, the program computes every CRC
+// itself and does not load zlib at start (a library more costs a start about
+// 65 µs); the portable build takes zlib's.
+#if !(PLACARDSMITH_SSE2 && defined(__x86_64__))
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -228,7 +234,7 @@ struct CoveredSum {
 // found, and found once), then summed, the field read as zero once its
 // marker is found (the field follows it). The ELF header and the program
 // headers come first in the sum; theirs is taken once the field is known
-// and joined in front of the segments' (crc32_combine). A marker found more
+// and joined in front of the segments' (Crc32Combine). A marker found more
 // than once, or none, or a field cut off at the end of its segment, leaves
 // the image a problem. Measured 2027-01-03 on the program's 550 KiB
 // loaded, a check at a time in one process: 0.23 ms against 0.25 when the
@@ -285,7 +291,7 @@ CoveredSum SumCovered(Image& image) {
     image.fieldOffset = field.offset;
     std::uint32_t crc = add(image.header.range, image.header.bytes.get(), 0);
     crc = add(image.programHeaders.range, image.programHeaders.bytes.get(), crc);
-    sum.crc = static_cast<std::uint32_t>(crc32_combine(crc, segmentsCrc, static_cast<z_off_t>(segmentsBytes)));
+    sum.crc = Crc32Combine(crc, segmentsCrc, segmentsBytes);
     return sum;
 }
 
@@ -335,11 +341,64 @@ std::string StampOpenFile(int fd) {
 // The CRC by carry-less multiplication, which the processor is asked for at
 // run time: on x86-64, where the build has the SSE2 paths.
 #if PLACARDSMITH_SSE2 && defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace {
 
+constexpr std::uint32_t kReflectedPolynomial = 0xEDB88320;  // gzip's, x^0 the highest bit
+
+// The CRC register after each byte value, from zero: the table of the CRC a byte at a time.
+constexpr std::array<std::uint32_t, 256> kCrcOfByte = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ kReflectedPolynomial : crc >> 1;
+        table[byte] = crc;
+    }
+    return table;
+}();
+
+// The CRC-32 a byte at a time, by its table: the rule, zlib's crc32_z.
+std::uint32_t BytewiseCrc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) crc = kCrcOfByte[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// a times b modulo the polynomial, both bit reflected as the CRC is.
+std::uint32_t MultiplyModulo(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t power = 1u << 31; power != 0; power >>= 1) {
+        if ((a & power) != 0) product ^= b;
+        b = (b & 1) != 0 ? (b >> 1) ^ kReflectedPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// The carry-less paths the processor has: multiplication of 64-bit halves
+// with SSE4.1 (Folded), and with AVX2 the multiplication of both halves of a
+// 256-bit register at once (WideFolded), which the system must save and
+// restore (the OS's XSAVE enabled and the AVX state in its mask). Asked of the
+// processor directly, rather than through the compiler's table of every
+// feature, which is filled at start by a dozen such questions that a virtual
+// machine answers slowly.
+[[gnu::target("xsave")]] CrcPath ProcessorCrcPath() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_PCLMUL) == 0 || (ecx & bit_SSE4_1) == 0)
+        return CrcPath::Plain;
+    const bool saved = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 && (_xgetbv(0) & 6) == 6;
+    const bool wide = saved && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0 &&
+                      (ecx & bit_VPCLMULQDQ) != 0;
+    return wide ? CrcPath::WideFolded : CrcPath::Folded;
+}
+
 __m128i Load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// The powers of x modulo the gzip polynomial by which a lane of 128 bits is
+// moved forward 16 bytes (onto the next lane) and 64 bytes (four lanes),
+// bit reflected as the CRC is.
+__m128i ByOne() { return _mm_set_epi64x(0x0ccaa009e, 0x1751997d0); }
 
 // A lane of 128 bits moved forward by the distance whose powers of x are in
 // by, added to the lane there.
@@ -348,27 +407,14 @@ __m128i Load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<c
                          next);
 }
 
-// The CRC register (not inverted) after the bytes, by carry-less
-// multiplication: four 16-byte lanes folded forward 64 bytes at a time, then
-// into one, then reduced to 32 bits (Barrett). size is a multiple of 16 and
-// at least 64. The constants are powers of x modulo the gzip polynomial, bit
-// reflected as the CRC is. It must give zlib's CRC (StampCrc.IsZlibsCrc32).
-// Gain, measured 2026-12-25: the self-check's sum of the program's 420 KiB
-// in 0.38 million instructions against zlib's 1.6 million.
-[[gnu::target("pclmul,sse4.1")]] std::uint32_t FoldedCrc(std::uint32_t crc, const std::uint8_t* bytes,
-                                                         std::size_t size) {
-    const __m128i byFour = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
-    const __m128i byOne = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+// The lanes left after the bulk folded into one, then each further sixteen
+// bytes up to size, then reduced to the CRC register's 32 bits (Barrett).
+[[gnu::target("pclmul,sse4.1")]] std::uint32_t FinishFold(__m128i folded, const std::uint8_t* bytes, std::size_t at,
+                                                          std::size_t size) {
+    const __m128i byOne = ByOne();
     const __m128i toThirtyTwo = _mm_set_epi64x(0, 0x163cd6124);
     const __m128i barrett = _mm_set_epi64x(0x1f7011641, 0x1db710641);  // mu, then the polynomial
     const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
-    __m128i lanes[4] = {_mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc))), Load(bytes + 16),
-                        Load(bytes + 32), Load(bytes + 48)};
-    std::size_t at = 64;
-    for (; at + 64 <= size; at += 64)
-        for (std::size_t lane = 0; lane < 4; ++lane)
-            lanes[lane] = Fold(lanes[lane], byFour, Load(bytes + at + 16 * lane));
-    __m128i folded = Fold(Fold(Fold(lanes[0], byOne, lanes[1]), byOne, lanes[2]), byOne, lanes[3]);
     for (; at < size; at += 16) folded = Fold(folded, byOne, Load(bytes + at));
     folded = _mm_xor_si128(_mm_srli_si128(folded, 8), _mm_clmulepi64_si128(folded, byOne, 0x10));
     folded =
@@ -378,44 +424,151 @@ __m128i Load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<c
     return static_cast<std::uint32_t>(_mm_extract_epi32(folded, 1));
 }
 
+// The CRC register (not inverted) after the bytes, by carry-less
+// multiplication: four 16-byte lanes folded forward 64 bytes at a time, then
+// into one, then reduced to 32 bits. size is a multiple of 16 and at least
+// 64. It must give zlib's CRC (StampCrc.IsZlibsCrc32). Gain, measured
+// 2026-12-25: the self-check's sum of the program's 420 KiB in 0.38 million
+// instructions against zlib's 1.6 million.
+[[gnu::target("pclmul,sse4.1")]] std::uint32_t FoldedCrc(std::uint32_t crc, const std::uint8_t* bytes,
+                                                         std::size_t size) {
+    const __m128i byFour = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    __m128i lanes[4] = {_mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc))), Load(bytes + 16),
+                        Load(bytes + 32), Load(bytes + 48)};
+    std::size_t at = 64;
+    for (; at + 64 <= size; at += 64)
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            lanes[lane] = Fold(lanes[lane], byFour, Load(bytes + at + 16 * lane));
+    const __m128i byOne = ByOne();
+    return FinishFold(Fold(Fold(Fold(lanes[0], byOne, lanes[1]), byOne, lanes[2]), byOne, lanes[3]), bytes, at, size);
+}
+
+[[gnu::target("avx2")]] __m256i LoadWide(const std::uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// FoldedCrc's fold, two lanes a register.
+[[gnu::target("vpclmulqdq,avx2")]] __m256i FoldWide(__m256i lanes, __m256i by, __m256i next) {
+    return _mm256_xor_si256(
+        _mm256_xor_si256(_mm256_clmulepi64_epi128(lanes, by, 0x00), _mm256_clmulepi64_epi128(lanes, by, 0x11)), next);
+}
+
+// FoldedCrc with eight 16-byte lanes in four 256-bit registers, folded
+// forward 128 bytes at a time, two lanes an instruction; size is a multiple
+// of 16 and at least 128. Gain, measured 2027-01-03: the program's 646 KiB
+// summed in 28.4 µs against FoldedCrc's 57.5, 0.49 the time.
+[[gnu::target("vpclmulqdq,avx2,pclmul,sse4.1")]] std::uint32_t WideFoldedCrc(std::uint32_t crc,
+                                                                             const std::uint8_t* bytes,
+                                                                             std::size_t size) {
+    const __m256i byEight = _mm256_set_epi64x(0x14a7fe880, 0x1e88ef372, 0x14a7fe880, 0x1e88ef372);
+    __m256i lanes[4] = {
+        _mm256_xor_si256(LoadWide(bytes), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc)))),
+        LoadWide(bytes + 32), LoadWide(bytes + 64), LoadWide(bytes + 96)};
+    std::size_t at = 128;
+    for (; at + 128 <= size; at += 128)
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            lanes[lane] = FoldWide(lanes[lane], byEight, LoadWide(bytes + at + 32 * lane));
+    const __m128i byOne = ByOne();
+    __m128i folded = _mm256_castsi256_si128(lanes[0]);
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        if (lane > 0) folded = Fold(folded, byOne, _mm256_castsi256_si128(lanes[lane]));
+        folded = Fold(folded, byOne, _mm256_extracti128_si256(lanes[lane], 1));
+    }
+    return FinishFold(folded, bytes, at, size);
+}
+
 }  // namespace
 #endif
 
-// The places whose first and last bytes are the marker's, sixteen at a time,
-// each then compared whole; std::search after them, the rule
-// (StampMarker.TheSixteensFindWhatTheSearchFinds holds the two equal).
-// Gain, measured as SumCovered's: the self-check in 0.13 ms against 0.23
-// with std::search alone, 0.56 the time (2027-01-03).
+#if PLACARDSMITH_SSE2
+namespace {
+
+// The places among the sixteen from at whose first and last bytes are the
+// marker's, one bit a place.
+__m128i MarkerEnds(const std::uint8_t* at, __m128i first, __m128i last) {
+    return _mm_and_si128(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first),
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kMarkerBytes - 1)), last));
+}
+
+}  // namespace
+#endif
+
+// The places whose first and last bytes are the marker's, 64 at a time and
+// one test for all of them (the program's code holds a marker's first byte
+// every few bytes, but both ends seldom), each then compared whole;
+// std::search after them, the rule (StampMarker.TheSixteensFindWhatTheSearchFinds
+// holds the two equal). Gain, measured as SumCovered's: the self-check in
+// 0.13 ms against 0.23 with std::search alone, 0.56 the time (2027-01-03);
+// the search of the program's 646 KiB in a new process 22 µs a time
+// against 27 sixteen places at a time (2027-01-03).
 std::size_t FindStampMarker(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
     const Marker marker = StampMarker();
 #if PLACARDSMITH_SSE2
     const __m128i first = _mm_set1_epi8(static_cast<char>(marker.front()));
     const __m128i last = _mm_set1_epi8(static_cast<char>(marker.back()));
-    for (; from + 2 * kMarkerBytes - 1 <= size; from += 16) {
-        const __m128i firsts = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), first);
-        const __m128i lasts =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from + kMarkerBytes - 1)), last);
-        for (auto places = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firsts, lasts))); places != 0;
-             places &= places - 1) {
+    constexpr std::size_t kPlaces = 64;
+    for (; from + kPlaces + kMarkerBytes - 1 <= size; from += kPlaces) {
+        const __m128i ends[4] = {MarkerEnds(bytes + from, first, last), MarkerEnds(bytes + from + 16, first, last),
+                                 MarkerEnds(bytes + from + 32, first, last),
+                                 MarkerEnds(bytes + from + 48, first, last)};
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends[0], ends[1]), _mm_or_si128(ends[2], ends[3]))) == 0)
+            continue;
+        std::uint64_t places = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            places |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ends[i]))) << (16 * i);
+        for (; places != 0; places &= places - 1) {
             const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(places));
             if (std::memcmp(bytes + at, marker.data(), kMarkerBytes) == 0) return at;
         }
     }
+    for (; from + 2 * kMarkerBytes - 1 <= size; from += 16)
+        for (auto places = static_cast<unsigned>(_mm_movemask_epi8(MarkerEnds(bytes + from, first, last))); places != 0;
+             places &= places - 1) {
+            const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(places));
+            if (std::memcmp(bytes + at, marker.data(), kMarkerBytes) == 0) return at;
+        }
 #endif
     return static_cast<std::size_t>(std::search(bytes + from, bytes + size, marker.begin(), marker.end()) - bytes);
 }
 
-std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+CrcPath FastestCrcPath() {
 #if PLACARDSMITH_SSE2 && defined(__x86_64__)
-    static const bool folds = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    if (folds && size >= 64) {
-        const std::size_t bulk = size & ~std::size_t{15};
-        crc = ~FoldedCrc(~crc, bytes, bulk);
-        bytes += bulk;
-        size -= bulk;
-    }
+    static const CrcPath path = ProcessorCrcPath();
+    return path;
+#else
+    return CrcPath::Plain;
 #endif
+}
+
+std::uint32_t Crc32By(CrcPath path, std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+#if PLACARDSMITH_SSE2 && defined(__x86_64__)
+    const std::size_t bulk = size & ~std::size_t{15};
+    if (path == CrcPath::WideFolded && bulk >= 128) crc = ~WideFoldedCrc(~crc, bytes, bulk);
+    else if (path != CrcPath::Plain && bulk >= 64) crc = ~FoldedCrc(~crc, bytes, bulk);
+    else return BytewiseCrc(crc, bytes, size);
+    return BytewiseCrc(crc, bytes + bulk, size - bulk);
+#else
+    (void)path;
     return static_cast<std::uint32_t>(crc32_z(crc, bytes, size));
+#endif
+}
+
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+    return Crc32By(FastestCrcPath(), crc, bytes, size);
+}
+
+// The CRC of the first bytes times x to the power of the second's bits,
+// added to the second's CRC (zlib's crc32_combine): x^(8n) by squaring x^8.
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondBytes) {
+#if PLACARDSMITH_SSE2 && defined(__x86_64__)
+    std::uint32_t shift = 1u << 31;  // x^0
+    for (std::uint32_t power = 1u << 23; secondBytes != 0; secondBytes >>= 1, power = MultiplyModulo(power, power))
+        if ((secondBytes & 1) != 0) shift = MultiplyModulo(power, shift);
+    return MultiplyModulo(shift, first) ^ second;
+#else
+    return static_cast<std::uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondBytes)));
+#endif
 }
 
 StampCheck CheckStampOfFile(int fd) {

@@ -31,3 +31,15 @@ std::size_t FindStampMarker(const std::uint8_t* bytes, std::size_t size, std::si
 // value, crc being the CRC of the bytes before), by carry-less
 // multiplication where the processor has it.
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size);
+// The ways of computing it, each of a processor that has the one before:
+// the plain rule (zlib's crc32_z in the portable build, a byte at a time by
+// its table in the others, which do not load zlib); the bulk of the bytes by
+// carry-less multiplication, 128 bits at a time; and 256 bits at a time
+// (AVX2 and VPCLMULQDQ). Crc32 takes the fastest the processor has; Crc32By
+// the one given, for the tests to hold every path the processor has to zlib's.
+enum class CrcPath { Plain, Folded, WideFolded };
+CrcPath FastestCrcPath();
+std::uint32_t Crc32By(CrcPath path, std::uint32_t crc, const std::uint8_t* bytes, std::size_t size);
+// The CRC of two runs of bytes one after the other, from the CRC of each and
+// the second's length: zlib's crc32_combine.
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondBytes);

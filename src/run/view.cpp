@@ -3,6 +3,7 @@
 // read in pieces as it is shown, so that a file of any length (or one that
 // never ends) costs no more memory than a short one.
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +23,9 @@ constexpr std::size_t kSauceBytes = 128;  // a SAUCE record, at the very end of 
 // A file as it is read: what a DOS terminal draws of it ends at its first Ctrl-Z.
 struct ViewedFile {
     int fd = -1;
-    std::string piece;
+    // Not zeroed first: the read fills what is used of it, and no page is
+    // made for what a short file leaves unread.
+    std::unique_ptr<char[]> piece;
     bool ended = false;
     std::string failure;  // why it could not be read; empty while it can
 };
@@ -38,14 +41,14 @@ ViewedFile OpenViewed(const std::string& path) {
 // once a read failed.
 std::string_view NextPiece(ViewedFile& file) {
     if (file.ended) return {};
-    file.piece.resize(kPieceBytes);
-    const ssize_t got = ReadWaiting(file.fd, file.piece.data(), file.piece.size());
+    if (!file.piece) file.piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+    const ssize_t got = ReadWaiting(file.fd, file.piece.get(), kPieceBytes);
     if (got <= 0) {
         if (got < 0) file.failure = FailureReason(FileFailure::Read, errno);
         file.ended = true;
         return {};
     }
-    std::string_view piece(file.piece.data(), static_cast<std::size_t>(got));
+    std::string_view piece(file.piece.get(), static_cast<std::size_t>(got));
     if (const std::size_t ctrlZ = piece.find(static_cast<char>(kCtrlZ)); ctrlZ != std::string_view::npos) {
         file.ended = true;
         piece = piece.substr(0, ctrlZ);
