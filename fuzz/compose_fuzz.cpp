@@ -40,10 +40,7 @@ constexpr std::array<std::string_view, 4> kStyles = {
     "\xCD\xBA\xC9\xCB\xBB\xCC\xB9\xC8\xCA\xBC", "\xC4\xB3\xDA\xC2\xBF\xC3\xB4\xC0\xC1\xD9",
     "\xCD\xB3\xD5\xD1\xB8\xC6\xB5\xD4\xCF\xBE", "\xC4\xBA\xD6\xD2\xB7\xC7\xB6\xD3\xD0\xBD"};
 
-std::string Cut(std::string s) {
-    if (s.size() > kMaxText) s.resize(kMaxText);
-    return s;
-}
+std::string Cut(const std::string& s) { return s.substr(0, kMaxText); }
 
 std::string Padded(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');

@@ -110,7 +110,8 @@ int Glyphs(char** arguments) {
                 if (chart.At(glyph % 16 * 8 + x, glyph / 16 * 16 + y) != 0) bits |= 0x80u >> x;
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", bits);
-            row += (y > 0 ? ", " : "") + std::string(hex);
+            if (y > 0) row += ", ";
+            row += hex;
         }
         std::printf("%s},  // %02X\n", row.c_str(), glyph);
     }

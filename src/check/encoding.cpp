@@ -23,8 +23,10 @@ std::string Glyphs(std::string_view bytes) {
 
 std::string HexBytes(std::string_view bytes) {
     std::string shown;
-    for (const char byte : bytes)
-        shown += (shown.empty() ? "" : " ") + HexByte(static_cast<std::uint8_t>(byte)).substr(0, 2);
+    for (const char byte : bytes) {
+        if (!shown.empty()) shown += ' ';
+        shown += HexByte(static_cast<std::uint8_t>(byte)).substr(0, 2);
+    }
     return shown;
 }
 

@@ -70,8 +70,8 @@ std::string Across(std::uint8_t pixels) {
         }
         const int left = x;
         while (x < kVgaWidth && (pixels & (0x80 >> x)) != 0) ++x;
-        stops += (stops.empty() ? "" : ",") + std::string("#0000 ") + Number(12.5 * left) + "%,currentColor 0 " +
-                 Number(12.5 * x) + "%,#0000 0";
+        if (!stops.empty()) stops += ',';
+        stops += "#0000 " + Number(12.5 * left) + "%,currentColor 0 " + Number(12.5 * x) + "%,#0000 0";
     }
     return "linear-gradient(90deg," + stops + ")";
 }
