@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 9> kCharacterTypes = {
     "ASCII", "ANSi", "ANSiMation", "RIP script", "PCBoard", "Avatar", "HTML", "Source", "TundraDraw",
 };
 
-// The fonts the SAUCE specification names; the IBM ones also with a blank
+// The fonts the SAUCE standard names; the IBM ones also with a blank
 // and a code page after them.
 constexpr std::string_view kIbmFonts[] = {"IBM VGA", "IBM VGA50", "IBM VGA25G", "IBM EGA", "IBM EGA43"};
 constexpr std::string_view kCodePages[] = {
@@ -124,7 +124,7 @@ void CheckFlagsAndFont(FindingList& findings, const SauceInfo& record) {
     if (((record.flags >> 3) & 3) == 3) Warn(findings, "TFlags gives the aspect ratio as 11, which is invalid");
     if (!record.fontName.empty() && !IsListedFont(record.fontName))
         Warn(findings, "the font (TInfoS) " + Shown(record.fontName) +
-                           " is none of the names the SAUCE specification lists, such as \"IBM VGA\": readers fall "
+                           " is none of the names the SAUCE standard lists, such as \"IBM VGA\": readers fall "
                            "back to a font of their own");
 }
 
