@@ -166,19 +166,28 @@ std::string LinkTarget(const std::string& link) {
     return std::string(target, static_cast<std::size_t>(length));
 }
 
-// path opened, if what it opens is the mapped file; named: path is the
-// file's own name, otherwise a link of /proc whose target names it.
-OwnFile OpenIfMapped(const std::string& path, bool named, const Mapping& mapping) {
+// path opened and its status known; named: path is the file's own name,
+// otherwise a link of /proc whose target names it.
+OwnFile OpenWithStatus(const std::string& path, bool named) {
     OwnFile own;
     own.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (own.fd < 0) return Unopened(errno);
-    const bool known = fstat(own.fd, &own.info) == 0;
-    const int error = known ? ENOENT : errno;
-    if (!known || !IsTheFile(own.info, mapping.device, mapping.inode)) {
+    if (fstat(own.fd, &own.info) != 0) {
+        const int error = errno;
         close(own.fd);  // opened only to be looked at: nothing was read
         return Unopened(error);
     }
     own.name = named ? path : LinkTarget(path);
+    return own;
+}
+
+// path opened (OpenWithStatus), if what it opens is the mapped file.
+OwnFile OpenIfMapped(const std::string& path, bool named, const Mapping& mapping) {
+    OwnFile own = OpenWithStatus(path, named);
+    if (own.fd >= 0 && !IsTheFile(own.info, mapping.device, mapping.inode)) {
+        close(own.fd);  // opened only to be looked at: nothing was read
+        return Unopened(ENOENT);
+    }
     return own;
 }
 
@@ -220,11 +229,9 @@ bool StartedAsTheExecutedFile() {
 // find the file, and tell what failed, as they do for the loader.
 bool OpenExecutedFile(Mapping& mapping, OwnFile& own) {
     if (!StartedAsTheExecutedFile()) return false;
-    OwnFile opened;
-    opened.fd = open(kOwnExecutable, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    OwnFile opened = OpenWithStatus(kOwnExecutable, false);
     if (opened.fd < 0) return false;
-    opened.name = LinkTarget(kOwnExecutable);
-    if (fstat(opened.fd, &opened.info) != 0 || !S_ISREG(opened.info.st_mode) || opened.name.empty()) {
+    if (!S_ISREG(opened.info.st_mode) || opened.name.empty()) {
         close(opened.fd);  // opened only to be looked at: nothing was read
         return false;
     }
